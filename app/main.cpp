@@ -1,0 +1,10 @@
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Galerix"));
+    QTextStream(stdout) << "Galerix " << GALERIX_VERSION << "\n";
+    return 0;
+}

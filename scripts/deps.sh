@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages, whatever of the build and test needs is missing.
+set -euo pipefail
+packages=(
+    build-essential cmake pkg-config python3
+    qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6webenginewidgets6
+    qt6-svg-dev libqt6svg6
+    libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
+    adwaita-icon-theme hicolor-icon-theme fonts-dejavu-core
+    xvfb xauth
+)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO=sudo
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
