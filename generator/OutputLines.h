@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace galerix {
+
+// The page text as the result window's code view holds it: a sequence of
+// lines, each ended by CR LF. Kept as one string so that a page of 100,000
+// entries is built without a container of lines.
+class OutputLines
+{
+public:
+    void clear() { m_text.clear(); }
+    // Appends one item: its lines (a CR, an LF or a CR LF ends a line), each
+    // followed by CR LF. The empty text adds one empty line.
+    void add(QStringView text);
+    void reserve(qsizetype size) { m_text.reserve(size); }
+
+    const QString &text() const { return m_text; }
+    bool isEmpty() const { return m_text.isEmpty(); }
+
+private:
+    QString m_text;
+};
+
+} // namespace galerix

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace galerix {
+
+// The templates of one generation, read from the editors when it starts.
+// Texts hold CR LF line breaks, exactly as typed, with no break added at the end.
+struct TemplateSet
+{
+    QString StartBody;       // header, with $DATE and $TIME
+    QString EndBody;         // footer, with $DATE and $TIME
+    QString StartGroup1;
+    QString EndGroup1;
+    QString StartGroup2;
+    QString EndGroup2;
+    QString MiddleThumbnail; // separator before every entry but the first
+    int Group = 1;           // entries per group; below 1 turns grouping off
+    QString DefTextPairs;    // entry definitions, used in turn
+    QString DefTextNones;
+};
+
+} // namespace galerix
