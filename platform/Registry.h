@@ -1,0 +1,160 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <memory>
+#include <optional>
+
+namespace galerix {
+
+class SqliteDatabase;
+class SqliteError;
+
+// Registry value types, with the numbers registry files use.
+namespace RegType {
+inline constexpr quint32 None = 0;
+inline constexpr quint32 Sz = 1;           // text
+inline constexpr quint32 ExpandSz = 2;     // text with %VARIABLES%, read as stored
+inline constexpr quint32 Binary = 3;
+inline constexpr quint32 Dword = 4;        // 32 bits, little-endian
+inline constexpr quint32 DwordBigEndian = 5;
+inline constexpr quint32 Link = 6;
+inline constexpr quint32 MultiSz = 7;
+inline constexpr quint32 Qword = 11;
+} // namespace RegType
+
+struct RegistryValue
+{
+    QString name;     // as spelled when it was created
+    quint32 type = RegType::None;
+    QByteArray data;  // raw bytes; text is UTF-8 without a terminating zero
+};
+
+// The text of a REG_SZ or REG_EXPAND_SZ value, up to its first zero byte.
+// Raises "Invalid data type for '<name>'" for any other type.
+QString registryText(const RegistryValue &value);
+
+// Key and value names compare as the registry compares them: each character
+// upper-cased by the simple Unicode mapping, without locale rules.
+QString foldRegistryName(QStringView name);
+
+// The keys of a path from the top of the hive: a backslash separates keys,
+// one leading and one trailing backslash are ignored, so "\Software\A\" and
+// "Software\A" name the same key; the empty path is the top of the hive.
+// Empty when a key name along the path is empty (two backslashes in a row).
+std::optional<QStringList> splitRegistryPath(QStringView path);
+// "a" and "b" make "a\b"; either may be empty.
+QString joinRegistryPath(QStringView path, QStringView subkey);
+
+inline constexpr qsizetype MaxRegistryKeyName = 255;
+inline constexpr qsizetype MaxRegistryValueName = 16383;
+
+// The hive of the current user: a tree of keys holding typed values, kept in
+// one SQLite database file. Every call stands alone and is atomic; a
+// Transaction groups several calls into one change that lands whole or not
+// at all, also when the process is killed. Several processes may use the
+// same file at once: writers wait for each other for a few seconds.
+class Registry
+{
+public:
+    enum class Access {
+        ReadWrite, // the file and its folder are created when missing
+        ReadOnly,  // nothing is ever written; a missing file reads as an empty hive
+    };
+
+    explicit Registry(const QString &databasePath, Access access = Access::ReadWrite);
+    ~Registry();
+    Registry(const Registry &) = delete;
+    Registry &operator=(const Registry &) = delete;
+
+    // $XDG_CONFIG_HOME/galerix/registry.db, or ~/.config/galerix/registry.db.
+    static QString defaultDatabasePath();
+
+    const QString &databasePath() const { return m_path; }
+    Access access() const { return m_access; }
+
+    // Groups the calls made while it lives into one transaction. A write
+    // transaction takes the store's write lock at once (other writers wait);
+    // a read transaction takes no lock and sees one state of the store
+    // throughout: make no changes inside it. Nested transactions join the
+    // outer one as savepoints. Destroyed without commit(), it undoes what was
+    // done since it began.
+    class Transaction
+    {
+    public:
+        enum class Kind { Write, Read };
+        explicit Transaction(Registry &registry, Kind kind = Kind::Write);
+        ~Transaction();
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+        void commit();
+
+    private:
+        Registry &m_registry;
+        int m_depth;
+        bool m_open = true;
+    };
+
+    // Keys. Paths are taken as splitRegistryPath() reads them.
+    bool keyExists(QStringView path) const;
+    // Creates the key and every missing key above it; an existing key stays
+    // as it is. Raises "Failed to create key <path>" for a path with an empty
+    // key name or a key name longer than 255 characters.
+    void createKey(QStringView path);
+    // Removes the key with all keys and values beneath it. False when it was
+    // missing. The top of the hive is never removed.
+    bool deleteKey(QStringView path);
+    // Names of the direct subkeys as spelled, in a stable order (letter case
+    // ignored first, then exact).
+    QStringList subkeys(QStringView path) const;
+    // The path as its keys are spelled, without leading backslash; empty when
+    // the key does not exist.
+    std::optional<QString> spelledPath(QStringView path) const;
+
+    // Values, in the order they were created (replacing a value keeps its place).
+    bool valueExists(QStringView path, QStringView name) const;
+    std::optional<RegistryValue> value(QStringView path, QStringView name) const;
+    QList<RegistryValue> values(QStringView path) const;
+    // Sets a value of any type, creating the key when missing. A value of the
+    // same name keeps its spelling and place and takes the new type and data.
+    void setValue(QStringView path, QStringView name, quint32 type, const QByteArray &data);
+    // False when the key or the value was missing.
+    bool deleteValue(QStringView path, QStringView name);
+
+    // The text of a REG_SZ or REG_EXPAND_SZ value up to its first zero byte;
+    // fallback when the key or value is missing. Raises "Invalid data type
+    // for '<name>'" for a value of any other type.
+    QString readString(QStringView path, QStringView name, const QString &fallback) const;
+    // Stores text as REG_SZ, UTF-8 without a terminating zero.
+    void writeString(QStringView path, QStringView name, const QString &text);
+
+private:
+    enum class Work { Open, Read, Write };
+
+    void open();
+    void checkFileHeader() const;
+    void checkOrCreateSchema();
+    void createSchema();
+    [[noreturn]] void fail(const SqliteError &error, Work work) const;
+    void requireWritable() const;
+
+    std::optional<qint64> findKey(const QStringList &parts) const;
+    std::optional<qint64> findKey(QStringView path) const;
+    qint64 createKeyParts(const QStringList &parts, QStringView pathForMessage);
+    std::optional<qint64> findValue(qint64 key, const QString &folded) const;
+
+    void beginTransaction(int depth, Transaction::Kind kind);
+    void commitTransaction(int depth);
+    void rollbackTransaction(int depth) noexcept;
+
+    QString m_path;
+    Access m_access;
+    std::unique_ptr<SqliteDatabase> m_db; // null: read-only and no file yet
+    int m_transactionDepth = 0;
+};
+
+} // namespace galerix
