@@ -1,0 +1,105 @@
+#include "ui/dlg/TGetStringDlg.h"
+
+#include "app/ErrorReport.h"
+
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace galerix {
+
+TGetStringDlg::TGetStringDlg(QWidget *parent)
+    : QDialog(parent)
+    , Label1(new QLabel(QStringLiteral("Ingrese nombre de Esquema:"), this))
+    , Edit1(new QLineEdit(this))
+    , Button1(new QPushButton(QStringLiteral("&Aceptar"), this))
+    , Button2(new QPushButton(QStringLiteral("&Cancel"), this))
+{
+    setObjectName(QStringLiteral("GetStringDlg"));
+    setWindowTitle(applicationTitle());
+    setModal(true);
+
+    Edit1->setMaxLength(MaxNameLength);
+    Edit1->setMinimumWidth(256);
+    Label1->setBuddy(Edit1);
+    Button1->setDefault(true);
+
+    auto *layout = new QGridLayout(this);
+    layout->addWidget(Label1, 0, 0);
+    layout->addWidget(Edit1, 1, 0);
+    layout->addWidget(Button1, 1, 1);
+    layout->addWidget(Button2, 2, 1);
+    layout->setRowStretch(3, 1);
+    // A fixed frame: the dialog takes the size its contents need and keeps it.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    setTabOrder(Edit1, Button1);
+    setTabOrder(Button1, Button2);
+
+    connect(Button1, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(Button2, &QPushButton::clicked, this, [this] { done(mrCancel); });
+}
+
+int TGetStringDlg::ShowModal()
+{
+    if (m_runner)
+        return m_runner(*this);
+    return exec();
+}
+
+QString TGetStringDlg::text() const
+{
+    return Edit1->text();
+}
+
+void TGetStringDlg::setText(const QString &text)
+{
+    Edit1->setText(text);
+}
+
+void TGetStringDlg::setModalRunner(ModalRunner runner)
+{
+    m_runner = std::move(runner);
+}
+
+void TGetStringDlg::reject()
+{
+    done(mrCancel);
+}
+
+void TGetStringDlg::keyPressEvent(QKeyEvent *event)
+{
+    // Escape is bound to no button here: the name is given up only through
+    // "&Cancel" or the frame's close box.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TGetStringDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    centreOnScreen();
+    Edit1->setFocus(Qt::OtherFocusReason);
+    // The last name stands ready to be typed over.
+    Edit1->selectAll();
+}
+
+void TGetStringDlg::centreOnScreen()
+{
+    const QScreen *target = screen();
+    if (!target)
+        return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(target->availableGeometry().center());
+    move(frame.topLeft());
+}
+
+} // namespace galerix
