@@ -1,0 +1,109 @@
+#include "ui/result/PageFile.h"
+
+#include "platform/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace galerix {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+QStringList entriesOf(const QString &directory)
+{
+    return QDir(directory).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QString errorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const Error &e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+TEST(PageFileBytes, EndsEveryLineWithCrLfInUtf8AndAddsNothing)
+{
+    const QChar separator = QChar::ParagraphSeparator;
+    EXPECT_EQ(pageFileBytes(QStringLiteral("a") + separator + QStringLiteral("ñ") + separator),
+              QByteArray("a\r\n\xc3\xb1\r\n"));
+    EXPECT_EQ(pageFileBytes(QStringLiteral("sin fin")), QByteArray("sin fin"));
+    EXPECT_EQ(pageFileBytes(QString()), QByteArray());
+}
+
+class WriteFileReplacing : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString target() const { return dir.filePath(QStringLiteral("~velmora.html")); }
+};
+
+TEST_F(WriteFileReplacing, CreatesTheFileWithTheUsualPermissions)
+{
+    const mode_t previous = ::umask(022);
+    writeFileReplacing(target(), "hola");
+    ::umask(previous);
+
+    QFile file(target());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("hola"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(target()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(WriteFileReplacing, ADanglingLinkIsReplacedAndItsTargetNeverCreated)
+{
+    const QString planted = dir.filePath(QStringLiteral("planted.html"));
+    ASSERT_TRUE(QFile::link(planted, target()));
+
+    writeFileReplacing(target(), "x");
+
+    EXPECT_FALSE(QFileInfo::exists(planted));
+    EXPECT_FALSE(QFileInfo(target()).isSymLink());
+}
+
+TEST_F(WriteFileReplacing, AFailureNamesTheFileAndLeavesNoTemporaryFileBehind)
+{
+    // A directory of that name cannot be replaced by a file.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("~velmora.html")));
+    EXPECT_EQ(errorOf([&] { writeFileReplacing(target(), "x"); }),
+              QStringLiteral("Cannot create file %1").arg(target()));
+    EXPECT_THAT(entriesOf(dir.path()), ElementsAre(QStringLiteral("~velmora.html")));
+}
+
+TEST_F(WriteFileReplacing, RefusesAPathThatIsNotAbsolute)
+{
+    EXPECT_EQ(errorOf([] { writeFileReplacing(QStringLiteral("?~velmora.html"), "x"); }),
+              QStringLiteral("Cannot create file ?~velmora.html"));
+}
+
+TEST(DeleteFileQuietly, RemovesALinkItselfAndIgnoresWhatIsNotThere)
+{
+    QTemporaryDir dir;
+    const QString kept = dir.filePath(QStringLiteral("kept.html"));
+    QFile file(kept);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString link = dir.filePath(QStringLiteral("~velmora.html"));
+    ASSERT_TRUE(QFile::link(kept, link));
+
+    EXPECT_TRUE(deleteFileQuietly(link));
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_FALSE(deleteFileQuietly(link));
+    EXPECT_FALSE(deleteFileQuietly(QStringLiteral("?~velmora.html")));
+}
+
+} // namespace
+} // namespace galerix

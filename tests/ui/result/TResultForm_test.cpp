@@ -1,0 +1,502 @@
+#include "ui/result/TResultForm.h"
+
+#include "FakeHtmlView.h"
+#include "app/ErrorReport.h"
+#include "ui/result/SaveDialog.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QToolBar>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace galerix {
+namespace {
+
+using testing::fakeHtmlViewFactory;
+using testing::HtmlViewLog;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+class ResultForm : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        selectedPath = base();
+        form = make(fakeHtmlViewFactory(log));
+    }
+
+    std::unique_ptr<TResultForm> make(HtmlViewFactory factory)
+    {
+        auto result = std::make_unique<TResultForm>(std::move(factory));
+        result->setBasePathSource([this] { return selectedPath; });
+        result->setSaveFileChooser([this](QWidget *, const QString &startFolder) {
+            saveStarts << startFolder;
+            return chosenFile;
+        });
+        return result;
+    }
+
+    QString base() const { return dir.path() + u'/'; }
+    QString previewPath() const { return base() + QStringLiteral("~velmora.html"); }
+
+    // What "&Generar" does with the window: fill OutputLines, then show it.
+    void generate(const QString &page)
+    {
+        form->outputLines().clear();
+        form->outputLines().add(page);
+        form->ShowResult();
+    }
+
+    // Clicks the tab of a page, as the user turns to it.
+    void clickTab(QWidget *page)
+    {
+        auto *bar = form->PageControl1->findChild<QTabBar *>();
+        const int index = form->PageControl1->indexOf(page);
+        ASSERT_GE(index, 0);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    }
+    void turnTo(QWidget *page)
+    {
+        clickTab(page);
+        ASSERT_EQ(form->PageControl1->currentWidget(), page);
+    }
+
+    bool navigationEnabled() const
+    {
+        return form->Back->isEnabled() && form->Refresh->isEnabled() && form->Stop->isEnabled();
+    }
+    bool navigationDisabled() const
+    {
+        return !form->Back->isEnabled() && !form->Refresh->isEnabled() && !form->Stop->isEnabled();
+    }
+
+    QTemporaryDir dir;
+    QString selectedPath;
+    QString chosenFile;
+    QStringList saveStarts;
+    QStringList errors;
+    ScopedPresenters presenters{[this](QWidget *, const QString &text) { errors << text; }};
+    std::shared_ptr<HtmlViewLog> log = std::make_shared<HtmlViewLog>();
+    std::unique_ptr<TResultForm> form;
+};
+
+TEST_F(ResultForm, OpensHiddenOnCodeWithTheNavigationDisabledAndNoViewYet)
+{
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Resultado"));
+    ASSERT_EQ(form->PageControl1->count(), 2);
+    EXPECT_EQ(form->PageControl1->tabText(0), QStringLiteral("Código"));
+    EXPECT_EQ(form->PageControl1->tabText(1), QStringLiteral("Vista Previa"));
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
+    EXPECT_TRUE(navigationDisabled());
+    EXPECT_TRUE(form->hasBrowser());
+    // The view is made when the preview is first turned to, not before.
+    EXPECT_EQ(log->created, 0);
+    EXPECT_FALSE(form->browserStarted());
+    EXPECT_TRUE(form->StatusText->text().isEmpty());
+}
+
+TEST_F(ResultForm, ToolBarHasTheButtonsInOrderWithTheirHintsAndPictures)
+{
+    const QList<QAction *> actions = form->ToolBar1->actions();
+    ASSERT_EQ(actions.size(), 7);
+    EXPECT_THAT(actions, ElementsAre(form->CopyButton, form->CloseButton, form->SaveButton, form->ToolButton1,
+                                     form->Back, form->Refresh, form->Stop));
+    EXPECT_TRUE(form->ToolButton1->isSeparator());
+    const QStringList hints{QStringLiteral("Seleccionar todo y Copiar"), QStringLiteral("Cerrar"),
+                            QStringLiteral("Guardar"), QString(), QStringLiteral("ToolButton2"),
+                            QStringLiteral("ToolButton2"), QStringLiteral("ToolButton2")};
+    for (int i = 0; i < actions.size(); ++i) {
+        if (actions[i]->isSeparator())
+            continue;
+        EXPECT_EQ(actions[i]->toolTip(), hints[i]) << i;
+        EXPECT_FALSE(actions[i]->icon().isNull()) << i;
+    }
+    EXPECT_EQ(form->toolBarArea(form->ToolBar1), Qt::LeftToolBarArea);
+    EXPECT_EQ(form->ToolBar1->toolButtonStyle(), Qt::ToolButtonIconOnly);
+}
+
+TEST_F(ResultForm, CodeEditorIsAnEditableMonospaceEditorWithoutWrapping)
+{
+    EXPECT_FALSE(form->Memo1->isReadOnly());
+    EXPECT_TRUE(QFontInfo(form->Memo1->font()).fixedPitch());
+    EXPECT_EQ(form->Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+}
+
+TEST_F(ResultForm, ShowResultPutsThePageIntoTheEditorExactly)
+{
+    // A page as generation leaves it: CR LF after every item, an empty line,
+    // characters beyond ASCII and a no-break space that must stay one.
+    const QString page = QStringLiteral("<!-- Generado por Galerix -->\r\n<p>Niño\u00a0año</p>\r\n\r\n");
+    form->outputLines().add(QStringLiteral("<!-- Generado por Galerix -->"));
+    form->outputLines().add(QStringLiteral("<p>Niño\u00a0año</p>"));
+    form->outputLines().add(QString());
+    ASSERT_EQ(form->outputLines().text(), page);
+
+    form->ShowResult();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->editorText(), page);
+    EXPECT_EQ(form->Memo1->blockCount(), 4);
+}
+
+TEST_F(ResultForm, TurningToThePreviewWritesTheEditorsTextAndLoadsItByAFileAddress)
+{
+    generate(QStringLiteral("<html>\r\n<body>uno</body>"));
+    // The user's edits are what is previewed.
+    form->Memo1->moveCursor(QTextCursor::End);
+    form->Memo1->insertPlainText(QStringLiteral("<!-- editado ñ -->"));
+
+    turnTo(form->TabSheet2);
+
+    EXPECT_EQ(readFile(previewPath()), QByteArray("<html>\r\n<body>uno</body>\r\n<!-- editado \xc3\xb1 -->"));
+    ASSERT_THAT(log->navigations, ElementsAre(QUrl::fromLocalFile(previewPath())));
+    EXPECT_EQ(log->navigations[0].scheme(), QStringLiteral("file"));
+    EXPECT_EQ(log->created, 1);
+    EXPECT_TRUE(navigationEnabled());
+    EXPECT_THAT(errors, IsEmpty());
+}
+
+TEST_F(ResultForm, EveryTurnToThePreviewWritesItAgainWithTheSameView)
+{
+    generate(QStringLiteral("primera"));
+    turnTo(form->TabSheet2);
+    turnTo(form->TabSheet1);
+    EXPECT_TRUE(navigationDisabled());
+    EXPECT_EQ(log->stops, 1); // leaving the preview stops a load under way
+
+    form->Memo1->setPlainText(QStringLiteral("segunda"));
+    turnTo(form->TabSheet2);
+    EXPECT_EQ(readFile(previewPath()), QByteArray("segunda"));
+    EXPECT_EQ(log->navigations.size(), 2);
+    EXPECT_EQ(log->created, 1);
+}
+
+TEST_F(ResultForm, ThePreviewReplacesAPlantedSymbolicLinkInsteadOfWritingThroughIt)
+{
+    QTemporaryDir elsewhere;
+    const QString victim = elsewhere.filePath(QStringLiteral("victim.txt"));
+    writeFile(victim, "keep me");
+    ASSERT_TRUE(QFile::link(victim, previewPath()));
+
+    generate(QStringLiteral("pagina"));
+    turnTo(form->TabSheet2);
+
+    EXPECT_EQ(readFile(victim), QByteArray("keep me"));
+    const QFileInfo preview(previewPath());
+    EXPECT_FALSE(preview.isSymLink());
+    EXPECT_EQ(readFile(previewPath()), QByteArray("pagina\r\n"));
+    // Nothing but the preview file was left in the directory.
+    EXPECT_THAT(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                ElementsAre(QStringLiteral("~velmora.html")));
+}
+
+TEST_F(ResultForm, ThePreviewOverwritesAnExistingFileOfItsName)
+{
+    writeFile(previewPath(), "old text");
+    generate(QStringLiteral("nuevo"));
+    turnTo(form->TabSheet2);
+    EXPECT_EQ(readFile(previewPath()), QByteArray("nuevo\r\n"));
+}
+
+struct BadBaseCase
+{
+    const char *name;
+    QString selected; // empty: a directory that does not exist
+};
+
+class ResultFormBadBase : public ResultForm, public ::testing::WithParamInterface<BadBaseCase>
+{
+};
+
+TEST_P(ResultFormBadBase, APreviewThatCannotBeWrittenIsReportedAndLoadsNothing)
+{
+    const QString selected = GetParam().selected.isEmpty() ? base() + QStringLiteral("gone/")
+                                                           : GetParam().selected;
+    generate(QStringLiteral("pagina"));
+    selectedPath = selected;
+    // "?" must never become a file beside wherever the program runs.
+    const QString previousCurrent = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+
+    turnTo(form->TabSheet2);
+
+    QDir::setCurrent(previousCurrent);
+    EXPECT_THAT(errors, ElementsAre(QStringLiteral("Cannot create file %1~velmora.html.").arg(selected)));
+    EXPECT_THAT(log->navigations, IsEmpty());
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet2);
+    EXPECT_TRUE(navigationEnabled());
+    EXPECT_THAT(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResultFormBadBase,
+                         ::testing::Values(BadBaseCase{"NoDirectorySelected", QStringLiteral("?")},
+                                           BadBaseCase{"DirectoryGone", QString()}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ResultForm, ClosingDeletesThePreviewFileAndHidesTheWindow)
+{
+    generate(QStringLiteral("pagina"));
+    turnTo(form->TabSheet2);
+    ASSERT_TRUE(QFile::exists(previewPath()));
+
+    form->CloseButton->trigger();
+
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(QFile::exists(previewPath()));
+    EXPECT_THAT(errors, IsEmpty());
+}
+
+TEST_F(ResultForm, ClosingAfterAnotherBaseWasChosenDeletesThePreviewItWroteToo)
+{
+    QTemporaryDir other;
+    const QString otherPreview = other.filePath(QStringLiteral("~velmora.html"));
+    writeFile(otherPreview, "left by an earlier run");
+    generate(QStringLiteral("pagina"));
+    turnTo(form->TabSheet2);
+
+    selectedPath = other.path() + u'/';
+    form->close();
+
+    EXPECT_FALSE(QFile::exists(previewPath()));
+    EXPECT_FALSE(QFile::exists(otherPreview));
+}
+
+TEST_F(ResultForm, ClosingWithoutAPreviewOrASelectionIsSilent)
+{
+    generate(QStringLiteral("pagina"));
+    selectedPath = QStringLiteral("?");
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_THAT(errors, IsEmpty());
+}
+
+TEST_F(ResultForm, ShowingTheWindowAgainOpensOnCodeWithTheNavigationDisabled)
+{
+    generate(QStringLiteral("pagina"));
+    turnTo(form->TabSheet2);
+    form->close();
+
+    generate(QStringLiteral("otra"));
+
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
+    EXPECT_TRUE(navigationDisabled());
+    EXPECT_EQ(log->navigations.size(), 1); // showing is no page change
+}
+
+TEST_F(ResultForm, GeneratingAgainWhileOnThePreviewRefillsTheEditorAndStaysThere)
+{
+    generate(QStringLiteral("primera"));
+    turnTo(form->TabSheet2);
+
+    generate(QStringLiteral("segunda"));
+
+    EXPECT_EQ(form->editorText(), QStringLiteral("segunda\r\n"));
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet2);
+    EXPECT_TRUE(navigationEnabled());
+    EXPECT_EQ(readFile(previewPath()), QByteArray("primera\r\n"));
+    EXPECT_EQ(log->navigations.size(), 1);
+}
+
+TEST_F(ResultForm, APreviewLeftAtTheProgramsEndIsDeleted)
+{
+    generate(QStringLiteral("pagina"));
+    turnTo(form->TabSheet2);
+    ASSERT_TRUE(QFile::exists(previewPath()));
+
+    form->deletePreviewFile();
+    EXPECT_FALSE(QFile::exists(previewPath()));
+}
+
+TEST_F(ResultForm, DestroyingTheWindowDeletesThePreviewItWrote)
+{
+    generate(QStringLiteral("pagina"));
+    turnTo(form->TabSheet2);
+    // At the program's end the main window, and with it the tree, may be gone.
+    form->setBasePathSource([]() -> QString { throw std::logic_error("the tree is gone"); });
+
+    form.reset();
+    EXPECT_FALSE(QFile::exists(previewPath()));
+}
+
+TEST_F(ResultForm, SaveWritesTheEditorsTextThenClosesAndDeletesThePreview)
+{
+    generate(QStringLiteral("<html>\r\n</html>"));
+    turnTo(form->TabSheet2);
+    chosenFile = dir.filePath(QStringLiteral("indice.html"));
+
+    form->SaveButton->trigger();
+
+    EXPECT_THAT(saveStarts, ElementsAre(base()));
+    EXPECT_EQ(readFile(chosenFile), QByteArray("<html>\r\n</html>\r\n"));
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(QFile::exists(previewPath()));
+    EXPECT_THAT(errors, IsEmpty());
+}
+
+TEST_F(ResultForm, SaveReplacesAnExistingFileKeepingItsPermissions)
+{
+    chosenFile = dir.filePath(QStringLiteral("indice.html"));
+    writeFile(chosenFile, "old old old old old");
+    const auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    ASSERT_TRUE(QFile::setPermissions(chosenFile, permissions));
+    generate(QStringLiteral("nuevo"));
+
+    form->SaveButton->trigger();
+
+    EXPECT_EQ(readFile(chosenFile), QByteArray("nuevo\r\n"));
+    EXPECT_EQ(QFile::permissions(chosenFile), permissions);
+}
+
+TEST_F(ResultForm, CancellingTheSaveDialogChangesNothing)
+{
+    generate(QStringLiteral("pagina"));
+    chosenFile.clear();
+    form->SaveButton->trigger();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_THAT(errors, IsEmpty());
+}
+
+TEST_F(ResultForm, ASaveThatFailsIsReportedAndTheWindowStaysOpen)
+{
+    generate(QStringLiteral("pagina"));
+    chosenFile = dir.filePath(QStringLiteral("gone/indice.html"));
+
+    form->SaveButton->trigger();
+
+    EXPECT_THAT(errors, ElementsAre(QStringLiteral("Cannot create file %1.").arg(chosenFile)));
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(ResultForm, SaveStartsInTheHomeFolderWhenNoBaseDirectoryIsSelected)
+{
+    generate(QStringLiteral("pagina"));
+    selectedPath = QStringLiteral("?");
+    form->SaveButton->trigger();
+    EXPECT_THAT(saveStarts, ElementsAre(QDir::homePath()));
+}
+
+TEST_F(ResultForm, CopyTakesTheWholeEditorTextOnEitherPage)
+{
+    generate(QStringLiteral("<p>uno</p>\r\n<p>dos\u00a0tres</p>"));
+    for (QWidget *page : {form->TabSheet1, form->TabSheet2}) {
+        if (form->PageControl1->currentWidget() != page)
+            turnTo(page);
+        QGuiApplication::clipboard()->clear();
+        form->CopyButton->trigger();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("<p>uno</p>\n<p>dos\u00a0tres</p>\n"));
+        EXPECT_EQ(form->Memo1->textCursor().selectedText().size(), form->Memo1->document()->characterCount() - 1);
+    }
+}
+
+TEST_F(ResultForm, TheViewsStatusTextIsTheStatusBarsText)
+{
+    generate(QStringLiteral("pagina"));
+    turnTo(form->TabSheet2);
+    ASSERT_TRUE(log->statusText);
+    log->statusText(QStringLiteral("file:///fotos/a.jpg"));
+    EXPECT_EQ(form->StatusText->text(), QStringLiteral("file:///fotos/a.jpg"));
+}
+
+TEST_F(ResultForm, NavigationButtonsDriveTheViewAndItsFailuresAreSwallowed)
+{
+    generate(QStringLiteral("pagina"));
+    turnTo(form->TabSheet2);
+    log->failCalls = true;
+
+    form->Back->trigger();
+    form->Refresh->trigger();
+    form->Stop->trigger();
+
+    EXPECT_EQ(log->backs, 1);
+    EXPECT_EQ(log->reloads, 1);
+    EXPECT_EQ(log->stops, 1);
+    EXPECT_THAT(errors, IsEmpty());
+}
+
+TEST_F(ResultForm, WithoutAViewOnlyCodeIsOfferedAndCopySaveAndCloseWork)
+{
+    form = make(HtmlViewFactory{});
+    generate(QStringLiteral("pagina"));
+
+    EXPECT_FALSE(form->hasBrowser());
+    ASSERT_EQ(form->PageControl1->count(), 1);
+    EXPECT_EQ(form->PageControl1->tabText(0), QStringLiteral("Código"));
+    for (QAction *action : {form->Back, form->Refresh, form->Stop})
+        EXPECT_FALSE(action->isVisible());
+
+    form->CopyButton->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("pagina\n"));
+    chosenFile = dir.filePath(QStringLiteral("indice.html"));
+    form->SaveButton->trigger();
+    EXPECT_EQ(readFile(chosenFile), QByteArray("pagina\r\n"));
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_THAT(errors, IsEmpty());
+}
+
+TEST_F(ResultForm, AViewThatCannotBeMadeWhenFirstNeededFallsBackSilently)
+{
+    int attempts = 0;
+    form = make([&](QWidget *) -> std::unique_ptr<HtmlView> {
+        ++attempts;
+        throw std::runtime_error("no view on this system");
+    });
+    generate(QStringLiteral("pagina"));
+
+    clickTab(form->TabSheet2);
+
+    EXPECT_EQ(attempts, 1);
+    EXPECT_FALSE(form->hasBrowser());
+    EXPECT_EQ(form->PageControl1->count(), 1);
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
+    EXPECT_FALSE(form->Back->isVisible());
+    EXPECT_FALSE(QFile::exists(previewPath()));
+    EXPECT_THAT(errors, IsEmpty());
+}
+
+TEST(SaveDialog, OffersTheThreeFiltersAddsHtmlAndAsksBeforeReplacing)
+{
+    QTemporaryDir dir;
+    const auto dialog = makeSaveDialog(nullptr, dir.path());
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_THAT(dialog->nameFilters(),
+                ElementsAre(QStringLiteral("Documentos HTML (*.htm *.html)"), QStringLiteral("Archivos de Texto (*.txt)"),
+                            QStringLiteral("Todos los Archivos (*)")));
+    EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("Documentos HTML (*.htm *.html)"));
+    EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("html"));
+    EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+}
+
+} // namespace
+} // namespace galerix

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace galerix {
+
+// The embedded HTML view of the result window, as the window uses it. Every
+// call may fail; the window swallows what they raise.
+class HtmlView
+{
+public:
+    virtual ~HtmlView() = default;
+
+    // The widget to put into the preview page. It belongs to the view.
+    virtual QWidget *widget() = 0;
+
+    // Starts loading the address; the load goes on after the call returns.
+    virtual void navigate(const QUrl &url) = 0;
+    // Goes to the previous address of the history, when there is one.
+    virtual void back() = 0;
+    // Loads the current address again, from the file as it now is.
+    virtual void reload() = 0;
+    // Breaks off a load under way.
+    virtual void stop() = 0;
+
+    // The view calls `handler` whenever its status text changes.
+    virtual void setStatusTextHandler(std::function<void(const QString &text)> handler) = 0;
+};
+
+// Creates a view as a child of `parent`, or gives nothing (or raises) when no
+// view can be had. An empty factory means that there is none on this system.
+using HtmlViewFactory = std::function<std::unique_ptr<HtmlView>(QWidget *parent)>;
+
+} // namespace galerix

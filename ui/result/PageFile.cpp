@@ -1,0 +1,107 @@
+#include "ui/result/PageFile.h"
+
+#include "platform/Error.h"
+#include "platform/Messages.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace galerix {
+
+namespace {
+
+[[noreturn]] void cannotCreate(const QString &path)
+{
+    throw Error(msg::cannotCreateFile().arg(path));
+}
+
+// Creates a new file beside `target` that no one else can have opened:
+// O_EXCL refuses an existing name, a planted symbolic link included.
+int createTemporaryBeside(const QByteArray &directory, const QByteArray &name, QByteArray &tempPath)
+{
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        tempPath = directory + '.' + name + '.'
+                   + QByteArray::number(QRandomGenerator::system()->generate64(), 36) + ".tmp";
+        const int fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    const char *p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+QByteArray pageFileBytes(const QString &rawEditorText)
+{
+    QString text = rawEditorText;
+    text.replace(QChar::ParagraphSeparator, QLatin1StringView("\r\n"));
+    return text.toUtf8();
+}
+
+void writeFileReplacing(const QString &path, const QByteArray &data)
+{
+    const QFileInfo info(path);
+    if (!info.isAbsolute() || info.fileName().isEmpty())
+        cannotCreate(path);
+    QByteArray directory = QFile::encodeName(info.path());
+    if (!directory.endsWith('/'))
+        directory += '/';
+    const QByteArray target = QFile::encodeName(path);
+
+    QByteArray tempPath;
+    const int fd = createTemporaryBeside(directory, QFile::encodeName(info.fileName()), tempPath);
+    if (fd < 0)
+        cannotCreate(path);
+    const bool written = writeAll(fd, data);
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(tempPath.constData(), target.constData()) != 0) {
+        ::unlink(tempPath.constData());
+        cannotCreate(path);
+    }
+}
+
+void saveUserFile(const QString &path, const QByteArray &data)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        cannotCreate(path);
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        file.commit();
+        cannotCreate(path);
+    }
+    if (!file.commit())
+        cannotCreate(path);
+}
+
+bool deleteFileQuietly(const QString &path)
+{
+    if (!QFileInfo(path).isAbsolute())
+        return false;
+    return ::unlink(QFile::encodeName(path).constData()) == 0;
+}
+
+} // namespace galerix

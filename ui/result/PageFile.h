@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace galerix {
+
+// The name of the preview file written into the base directory.
+inline QString previewFileName() { return QStringLiteral("~velmora.html"); }
+
+// The bytes of a page file for an editor text, as the editor's document holds
+// it (QTextDocument::toRawText, with paragraph separators between the lines):
+// UTF-8, every line ended by CR LF, nothing added before or after.
+QByteArray pageFileBytes(const QString &rawEditorText);
+
+// Writes `data` as the file `path` through a new file in the same directory
+// that is then renamed over `path`: whatever stood there, a symbolic link
+// included, is replaced and never written through, and no reader ever sees a
+// half-written file. Raises "Cannot create file <path>" on any failure, and
+// then leaves no temporary file behind. `path` must be absolute.
+void writeFileReplacing(const QString &path, const QByteArray &data);
+
+// Writes `data` as the file the user chose, safely (a new file renamed over
+// the old one, whose permissions it takes). A symbolic link the user picked
+// is written through to its target, as an editor does. Raises "Cannot create
+// file <path>" on failure.
+void saveUserFile(const QString &path, const QByteArray &data);
+
+// Deletes the file `path` (a symbolic link itself, never its target). Gives
+// whether a file was deleted; every failure, a missing file included, is silent.
+bool deleteFileQuietly(const QString &path);
+
+} // namespace galerix

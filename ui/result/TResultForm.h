@@ -1,0 +1,123 @@
+#pragma once
+
+#include "generator/OutputLines.h"
+#include "ui/result/HtmlView.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QStatusBar;
+class QTabWidget;
+class QToolBar;
+
+namespace galerix {
+
+// The result window: the generated page as editable code ("Código") and
+// rendered ("Vista Previa"), copied, saved or closed from its tool bar.
+// Created hidden once and then only shown and hidden; its text survives.
+class TResultForm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // `viewFactory` makes the HTML view the first time the preview is turned
+    // to; without one the window offers "Código" alone.
+    explicit TResultForm(HtmlViewFactory viewFactory, QWidget *parent = nullptr);
+    ~TResultForm() override;
+
+    // Gives the base directory as the base tree's SelectedPath: a "/" path
+    // ending in "/", or "?" when none is selected. Asked anew every time.
+    using PathSource = std::function<QString()>;
+    void setBasePathSource(PathSource source);
+
+    // Asks the user for the file to save to, starting in `startFolder`; the
+    // empty text when the user cancels.
+    using SaveFileChooser = std::function<QString(QWidget *parent, const QString &startFolder)>;
+    void setSaveFileChooser(SaveFileChooser chooser);
+
+    // The page text as generation writes it. ShowResult puts it into Memo1.
+    OutputLines &outputLines() { return m_output; }
+    const OutputLines &outputLines() const { return m_output; }
+
+    // Puts the page into the code editor, then shows the window, or brings it
+    // to the front when it is visible already (its page stays as it is then).
+    void ShowResult();
+
+    // The code editor's text as previews and saves hold it: lines ended by CR LF.
+    QString editorText() const;
+
+    // Whether the window offers the preview; false once no view could be made.
+    bool hasBrowser() const { return m_hasBrowser; }
+    // Whether the HTML view has been made (it is made on first need).
+    bool browserStarted() const { return m_view != nullptr; }
+
+    // Deletes the preview file, for the end of the program while the window is open.
+    void deletePreviewFile();
+
+    // Event handlers.
+    void PageControl1Change();
+    void Preview();
+    void TabSheet2Exit();
+    void BackClick();
+    void RefreshClick();
+    void StopClick();
+    void WebBrowser1StatusTextChange(const QString &text);
+    void CopyButtonClick();
+    void SaveButtonClick();
+    void CloseButtonClick();
+
+    QToolBar *ToolBar1;
+    QTabWidget *PageControl1;
+    QWidget *TabSheet1; // "Código"
+    QPlainTextEdit *Memo1;
+    QWidget *TabSheet2; // "Vista Previa"
+    QFrame *Panel1;
+    QStatusBar *StatusBar1;
+    QLabel *StatusText;
+    QAction *CopyButton;
+    QAction *CloseButton;
+    QAction *SaveButton;
+    QAction *ToolButton1; // the separator
+    QAction *Back;
+    QAction *Refresh;
+    QAction *Stop;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void createToolBar();
+    void createPages();
+    bool startBrowser();
+    void dropBrowser();
+    void setActivePage(QWidget *page);
+    void setNavigationEnabled(bool enabled);
+    void onFocusChanged(QWidget *old, QWidget *now);
+    QString basePath() const;
+    QString basePathQuietly() const;
+    void centreOnScreen();
+
+    HtmlViewFactory m_viewFactory;
+    std::unique_ptr<HtmlView> m_view;
+    bool m_hasBrowser = false;
+    PathSource m_basePath;
+    SaveFileChooser m_chooseSaveFile;
+    OutputLines m_output;
+    // The preview file this window wrote and has not deleted yet.
+    QString m_writtenPreview;
+    bool m_settingPage = false;
+    QWidget *m_lastPage = nullptr;
+    bool m_placed = false;
+};
+
+} // namespace galerix
