@@ -18,14 +18,15 @@ void initPlatform()
 
 void initApplication()
 {
+    // Without a desktop session Qt looks only in "hicolor", which has none of
+    // the toolbar icons; the common desktop theme is the better second choice.
+    // This comes before the first icon lookup, whose result Qt keeps.
+    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1StringView("hicolor"))
+        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     QCoreApplication::setApplicationName(applicationTitle());
     QGuiApplication::setDesktopFileName(QStringLiteral("galerix"));
     QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("galerix"),
                                                     QIcon(QStringLiteral(":/galerix/icons/galerix.svg"))));
-    // Without a desktop session Qt looks only in "hicolor", which has none of
-    // the toolbar icons; the common desktop theme is the better second choice.
-    if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == u"hicolor")
-        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
 }
 
 } // namespace galerix

@@ -56,8 +56,17 @@ bool writeAll(int fd, const QByteArray &data)
 
 QByteArray pageFileBytes(const QString &rawEditorText)
 {
-    QString text = rawEditorText;
-    text.replace(QChar::ParagraphSeparator, QLatin1StringView("\r\n"));
+    // One pass: a page of 100,000 entries holds as many line ends.
+    static constexpr QStringView crlf = u"\r\n";
+    const QStringView raw(rawEditorText);
+    QString text;
+    text.reserve(raw.size() + raw.count(QChar::ParagraphSeparator));
+    qsizetype start = 0;
+    for (qsizetype end; (end = raw.indexOf(QChar::ParagraphSeparator, start)) >= 0; start = end + 1) {
+        text.append(raw.sliced(start, end - start));
+        text.append(crlf);
+    }
+    text.append(raw.sliced(start));
     return text.toUtf8();
 }
 
