@@ -1,0 +1,278 @@
+#include "schemes/SchemeStore.h"
+
+#include "SchemeFakes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace galerix;
+using namespace galerix::test;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+namespace {
+
+const QString Home = QStringLiteral("/home/ana/Fotos/");
+const QString DefaultDefinition = QStringLiteral("<a href=\"$FILE\" alt=\"$FILE $SIZE bytes\">$FILE</a>");
+
+class SchemeStoreTest : public ::testing::Test
+{
+protected:
+    QString dbPath() const { return m_dir.filePath("registry.db"); }
+    QString key(const QString &name = QString()) const { return layout::schemeKey(name); }
+
+    std::string loadError(const QString &name = QString())
+    {
+        try {
+            store.LoadTagsFromFolder(name);
+        } catch (const Error &error) {
+            return error.message().toStdString();
+        }
+        return "no error";
+    }
+
+    QTemporaryDir m_dir;
+    Registry registry{dbPath()};
+    FakeFields fields;
+    SchemeStore store{registry, fields, Home};
+};
+
+const QStringList SevenTags = {"text", "text", "text", "text", "text", "text", "text"};
+
+} // namespace
+
+TEST_F(SchemeStoreTest, AnEmptyStoreLoadsTheDefaultsAndKeepsOnlyTheRootKey)
+{
+    fields.fill("old");
+    store.LoadTagsFromFolder(QString());
+
+    for (SchemeText t : {SchemeText::StartBody, SchemeText::EndBody, SchemeText::StartGroup1,
+                         SchemeText::StartGroup2, SchemeText::EndGroup1, SchemeText::EndGroup2,
+                         SchemeText::MiddleThumbnail})
+        EXPECT_EQ(fields.text(t), "");
+    EXPECT_EQ(fields.groupSize(), 1);
+    EXPECT_EQ(fields.text(SchemeText::DefTextPairs), DefaultDefinition);
+    EXPECT_EQ(fields.text(SchemeText::DefTextNones), DefaultDefinition);
+    EXPECT_EQ(DefaultDefinition.size(), 49);
+    EXPECT_EQ(fields.selectedPath(SchemeTree::Base), Home);
+    EXPECT_EQ(fields.selectedPath(SchemeTree::Examined), Home);
+
+    EXPECT_TRUE(registry.keyExists(key()));
+    EXPECT_THAT(dump(registry), ElementsAre());
+}
+
+TEST_F(SchemeStoreTest, SaveWritesTheTwelveValuesInOrderAsText)
+{
+    fields.fill("a", 12);
+    store.SaveTags();
+
+    QStringList expected;
+    const QStringList values = savedValues(QString(), "a", 12);
+    expected << "DefText" << values.mid(8, 2) << "Options" << values.mid(10, 2)
+             << "Tags" << values.mid(0, 8);
+    EXPECT_THAT(dump(registry), ElementsAreArray(expected));
+    for (const RegistryValue &value : registry.values(key() + "\\Tags")) {
+        EXPECT_EQ(value.type, RegType::Sz);
+        EXPECT_FALSE(value.data.endsWith('\0'));
+    }
+}
+
+TEST_F(SchemeStoreTest, SaveAndLoadGiveBackEveryField)
+{
+    fields.fill("fotos", 7);
+    fields.texts[SchemeText::StartBody] = "<html>\r\n<body>"; // no final break
+    fields.texts[SchemeText::DefTextNones] = "línea uno\r\nlínea dos\r\n";
+    store.SaveTagsInFolder("Fotos");
+    const FakeFields saved = fields;
+
+    fields.fill("otro", 3);
+    store.LoadTagsFromFolder("FOTOS");
+    EXPECT_EQ(fields.texts, saved.texts);
+    EXPECT_EQ(fields.group, 7);
+    EXPECT_EQ(fields.paths, saved.paths);
+    EXPECT_THAT(fields.log, ElementsAreArray(SevenTags + QStringList{"group", "text", "text", "tree1", "tree2"}));
+}
+
+TEST_F(SchemeStoreTest, LineBreaksOfTagsBecomeCrLfAndDefinitionsStayAsStored)
+{
+    registry.writeString(key() + "\\Tags", u"StartBody", "a\nb\rc\r\nd\n\re\n\nf");
+    registry.writeString(key() + "\\DefText", u"DefTextPairs", "a\nb");
+    store.LoadTagsFromFolder(QString());
+    EXPECT_EQ(fields.text(SchemeText::StartBody), "a\r\nb\r\nc\r\nd\r\ne\r\n\r\nf");
+    EXPECT_EQ(fields.text(SchemeText::DefTextPairs), "a\nb");
+}
+
+TEST(AdjustLineBreaks, EachBreakBecomesOneCrLf)
+{
+    const struct { const char *in; const char *out; } cases[] = {
+        {"", ""},
+        {"sin salto", "sin salto"},
+        {"\r\n\r\n", "\r\n\r\n"},
+        {"\n\r\n", "\r\n\r\n"},    // LF CR, then LF
+        {"\r\r", "\r\n\r\n"},
+        {"fin\n", "fin\r\n"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(adjustLineBreaks(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST_F(SchemeStoreTest, GroupTextsConvertAndStayWithinTheSpinBox)
+{
+    const struct { const char *stored; int group; } cases[] = {
+        {"12", 12}, {"0", 0}, {" 7 ", 7}, {"+5", 5}, {"100", 100},
+        {"-3", 0}, {"250", 100}, {"99999999999999999999999", 100}, {"-99999999999999999999", 0},
+    };
+    for (const auto &c : cases) {
+        registry.writeString(key() + "\\Tags", u"Group", c.stored);
+        store.LoadTagsFromFolder(QString());
+        EXPECT_EQ(fields.groupSize(), c.group) << c.stored;
+    }
+}
+
+TEST_F(SchemeStoreTest, AGroupThatIsNoNumberStopsTheLoadAfterTheTags)
+{
+    for (const char *stored : {"", "abc", "1.5", "0x10", "- 3"}) {
+        fields = FakeFields();
+        fields.fill("before");
+        registry.writeString(key() + "\\Tags", u"Group", stored);
+        registry.writeString(key() + "\\Tags", u"StartBody", "nuevo");
+        EXPECT_EQ(loadError(), QStringLiteral("'%1' is not a valid integer value").arg(stored).toStdString());
+        EXPECT_EQ(fields.text(SchemeText::StartBody), "nuevo");
+        EXPECT_EQ(fields.text(SchemeText::DefTextPairs), "before:7");
+        EXPECT_EQ(fields.selectedPath(SchemeTree::Base), "/base/before/");
+        EXPECT_THAT(fields.log, ElementsAreArray(SevenTags));
+    }
+}
+
+TEST_F(SchemeStoreTest, AValueOfAnotherTypeStopsTheLoadWhereItStands)
+{
+    fields.fill("before");
+    registry.setValue(key() + "\\Tags", u"Group", RegType::Dword, QByteArray("\x0c\0\0\0", 4));
+    EXPECT_EQ(loadError(), "Invalid data type for 'Group'");
+    EXPECT_THAT(fields.log, ElementsAreArray(SevenTags));
+    EXPECT_EQ(fields.text(SchemeText::DefTextNones), "before:8");
+
+    // A string written by another tool with its terminating zero reads without it.
+    registry.setValue(key() + "\\Tags", u"Group", RegType::Sz, QByteArray("4\0", 2));
+    registry.setValue(key() + "\\Options", u"StartPath", RegType::ExpandSz, QByteArray("/x/"));
+    store.LoadTagsFromFolder(QString());
+    EXPECT_EQ(fields.groupSize(), 4);
+    EXPECT_EQ(fields.selectedPath(SchemeTree::Base), "/x/");
+}
+
+TEST_F(SchemeStoreTest, AnEmptyStoredPathIsRefusedByTheTree)
+{
+    fields.fill("before");
+    registry.writeString(key() + "\\Options", u"StartPath", "");
+    EXPECT_EQ(loadError(), "Invalid Path Name");
+    EXPECT_EQ(fields.selectedPath(SchemeTree::Examined), "/fotos/before/");
+}
+
+TEST_F(SchemeStoreTest, NoSelectedDirectoryIsStoredAsAQuestionMark)
+{
+    fields.fill("a");
+    fields.paths.remove(SchemeTree::Examined);
+    store.SaveTags();
+    EXPECT_EQ(registry.readString(key() + "\\Options", u"StartPath2", "-"), "?");
+
+    fields.paths[SchemeTree::Examined] = "/sigue/";
+    store.LoadTagsFromFolder(QString());
+    EXPECT_EQ(fields.selectedPath(SchemeTree::Examined), "/sigue/");
+}
+
+TEST_F(SchemeStoreTest, LoadingAMissingSchemeCreatesItsEmptyKey)
+{
+    fields.fill("a");
+    store.LoadTagsFromFolder("Nuevo");
+    EXPECT_TRUE(registry.keyExists(key("nuevo")));
+    EXPECT_THAT(dump(registry), ElementsAre("Nuevo"));
+    EXPECT_EQ(fields.groupSize(), 1);
+    EXPECT_EQ(fields.text(SchemeText::StartBody), "");
+}
+
+TEST_F(SchemeStoreTest, ASaveThatFailsPartWayLeavesTheSchemeAsItWas)
+{
+    // The last field of a save cannot be taken: the eleven before it must not land.
+    struct FailingFields : FakeFields
+    {
+        QString selectedPath(SchemeTree tree) const override
+        {
+            if (tree == SchemeTree::Examined && failing)
+                throw Error("no disponible");
+            return FakeFields::selectedPath(tree);
+        }
+        bool failing = false;
+    } failingFields;
+    SchemeStore failingStore(registry, failingFields, Home);
+
+    failingFields.fill("old");
+    failingStore.SaveTagsInFolder("Fotos");
+    const QStringList before = dump(registry);
+
+    failingFields.fill("new");
+    failingFields.failing = true;
+    EXPECT_THROW(failingStore.SaveTagsInFolder("Fotos"), Error);
+    EXPECT_THROW(failingStore.SaveTagsInFolder("Otro"), Error);
+    EXPECT_EQ(dump(registry), before);
+}
+
+TEST_F(SchemeStoreTest, DefaultStartPathIsThePicturesFolderOrHome)
+{
+    const QByteArray home = qgetenv("HOME");
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    QTemporaryDir fakeHome;
+    qputenv("HOME", fakeHome.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (fakeHome.path() + "/.config").toUtf8());
+
+    EXPECT_EQ(SchemeStore::defaultStartPath(), fakeHome.path() + "/");
+    ASSERT_TRUE(QDir(fakeHome.path()).mkpath("Pictures"));
+    EXPECT_EQ(SchemeStore::defaultStartPath(), fakeHome.path() + "/Pictures/");
+
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", config);
+}
+
+// --- Reading without writing -------------------------------------------------
+
+TEST_F(SchemeStoreTest, ReadSchemeWritesNothing)
+{
+    const QString path = m_dir.filePath("other.db");
+    {
+        Registry readOnly(path, Registry::Access::ReadOnly);
+        const auto scheme = readScheme(readOnly, QString(), Home);
+        ASSERT_TRUE(scheme.has_value());
+        EXPECT_EQ(scheme->templates.Group, 1);
+        EXPECT_EQ(scheme->templates.DefTextPairs, DefaultDefinition);
+        EXPECT_EQ(scheme->startPath, Home);
+        EXPECT_FALSE(readScheme(readOnly, "Fotos", Home).has_value());
+    }
+    EXPECT_FALSE(QFile::exists(path));
+
+    EXPECT_FALSE(readScheme(registry, "Fotos", Home).has_value());
+    EXPECT_FALSE(registry.keyExists(key("Fotos")));
+}
+
+TEST_F(SchemeStoreTest, ReadSchemeGivesWhatLoadingGives)
+{
+    fields.fill("f", 30);
+    store.SaveTagsInFolder("Fotos");
+    registry.writeString(key("Fotos") + "\\Tags", u"EndBody", "a\nb");
+
+    const auto scheme = readScheme(registry, "fotos", Home);
+    ASSERT_TRUE(scheme.has_value());
+    EXPECT_EQ(scheme->templates.StartBody, "f:0");
+    EXPECT_EQ(scheme->templates.EndBody, "a\r\nb");
+    EXPECT_EQ(scheme->templates.MiddleThumbnail, "f:6");
+    EXPECT_EQ(scheme->templates.Group, 30);
+    EXPECT_EQ(scheme->templates.DefTextPairs, "f:7");
+    EXPECT_EQ(scheme->templates.DefTextNones, "f:8");
+    EXPECT_EQ(scheme->startPath, "/base/f/");
+    EXPECT_EQ(scheme->startPath2, "/fotos/f/");
+
+    registry.writeString(key("Fotos") + "\\Tags", u"Group", "muchos");
+    EXPECT_THROW(readScheme(registry, "Fotos", Home), Error);
+}
