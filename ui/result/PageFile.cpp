@@ -54,7 +54,7 @@ bool writeAll(int fd, const QByteArray &data)
 
 } // namespace
 
-QByteArray pageFileBytes(const QString &rawEditorText)
+QString pageFileText(const QString &rawEditorText)
 {
     // One pass: a page of 100,000 entries holds as many line ends.
     static constexpr QStringView crlf = u"\r\n";
@@ -67,7 +67,12 @@ QByteArray pageFileBytes(const QString &rawEditorText)
         text.append(crlf);
     }
     text.append(raw.sliced(start));
-    return text.toUtf8();
+    return text;
+}
+
+QByteArray pageFileBytes(const QString &rawEditorText)
+{
+    return pageFileText(rawEditorText).toUtf8();
 }
 
 void writeFileReplacing(const QString &path, const QByteArray &data)

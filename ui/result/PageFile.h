@@ -8,9 +8,11 @@ namespace galerix {
 // The name of the preview file written into the base directory.
 inline QString previewFileName() { return QStringLiteral("~velmora.html"); }
 
-// The bytes of a page file for an editor text, as the editor's document holds
+// The text of a page file for an editor text, as the editor's document holds
 // it (QTextDocument::toRawText, with paragraph separators between the lines):
-// UTF-8, every line ended by CR LF, nothing added before or after.
+// every line ended by CR LF, nothing added before or after.
+QString pageFileText(const QString &rawEditorText);
+// The same in UTF-8, as page files hold it.
 QByteArray pageFileBytes(const QString &rawEditorText);
 
 // Writes `data` as the file `path` through a new file in the same directory

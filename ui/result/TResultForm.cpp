@@ -103,6 +103,8 @@ void TResultForm::FormCreate()
     StatusBar1 = statusBar();
     StatusText = new QLabel(StatusBar1);
     StatusText->setTextFormat(Qt::PlainText);
+    // A long address is cut at the window's edge rather than widening it.
+    StatusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusBar1->addWidget(StatusText, 1);
 
     m_hasBrowser = bool(m_viewFactory);
@@ -204,7 +206,7 @@ void TResultForm::ShowResult()
 
 QString TResultForm::editorText() const
 {
-    return QString::fromUtf8(pageFileBytes(Memo1->document()->toRawText()));
+    return pageFileText(Memo1->document()->toRawText());
 }
 
 void TResultForm::showEvent(QShowEvent *event)
