@@ -83,6 +83,11 @@ TResultForm::TResultForm(HtmlViewFactory viewFactory, QWidget *parent)
 
 TResultForm::~TResultForm()
 {
+    // The pages and the focus still change while the base class takes the
+    // widgets down; none of that may reach this window's handlers any more.
+    disconnect(PageControl1, nullptr, this, nullptr);
+    if (QCoreApplication::instance())
+        disconnect(QCoreApplication::instance(), nullptr, this, nullptr);
     // The view goes first, while the panel that holds its widget still exists.
     m_view.reset();
     if (!m_writtenPreview.isEmpty())
