@@ -174,8 +174,13 @@ void Registry::checkFileHeader() const
 void Registry::checkOrCreateSchema()
 {
     const auto isOurs = [this] {
-        const qint64 id = m_db->queryInt("PRAGMA application_id");
-        const qint64 tables = m_db->queryInt("SELECT count(*) FROM sqlite_master");
+        // One statement, one state of the file: another process may be
+        // creating the store right now.
+        auto statement = m_db->prepare(
+            "SELECT application_id, (SELECT count(*) FROM sqlite_master) FROM pragma_application_id");
+        statement.step();
+        const qint64 id = statement.columnInt(0);
+        const qint64 tables = statement.columnInt(1);
         if (id == ApplicationId)
             return true;
         if (id == 0 && tables == 0)

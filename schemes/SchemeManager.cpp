@@ -38,6 +38,10 @@ void SchemeManager::LoadTags()
     }
     try {
         m_registry.createKey(layout::listKey());
+    } catch (const Error &error) {
+        keep(error);
+    }
+    try {
         const SchemeListing listing = readSchemeListing(m_registry);
         for (const SchemeListing::Entry &entry : listing.entries)
             m_combo.addItem(entry.name);

@@ -104,10 +104,14 @@ TEST(RegistryProcesses, TwoWritersAtOnceBothSucceed)
             }
         };
     };
-    const pid_t first = spawn(writer("uno"));
-    const pid_t second = spawn(writer("dos"));
-    EXPECT_EQ(waitExit(first), 0);
-    EXPECT_EQ(waitExit(second), 0);
+    int firstFd = -1;
+    int secondFd = -1;
+    const pid_t first = spawn(writer("uno"), &firstFd);
+    const pid_t second = spawn(writer("dos"), &secondFd);
+    const std::string firstError = readAll(firstFd);
+    const std::string secondError = readAll(secondFd);
+    EXPECT_EQ(waitExit(first), 0) << firstError;
+    EXPECT_EQ(waitExit(second), 0) << secondError;
 
     Registry registry(path);
     EXPECT_EQ(registry.readString(u"Shared", u"count", "0"), QString::number(2 * Rounds));

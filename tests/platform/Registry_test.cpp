@@ -77,10 +77,14 @@ TEST_F(RegistryTest, CreatesTheFileAndItsFolderOnFirstUse)
 
 TEST_F(RegistryTest, DefaultPathFollowsXdgConfigHome)
 {
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
     EXPECT_EQ(Registry::defaultDatabasePath(), m_dir.path() + "/galerix/registry.db");
-    qputenv("XDG_CONFIG_HOME", saved);
+    if (wasSet)
+        qputenv("XDG_CONFIG_HOME", saved);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(RegistryTest, ValuesKeepTypeBytesAndCreationOrder)

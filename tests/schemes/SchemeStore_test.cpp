@@ -222,8 +222,17 @@ TEST_F(SchemeStoreTest, ASaveThatFailsPartWayLeavesTheSchemeAsItWas)
 
 TEST_F(SchemeStoreTest, DefaultStartPathIsThePicturesFolderOrHome)
 {
-    const QByteArray home = qgetenv("HOME");
-    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    // Puts the variable back as it was, also when it was not set.
+    struct SavedVariable
+    {
+        explicit SavedVariable(const char *name)
+            : name(name), wasSet(qEnvironmentVariableIsSet(name)), value(qgetenv(name)) {}
+        ~SavedVariable() { wasSet ? qputenv(name, value) : qunsetenv(name); }
+        const char *name;
+        bool wasSet;
+        QByteArray value;
+    } home("HOME"), config("XDG_CONFIG_HOME");
+
     QTemporaryDir fakeHome;
     qputenv("HOME", fakeHome.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (fakeHome.path() + "/.config").toUtf8());
@@ -231,9 +240,6 @@ TEST_F(SchemeStoreTest, DefaultStartPathIsThePicturesFolderOrHome)
     EXPECT_EQ(SchemeStore::defaultStartPath(), fakeHome.path() + "/");
     ASSERT_TRUE(QDir(fakeHome.path()).mkpath("Pictures"));
     EXPECT_EQ(SchemeStore::defaultStartPath(), fakeHome.path() + "/Pictures/");
-
-    qputenv("HOME", home);
-    qputenv("XDG_CONFIG_HOME", config);
 }
 
 // --- Reading without writing -------------------------------------------------
