@@ -1,0 +1,265 @@
+#pragma once
+
+#include "dirtree/DirTypes.h"
+#include "platform/Volumes.h"
+
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <QTreeWidget>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+namespace galerix {
+
+class TDirTree;
+
+// A node of the tree: a volume, a directory, or a placeholder child (no entry,
+// empty caption) that only gives its parent an expand button. Nodes are made
+// and deleted by their tree only.
+class TDirNode : public QTreeWidgetItem
+{
+public:
+    static constexpr int Type = QTreeWidgetItem::UserType + 0x4458;
+
+    TDirNode();
+    ~TDirNode() override;
+
+    // Null for a placeholder child and once the tree has freed it.
+    TDirEntry *Entry() const { return m_entry.get(); }
+
+    // Indexes into the tree's image list (SystemImages): the icon, and the one
+    // shown while the node is selected. -1: none.
+    int ImageIndex = -1;
+    int SelectedIndex = -1;
+
+    QVariant data(int column, int role) const override;
+
+private:
+    friend class TDirTree;
+    std::unique_ptr<TDirEntry> m_entry;
+};
+
+// Handlers. Sender is the tree, except for OnDeleteItem, whose Sender is the
+// tree's node collection (its model).
+using TAddFileEvent = std::function<void(TDirTree *sender, const QString &fileName, bool &doAdd)>;
+using TFindDirEvent =
+    std::function<void(TDirTree *sender, const QString &path, TDirRec &rec, int &result, bool first)>;
+using TTVExpandedEvent = std::function<void(QObject *sender, TDirNode *node)>;
+using TTVChangingEvent = std::function<void(TDirTree *sender, TDirNode *node, bool &allow)>;
+using TTVChangedEvent = std::function<void(TDirTree *sender, TDirNode *node)>;
+using TNotifyEvent = std::function<void(TDirTree *sender)>;
+using TErrorEvent = std::function<void(std::exception_ptr error)>;
+
+// A tree of the machine's volumes and their directories. Directories are read
+// when their node is about to be shown expanded or lies on the way to a path
+// being selected; until then a probe decides whether a node gets an expand
+// button.
+//
+// Life: construct, set the properties and handlers, then call Loaded(), which
+// reads the volumes (with ReadOnStart) and selects InitialDirectory. Showing
+// the tree or selecting a path before that reads the volumes as well.
+class TDirTree : public QTreeWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TDirTree(QWidget *parent = nullptr);
+    explicit TDirTree(const VolumeSources &sources, QWidget *parent = nullptr);
+    ~TDirTree() override;
+
+    // Properties. Giving DirTypes, GoBelowRecycleBin or DriveTypes a new value
+    // reads the tree anew and keeps the selection (RebuildTree).
+    bool ReadOnStart() const { return m_readOnStart; }
+    void SetReadOnStart(bool value) { m_readOnStart = value; }
+    bool FastLoad() const { return m_fastLoad; }
+    void SetFastLoad(bool value) { m_fastLoad = value; }
+    TDirTypes DirTypes() const { return m_dirTypes; }
+    void SetDirTypes(TDirTypes value);
+    bool GoBelowRecycleBin() const { return m_goBelowRecycleBin; }
+    void SetGoBelowRecycleBin(bool value);
+    QString InitialDirectory() const { return m_initialDirectory; }
+    void SetInitialDirectory(const QString &value) { m_initialDirectory = value; }
+    TDriveTypes DriveTypes() const { return m_driveTypes; }
+    void SetDriveTypes(TDriveTypes value);
+    bool HideSelection() const { return m_hideSelection; }
+    void SetHideSelection(bool value);
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool value);
+
+    // Handlers of the tree.
+    TAddFileEvent OnAddDir;       // each candidate directory and volume root; doAdd false leaves it out
+    TFindDirEvent OnFindDir;      // replaces the tree's own directory search
+    TTVExpandedEvent OnGetIcon;   // after a new node's images are set
+    TTVExpandedEvent OnDeleteItem; // each deleted node, after its entry is freed
+    // Handlers of the view.
+    TTVChangingEvent OnChanging;  // before the selection moves; allow false keeps it
+    TTVChangedEvent OnChange;     // after the selection moved (node may be null)
+    TTVChangingEvent OnExpanding; // the node's children are read whatever the answer
+    TTVChangedEvent OnExpanded;
+    TTVChangingEvent OnCollapsing;
+    TTVChangedEvent OnCollapsed;
+    TNotifyEvent OnClick;         // a click while a node is selected
+    // A handler failed while the view itself ran it (a click, an expansion by
+    // the user, a paint). Without it the failure is logged. Failures while an
+    // operation of the tree runs go to that operation's caller instead.
+    TErrorEvent OnError;
+
+    // The step after the owner has set the properties: selects InitialDirectory
+    // when it is an existing directory, else the current directory.
+    void Loaded();
+
+    // Volumes and directories.
+    void ReadDrives();
+    QList<Volume> ReadDriveMask();
+    TDirNode *AddDriveNode(const QString &root, void *data);
+    struct DriveCaptionResult
+    {
+        QString caption;
+        int serial = -1;
+    };
+    DriveCaptionResult DriveCaption(const QString &root) const;
+    QString ShellDisplayName(const QString &path) const;
+    void ReadDirectory(TDirNode *node);
+    void ProbeDirectory(TDirNode *node);
+    void ProbeChildren(TDirNode *node);
+    bool AcceptDirectory(const QString &path);
+    bool MatchDirTypes(quint32 attributes) const;
+    TDirNode *AddDirNode(TDirNode *parent, const QString &path, void *data);
+    void SetNodeImages(TDirNode *node, int image);
+    void ClearTree();
+
+    // Paths.
+    void SelectPath(const QString &path);
+    QString SelectedPath() const;
+    TDirNode *FindPathNode(const QString &path) const;
+    void RebuildTree();
+
+    // State.
+    TDirNode *Selected() const;
+    QList<TDirNode *> DriveNodes() const;
+    static TDirNode *AsNode(QTreeWidgetItem *item);
+    TDirNode *NodeAt(const QModelIndex &index) const { return AsNode(itemFromIndex(index)); }
+    // Roots of the volumes of the last ReadDriveMask after the DriveTypes filter.
+    const QStringList &DriveMask() const { return m_driveMask; }
+    // The last path selected on the volume of root (the root itself at first).
+    QString LastPath(const QString &root) const { return m_lastPaths.value(root, root); }
+    // The serial last seen for the volume of root; 0 until first read.
+    int VolumeSerial(const QString &root) const { return m_volumeSerials.value(root, 0); }
+    int UpdateLock() const { return m_updateLock; }
+    int ClosedFolderImage() const { return m_closedFolderImage; }
+    int OpenFolderImage() const { return m_openFolderImage; }
+    const VolumeSources &Sources() const { return m_sources; }
+    // The window step (volumes read when ReadOnStart) runs once, at the first
+    // of Loaded, SelectPath, showing, or this call.
+    void HandleNeeded();
+    bool HandleAllocated() const { return m_handleCreated; }
+
+    // Nodes with at most this many unscanned children are probed at once on
+    // expansion; of bigger folders only the rows in view, the rest as they
+    // come into view.
+    static constexpr int kProbeAtOnce = 256;
+
+protected:
+    // The window step: once, before the first reading or showing.
+    virtual void CreateWnd();
+    // Before a node is shown expanded: reads it and probes its children.
+    virtual bool CanExpand(TDirNode *node);
+    // After the selection moved to node (null: none).
+    virtual void Change(TDirNode *node);
+    // A click on the tree.
+    virtual void Click();
+
+    QString RootOfNode(const TDirNode *node) const;
+
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+    // Lowers UpdateLock for its lifetime: the selection-change hook rests.
+    class UpdateLockGuard
+    {
+    public:
+        explicit UpdateLockGuard(TDirTree &tree)
+            : m_tree(tree)
+        {
+            --m_tree.m_updateLock;
+        }
+        ~UpdateLockGuard() { ++m_tree.m_updateLock; }
+        UpdateLockGuard(const UpdateLockGuard &) = delete;
+        UpdateLockGuard &operator=(const UpdateLockGuard &) = delete;
+
+    private:
+        TDirTree &m_tree;
+    };
+
+    VolumeSources m_sources;
+    VolumeTable m_table;                    // of the last ReadDriveMask
+    QStringList m_driveMask;
+    QHash<QString, QString> m_lastPaths;    // volume root -> last selected path
+    QHash<QString, int> m_volumeSerials;    // volume root -> serial last seen
+    int m_updateLock = 0;
+
+private:
+    class OwnCall;
+
+    void Init();
+    TDirNode *AddDriveNodeFrom(const VolumeTable &table, const QString &root, void *data);
+    DriveCaptionResult CaptionFrom(const VolumeTable &table, const QString &root) const;
+    // Runs the search of node's directory, the tree's own or OnFindDir's, and
+    // hands each directory that passes the filters to take(name, path, data)
+    // until take returns false.
+    void SearchDirectory(TDirNode *node, const std::function<bool(const QString &, const QString &, void *)> &take);
+    TDirNode *MakeDirNode(const QString &path, const QString &caption, void *data);
+    void AddPlaceholder(TDirNode *node);
+    void SetPlaceholder(TDirNode *node, bool wanted);
+    void DeleteChildren(QTreeWidgetItem *node);
+    void DisposeDetached(const QList<QTreeWidgetItem *> &items);
+    void Dispose(QTreeWidgetItem *item, std::exception_ptr &failure);
+    void ProbeChildrenAsShown(TDirNode *node);
+    void ProbeRowsInView();
+    TDirNode *ChildWithPath(QTreeWidgetItem *parent, const QString &path) const;
+    QStringList TopLevelPaths() const;
+    QString RootOfCurrentDirectory() const;
+    QString VolumeRootOf(const QString &path) const;
+    TDirNode *FallbackDrive() const;
+    void ShowNode(TDirNode *node);
+    bool IsBelowRecycleFolder(const QString &path) const;
+    bool AllowChange(const QModelIndex &index);
+    void CurrentChanged(const QModelIndex &current, const QModelIndex &previous);
+    void KeepSelectionOnCurrent();
+    void ItemExpanded(QTreeWidgetItem *item);
+    void ItemCollapsed(QTreeWidgetItem *item);
+    template <typename F>
+    void RunFromView(F &&f);
+    void Fail(std::exception_ptr error);
+
+    bool m_readOnStart = true;
+    bool m_fastLoad = false;
+    TDirTypes m_dirTypes = {dtNormal, dtAll};
+    bool m_goBelowRecycleBin = true;
+    QString m_initialDirectory;
+    TDriveTypes m_driveTypes = kAllDriveTypes;
+    bool m_hideSelection = false;
+    bool m_readOnly = false;
+
+    int m_closedFolderImage = -1;
+    int m_openFolderImage = -1;
+    QSet<QString> m_mountPoints;            // roots of volumes: left out of their parent's listing
+    QSet<TDirNode *> m_probePending;        // unscanned nodes to probe once they come into view
+    bool m_handleCreated = false;
+    bool m_destroying = false;
+    bool m_revertingExpansion = false;
+    bool m_probingInView = false;
+    bool m_revertingChange = false;
+    bool m_keepingSelection = false;
+    int m_deleting = 0;
+    int m_ownCalls = 0;
+    std::exception_ptr m_pendingError;
+};
+
+} // namespace galerix

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "platform/DirSearch.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <initializer_list>
+#include <memory>
+
+namespace galerix {
+
+// A set of enumeration members, member n in bit n.
+template <typename E, typename Bits>
+class EnumSet
+{
+public:
+    constexpr EnumSet() = default;
+    constexpr EnumSet(std::initializer_list<E> members)
+    {
+        for (E member : members)
+            m_bits |= Bit(member);
+    }
+
+    static constexpr EnumSet FromBits(Bits bits)
+    {
+        EnumSet set;
+        set.m_bits = bits;
+        return set;
+    }
+
+    constexpr Bits ToBits() const { return m_bits; }
+    constexpr bool Contains(E member) const { return (m_bits & Bit(member)) != 0; }
+    constexpr bool IsEmpty() const { return m_bits == 0; }
+
+    constexpr EnumSet &Insert(E member)
+    {
+        m_bits |= Bit(member);
+        return *this;
+    }
+
+    constexpr EnumSet &Remove(E member)
+    {
+        m_bits &= Bits(~Bit(member));
+        return *this;
+    }
+
+    friend constexpr bool operator==(EnumSet, EnumSet) = default;
+
+private:
+    static constexpr Bits Bit(E member) { return Bits(Bits(1) << unsigned(member)); }
+
+    Bits m_bits = 0;
+};
+
+// Kinds of directory the attribute filter lets through.
+enum TDirType : quint8 { dtReadOnly, dtHidden, dtSystem, dtArchive, dtNormal, dtAll };
+using TDirTypes = EnumSet<TDirType, quint8>;
+
+// Kinds of volume shown, in the order of DriveKind (platform/Volumes.h).
+enum TDriveType : quint8 { drtUnknown, drtRemovable, drtFixed, drtRemote, drtCDRom, drtRamDisk };
+using TDriveTypes = EnumSet<TDriveType, quint8>;
+
+inline constexpr TDriveTypes kAllDriveTypes = {drtUnknown, drtRemovable, drtFixed,
+                                               drtRemote, drtCDRom, drtRamDisk};
+
+// What the tree keeps for each node other than a placeholder child.
+struct TDirEntry
+{
+    QString Path;          // absolute, spelled as on disk, ending with one "/"
+    bool Scanned = false;  // the subdirectories have been read into child nodes
+    void *Data = nullptr;  // the application's value from the record that found it
+};
+
+// One found entry of a directory search: the tree's own search fills it, and
+// an OnFindDir handler fills it instead.
+struct TDirRec
+{
+    quint32 Attr = 0;  // fa:: bits (platform/DirSearch.h)
+    QString Name;      // as stored on disk
+    // The open search; the tree releases it when the enumeration ends.
+    std::unique_ptr<DirSearch> FindHandle;
+    FindRecord FindData;
+    void *Data = nullptr;
+};
+
+} // namespace galerix

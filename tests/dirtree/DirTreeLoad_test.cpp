@@ -1,0 +1,622 @@
+#include "dirtree/DirTree.h"
+#include "dirtree/SystemImages.h"
+#include "platform/Error.h"
+#include "tests/dirtree/TreeSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScrollBar>
+#include <QSet>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace galerix {
+namespace {
+
+using test::RecordingSearch;
+using test::TreeTest;
+using test::TreeWithRootTest;
+
+int OpenDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size());
+}
+
+TEST_F(TreeWithRootTest, VolumesBecomeTopLevelNodesWithTheirCaptions)
+{
+    const QString fotos = fake.FixedVolume(QStringLiteral("fotos"), QStringLiteral("FOTOS"));
+    fake.Dir(QStringLiteral("home/fotos/2024"));
+    const QString empty = fake.FixedVolume(QStringLiteral("empty"));
+    fake.File(QStringLiteral("home/empty/only-a-file.jpg"));
+    fake.Disk(QStringLiteral("sdb"), true, {QStringLiteral("sdb1")});
+    const QString usbDevice = fake.Device(QStringLiteral("sdb1"));
+    fake.Label(usbDevice, QStringLiteral("KINGSTON"));
+    const QString usb = fake.Dir(QStringLiteral("home/usb"));
+    fake.Mount(usb, "vfat", usbDevice);
+    const QString cd = fake.Dir(QStringLiteral("home/cd"));
+    fake.Mount(cd, "iso9660", fake.Device(QStringLiteral("sr0")));
+
+    RecordingSearch search;
+    Load([&](TDirTree &t) {
+        search.Install(t);
+        t.OnAddDir = [](TDirTree *, const QString &path, bool &doAdd) { doAdd = path != QLatin1String("/"); };
+    });
+    tree->OnAddDir = nullptr;
+    // "/" was left out above to keep the real root unread; its caption is
+    // checked on its own.
+    EXPECT_EQ(tree->DriveCaption(QStringLiteral("/")).caption, QStringLiteral("SISTEMA (/)"));
+
+    EXPECT_EQ(TopLevelPaths(), (QStringList{Slash(cd), Slash(empty), Slash(fotos), Slash(usb)}));
+    const QStringList captions = test::TreeTest::Captions(tree->invisibleRootItem());
+    EXPECT_EQ(captions, (QStringList{QStringLiteral(" (") + cd + QLatin1Char(')'),
+                                     QStringLiteral(" (") + empty + QLatin1Char(')'),
+                                     QStringLiteral("FOTOS (") + fotos + QLatin1Char(')'),
+                                     QStringLiteral("KINGSTON")}));
+
+    // Fixed volumes are probed; removable and optical ones get a button unread.
+    EXPECT_TRUE(HasOnlyPlaceholder(Node(fotos)));
+    EXPECT_FALSE(HasExpandButton(Node(empty)));
+    EXPECT_TRUE(HasOnlyPlaceholder(Node(usb)));
+    EXPECT_TRUE(HasOnlyPlaceholder(Node(cd)));
+    EXPECT_EQ(search.searched, (QStringList{Slash(empty), Slash(fotos)}));
+
+    // Serials: the mount of each volume read; removable ones stay unread.
+    EXPECT_GT(tree->VolumeSerial(Slash(fotos)), 0);
+    EXPECT_EQ(tree->VolumeSerial(Slash(usb)), 0);
+
+    const SystemImages &images = SystemImages::Shared();
+    EXPECT_EQ(Node(usb)->ImageIndex, images.DriveImage(DriveKind::Removable, false));
+    EXPECT_EQ(Node(cd)->ImageIndex, images.DriveImage(DriveKind::Optical, false));
+    EXPECT_EQ(Node(fotos)->Entry()->Data, nullptr);
+    EXPECT_FALSE(Node(fotos)->Entry()->Scanned);
+}
+
+TEST_F(TreeTest, DriveTypesChooseTheVolumesShown)
+{
+    const QString fixed = fake.FixedVolume(QStringLiteral("fixed"));
+    fake.Dir(QStringLiteral("home/fixed/plain"));
+    // A removable volume mounted inside the fixed one.
+    const QString stick = fake.Dir(QStringLiteral("home/fixed/stick"));
+    fake.Mount(stick, "vfat", fake.Path(QStringLiteral("dev/stick")));
+    fake.Disk(QStringLiteral("stick"), true);
+    fake.Device(QStringLiteral("stick"));
+    const QString ram = fake.Dir(QStringLiteral("home/ram"));
+    fake.Mount(ram, "tmpfs", QStringLiteral("tmpfs"));
+
+    Load();
+    EXPECT_EQ(TopLevelPaths(), (QStringList{QStringLiteral("/"), Slash(fixed), Slash(stick), Slash(ram)}));
+    // A mounted volume has its own node and is not listed in its parent.
+    EXPECT_EQ(Captions(Expand(fixed)), QStringList{QStringLiteral("plain")});
+
+    tree->SetDriveTypes({drtFixed});
+    EXPECT_EQ(TopLevelPaths(), QStringList{Slash(fixed)});
+    EXPECT_EQ(tree->DriveMask(), QStringList{Slash(fixed)});
+    // Left out by kind, it does not come back as a directory either.
+    EXPECT_EQ(Captions(Expand(fixed)), QStringList{QStringLiteral("plain")});
+
+    tree->SetDriveTypes({drtUnknown, drtRamDisk});
+    EXPECT_EQ(TopLevelPaths(), (QStringList{QStringLiteral("/"), Slash(ram)}));
+}
+
+TEST_F(TreeTest, OnAddDirLeavesOutVolumesAndDirectories)
+{
+    const QString kept = fake.FixedVolume(QStringLiteral("kept"));
+    const QString dropped = fake.FixedVolume(QStringLiteral("dropped"));
+    fake.Dir(QStringLiteral("home/kept/Keep"));
+    fake.Dir(QStringLiteral("home/kept/Skip"));
+
+    QStringList asked;
+    Load([&](TDirTree &t) {
+        t.OnAddDir = [&](TDirTree *sender, const QString &path, bool &doAdd) {
+            EXPECT_EQ(sender, &t);
+            EXPECT_TRUE(doAdd);
+            asked.append(path);
+            doAdd = path != Slash(dropped) && !path.endsWith(QLatin1String("/Skip/"));
+        };
+    });
+    EXPECT_EQ(TopLevelPaths(), (QStringList{QStringLiteral("/"), Slash(kept)}));
+    // Left out, yet counted among the volumes found.
+    EXPECT_TRUE(tree->DriveMask().contains(Slash(dropped)));
+
+    asked.clear();
+    EXPECT_EQ(Captions(Expand(kept)), QStringList{QStringLiteral("Keep")});
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{kept + QStringLiteral("/Keep/"), kept + QStringLiteral("/Skip/")}));
+}
+
+TEST_F(TreeTest, FastLoadGivesEveryVolumeAButtonUntilRead)
+{
+    const QString empty = fake.FixedVolume(QStringLiteral("empty"));
+    Load([](TDirTree &t) { t.SetFastLoad(true); });
+
+    EXPECT_TRUE(HasOnlyPlaceholder(Node(empty)));
+    TDirNode *node = Expand(empty);
+    EXPECT_TRUE(node->Entry()->Scanned);
+    EXPECT_FALSE(HasExpandButton(node));
+}
+
+TEST_F(TreeTest, DirectoriesAreReadOnExpansionAndProbedForButtons)
+{
+    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    fake.Dir(QStringLiteral("home/vol/Nested/deeper"));
+    fake.File(QStringLiteral("home/vol/FilesOnly/a.jpg"));
+    fake.Dir(QStringLiteral("home/vol/HiddenInside/.cache"));
+
+    RecordingSearch search;
+    Load([&](TDirTree &t) { search.Install(t); });
+    TDirNode *volume = Node(vol);
+    ASSERT_TRUE(HasOnlyPlaceholder(volume));
+    EXPECT_EQ(Node(vol + QStringLiteral("/Nested")), nullptr);
+
+    search.searched.clear();
+    Expand(vol);
+    EXPECT_TRUE(volume->Entry()->Scanned);
+    EXPECT_EQ(Captions(volume), (QStringList{QStringLiteral("FilesOnly"), QStringLiteral("HiddenInside"),
+                                             QStringLiteral("Nested")}));
+    TDirNode *nested = Node(vol + QStringLiteral("/Nested"));
+    ASSERT_NE(nested, nullptr);
+    EXPECT_FALSE(nested->Entry()->Scanned);
+    EXPECT_TRUE(HasOnlyPlaceholder(nested));
+    EXPECT_FALSE(HasExpandButton(Node(vol + QStringLiteral("/FilesOnly"))));
+    EXPECT_TRUE(HasExpandButton(Node(vol + QStringLiteral("/HiddenInside"))));
+    EXPECT_EQ(search.searched.size(), 4); // the volume, then each child's probe
+
+    // Expanded again: the volume is not read again, its children are probed again.
+    volume->setExpanded(false);
+    search.searched.clear();
+    volume->setExpanded(true);
+    search.searched.sort();
+    EXPECT_EQ(search.searched, (QStringList{vol + QStringLiteral("/FilesOnly/"), vol + QStringLiteral("/HiddenInside/"),
+                                            vol + QStringLiteral("/Nested/")}));
+    EXPECT_TRUE(HasOnlyPlaceholder(nested));
+
+    // Plain directories only: the hidden one is not a reason for a button.
+    tree->SetDirTypes({dtNormal});
+    Expand(vol);
+    EXPECT_FALSE(HasExpandButton(Node(vol + QStringLiteral("/HiddenInside"))));
+}
+
+TEST_F(TreeTest, ChildrenAreSortedIgnoringCaseAndKeepTheirSpelling)
+{
+    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    for (const char *name : {"beta", "Alpha", "gamma", "Zeta", "_x", "FOTOS", "Fotos", "fotos", "dir10", "dir9"})
+        fake.Dir(QStringLiteral("home/vol/") + QLatin1String(name));
+    Load();
+    TDirNode *volume = Expand(vol);
+
+    EXPECT_EQ(Captions(volume), (QStringList{QStringLiteral("_x"), QStringLiteral("Alpha"), QStringLiteral("beta"),
+                                             QStringLiteral("dir10"), QStringLiteral("dir9"), QStringLiteral("FOTOS"),
+                                             QStringLiteral("Fotos"), QStringLiteral("fotos"), QStringLiteral("gamma"),
+                                             QStringLiteral("Zeta")}));
+    for (int i = 0; i < volume->childCount(); ++i) {
+        const TDirNode *child = TDirTree::AsNode(volume->child(i));
+        EXPECT_EQ(child->Entry()->Path, vol + QLatin1Char('/') + child->text(0) + QLatin1Char('/'));
+    }
+}
+
+// A search that offers a fixed list of entries, so attributes that a Linux
+// directory cannot have (system, archive) can be filtered too.
+void OfferEntries(TDirTree &tree, const QString &path, const QList<QPair<QString, quint32>> &entries)
+{
+    tree.OnFindDir = [path, entries](TDirTree *, const QString &searched, TDirRec &rec, int &result, bool first) {
+        static qsizetype next = 0;
+        if (first)
+            next = 0;
+        if (searched != path || next >= entries.size()) {
+            result = 18;
+            return;
+        }
+        rec.Name = entries[next].first;
+        rec.Attr = entries[next].second;
+        ++next;
+        result = 0;
+    };
+}
+
+TEST_F(TreeTest, DirTypesFilterByAttributes)
+{
+    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    const QList<QPair<QString, quint32>> entries = {
+        {QStringLiteral("archive"), fa::Directory | fa::Archive}, {QStringLiteral("file"), 0},
+        {QStringLiteral("hidden"), fa::Directory | fa::Hidden},   {QStringLiteral("plain"), fa::Directory},
+        {QStringLiteral("readonly"), fa::Directory | fa::ReadOnly}, {QStringLiteral("system"), fa::Directory | fa::System},
+    };
+    struct Case
+    {
+        TDirTypes types;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {{dtNormal, dtAll},
+         {QStringLiteral("archive"), QStringLiteral("hidden"), QStringLiteral("plain"), QStringLiteral("readonly"),
+          QStringLiteral("system")}},
+        {{dtAll}, {QStringLiteral("archive"), QStringLiteral("hidden"), QStringLiteral("plain"),
+                   QStringLiteral("readonly"), QStringLiteral("system")}},
+        {{dtNormal}, {QStringLiteral("plain"), QStringLiteral("readonly")}},
+        {{dtHidden, dtSystem, dtArchive}, {QStringLiteral("archive"), QStringLiteral("hidden"), QStringLiteral("system")}},
+        {{dtNormal, dtHidden}, {QStringLiteral("hidden"), QStringLiteral("plain"), QStringLiteral("readonly")}},
+        {{dtReadOnly}, {}},
+    };
+    for (const Case &c : cases) {
+        Load([&](TDirTree &t) {
+            t.SetDirTypes(c.types);
+            OfferEntries(t, Slash(vol), entries);
+        });
+        EXPECT_EQ(Captions(Expand(vol)), c.shown) << int(c.types.ToBits());
+    }
+}
+
+TEST_F(TreeTest, HiddenDirectoriesOnDisk)
+{
+    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    fake.Dir(QStringLiteral("home/vol/.config"));
+    fake.Dir(QStringLiteral("home/vol/Fotos"));
+    Load();
+    EXPECT_EQ(Captions(Expand(vol)), (QStringList{QStringLiteral(".config"), QStringLiteral("Fotos")}));
+    tree->SetDirTypes({dtNormal});
+    EXPECT_EQ(Captions(Expand(vol)), QStringList{QStringLiteral("Fotos")});
+}
+
+TEST_F(TreeTest, RecycleFoldersHideWhatLiesBelowThem)
+{
+    Make();
+    const QString v = QStringLiteral("/media/ana/V/");
+    struct Case
+    {
+        QString path;
+        bool shownWhenHidingBelow;
+    };
+    const Case cases[] = {
+        {v + QStringLiteral("RECYCLED/"), true},
+        {v + QStringLiteral("RECYCLED/SUB/"), false},
+        {v + QStringLiteral("DATA/Recycled/OLD/"), false},
+        {v + QStringLiteral("RECYCLER/X/"), true},
+        {v + QStringLiteral("recycledstuff/X/"), true},
+        {v + QStringLiteral(".Trash/"), true},
+        {v + QStringLiteral(".Trash/files/"), false},
+        {v + QStringLiteral(".Trash-1000/files/"), false},
+        {v + QStringLiteral(".Trash-x/files/"), true},
+        {v + QStringLiteral(".trash/files/"), true},
+        {QStringLiteral("/home/ana/.local/share/Trash/"), true},
+        {QStringLiteral("/home/ana/.local/share/Trash/files/"), false},
+        {QStringLiteral("/home/ana/.local/share/Other/files/"), true},
+    };
+    for (const Case &c : cases)
+        EXPECT_TRUE(tree->AcceptDirectory(c.path)) << qPrintable(c.path);
+    tree->SetGoBelowRecycleBin(false);
+    for (const Case &c : cases)
+        EXPECT_EQ(tree->AcceptDirectory(c.path), c.shownWhenHidingBelow) << qPrintable(c.path);
+}
+
+TEST_F(TreeTest, RecycleFolderOnDiskShowsWithoutChildren)
+{
+    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    fake.Dir(QStringLiteral("home/vol/Recycled/old"));
+    Load([](TDirTree &t) { t.SetGoBelowRecycleBin(false); });
+    Expand(vol);
+    TDirNode *recycled = Node(vol + QStringLiteral("/Recycled"));
+    ASSERT_NE(recycled, nullptr);
+    EXPECT_FALSE(HasExpandButton(recycled));
+
+    tree->SetGoBelowRecycleBin(true);
+    Expand(vol);
+    EXPECT_TRUE(HasExpandButton(Node(vol + QStringLiteral("/Recycled"))));
+}
+
+TEST_F(TreeTest, OnFindDirProtocol)
+{
+    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    const QString sub = fake.Dir(QStringLiteral("home/vol/one"));
+    int dataOne = 1;
+    int dataTwo = 2;
+
+    struct Call
+    {
+        QString path;
+        bool first;
+        void *dataSeen;
+    };
+    QList<Call> calls;
+    Load([&](TDirTree &t) {
+        t.OnFindDir = [&](TDirTree *sender, const QString &path, TDirRec &rec, int &result, bool first) {
+            EXPECT_EQ(sender, &t);
+            calls.append({path, first, rec.Data});
+            if (first) {
+                EXPECT_EQ(rec.Attr, 0u);
+                EXPECT_TRUE(rec.Name.isEmpty());
+                rec.FindHandle = std::make_unique<DirSearch>(path); // released by the tree
+            }
+            // What the handler leaves in Data is not seen by the next call.
+            rec.Data = &dataTwo;
+            const qsizetype index = std::count_if(calls.begin(), calls.end(), [&](const Call &c) { return c.path == path; }) - 1;
+            if (path == Slash(vol)) {
+                const QList<QPair<QString, quint32>> entries = {{QStringLiteral("one"), fa::Directory},
+                                                                {QStringLiteral("file"), 0},
+                                                                {QStringLiteral(".."), fa::Directory},
+                                                                {QStringLiteral("bad/name"), fa::Directory}};
+                if (index < entries.size()) {
+                    rec.Name = entries[index].first;
+                    rec.Attr = entries[index].second;
+                    rec.Data = rec.Name == QLatin1String("one") ? static_cast<void *>(&dataOne) : nullptr;
+                    result = 0;
+                    return;
+                }
+            }
+            result = 2;
+        };
+    });
+    ASSERT_NE(Node(vol), nullptr);
+
+    calls.clear();
+    const int baseline = OpenDescriptors();
+    Expand(vol);
+    ASSERT_EQ(calls.size(), 5 + 1); // four entries and the end, then the probe of "one"
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(calls[i].path, Slash(vol));
+        EXPECT_EQ(calls[i].first, i == 0);
+        EXPECT_EQ(calls[i].dataSeen, nullptr); // a volume's Data
+    }
+    EXPECT_EQ(Captions(Node(vol)), QStringList{QStringLiteral("one")});
+    TDirNode *one = Node(sub);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->Entry()->Data, &dataOne);
+
+    calls.clear();
+    Expand(sub);
+    ASSERT_FALSE(calls.isEmpty());
+    for (const Call &call : calls) {
+        EXPECT_EQ(call.path, Slash(sub));
+        EXPECT_EQ(call.dataSeen, &dataOne);
+    }
+    EXPECT_EQ(OpenDescriptors(), baseline);
+}
+
+TEST_F(TreeTest, EveryDeletedNodeIsReportedOnceWithItsEntryFreed)
+{
+    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    fake.Dir(QStringLiteral("home/vol/a/b/c"));
+    fake.Dir(QStringLiteral("home/vol/d/e"));
+    fake.FixedVolume(QStringLiteral("other"));
+    fake.Dir(QStringLiteral("home/other/x"));
+
+    QList<TDirNode *> deleted;
+    Load([&](TDirTree &t) {
+        t.OnDeleteItem = [&](QObject *sender, TDirNode *node) {
+            EXPECT_EQ(sender, t.model());
+            EXPECT_EQ(node->Entry(), nullptr);
+            deleted.append(node);
+        };
+    });
+    // Reading a node deletes its placeholder.
+    Expand(vol);
+    EXPECT_EQ(deleted.size(), 1);
+    tree->SelectPath(vol + QStringLiteral("/a/b"));
+
+    deleted.clear();
+    const int nodes = CountNodes(tree->invisibleRootItem());
+    tree->ClearTree();
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_EQ(deleted.size(), nodes);
+    EXPECT_EQ(QSet<TDirNode *>(deleted.begin(), deleted.end()).size(), nodes);
+    EXPECT_EQ(tree->SelectedPath(), QStringLiteral("?"));
+
+    // Reading the volumes anew, and destroying the tree, report the same way.
+    tree->ReadDrives();
+    tree->SelectPath(vol + QStringLiteral("/d/e"));
+    deleted.clear();
+    const int again = CountNodes(tree->invisibleRootItem());
+    tree.reset();
+    EXPECT_EQ(deleted.size(), again);
+}
+
+TEST_F(TreeTest, AFailingOnDeleteItemStillFreesEveryNode)
+{
+    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    fake.Dir(QStringLiteral("home/vol/a/b"));
+    Load();
+    Expand(vol);
+    int calls = 0;
+    tree->OnDeleteItem = [&](QObject *, TDirNode *) {
+        ++calls;
+        throw Error(QStringLiteral("handler failed"));
+    };
+    const int nodes = CountNodes(tree->invisibleRootItem());
+    EXPECT_THROW(tree->ClearTree(), Error);
+    EXPECT_EQ(calls, nodes);
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+}
+
+TEST_F(TreeTest, UnreadableOrVanishedDirectoriesShowNoChildren)
+{
+    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    const QString gone = fake.Dir(QStringLiteral("home/vol/gone"));
+    fake.Dir(QStringLiteral("home/vol/gone/sub"));
+    const QString refused = fake.Dir(QStringLiteral("home/vol/refused"));
+    fake.Dir(QStringLiteral("home/vol/refused/sub"));
+    Load();
+    Expand(vol);
+    ASSERT_TRUE(HasExpandButton(Node(vol + QStringLiteral("/gone"))));
+
+    // Removed after its probe: expanding finds nothing and drops the button.
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    TDirNode *node = Expand(gone);
+    EXPECT_TRUE(node->Entry()->Scanned);
+    EXPECT_FALSE(HasExpandButton(node));
+
+    // A search that fails at once (no permission) reads as an empty directory.
+    tree->OnFindDir = [&](TDirTree *, const QString &path, TDirRec &rec, int &result, bool first) {
+        if (path.startsWith(refused)) {
+            result = 13;
+            return;
+        }
+        if (first)
+            rec.FindHandle = std::make_unique<DirSearch>(path);
+        FoundEntry found;
+        result = rec.FindHandle->Next(found) ? 0 : 18;
+        rec.Name = found.name;
+        rec.Attr = found.attributes;
+    };
+    ASSERT_TRUE(HasExpandButton(Node(refused)));
+    node = Expand(refused);
+    EXPECT_TRUE(node->Entry()->Scanned);
+    EXPECT_FALSE(HasExpandButton(node));
+}
+
+TEST_F(TreeTest, DirectoryWithoutReadPermission)
+{
+    if (test::RunningAsRoot())
+        GTEST_SKIP() << "root reads every directory; the OnFindDir failure case covers it";
+    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    const QString locked = fake.Dir(QStringLiteral("home/vol/locked/sub"));
+    const QByteArray lockedDir = QFile::encodeName(vol + QStringLiteral("/locked"));
+    ASSERT_EQ(::chmod(lockedDir.constData(), 0), 0);
+    Load();
+    Expand(vol);
+    EXPECT_FALSE(HasExpandButton(Node(vol + QStringLiteral("/locked"))));
+    ::chmod(lockedDir.constData(), 0755);
+}
+
+TEST_F(TreeTest, NamesOnDiskAreKeptExactlyOrLeftOut)
+{
+    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    const QStringList hostile = {QStringLiteral("line\nbreak"), QStringLiteral("back\\slash"), QStringLiteral("sp ace"),
+                                 QStringLiteral("*star?"), QStringLiteral("<b>bold"), QString::fromUtf8("caf\xc3\xa9")};
+    for (const QString &name : hostile)
+        fake.Dir(QStringLiteral("home/vol/") + name + QStringLiteral("/inner"));
+    ASSERT_EQ(::mkdir((QFile::encodeName(vol) + "/latin\xe9").constData(), 0755), 0);
+
+    Load();
+    const QStringList shown = Captions(Expand(vol));
+    EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()), QSet<QString>(hostile.begin(), hostile.end()));
+    for (const QString &name : hostile) {
+        const QString path = vol + QLatin1Char('/') + name + QStringLiteral("/inner");
+        tree->SelectPath(path);
+        EXPECT_EQ(tree->SelectedPath(), path + QLatin1Char('/'));
+        EXPECT_TRUE(QFileInfo(tree->SelectedPath()).isDir());
+    }
+}
+
+TEST_F(TreeTest, BigFoldersProbeTheRowsInView)
+{
+    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    const int count = TDirTree::kProbeAtOnce + 100;
+    for (int i = 0; i < count; ++i)
+        fake.Dir(QStringLiteral("home/vol/d%1/sub").arg(i, 4, 10, QLatin1Char('0')));
+    Load();
+    tree->resize(300, 200);
+    tree->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
+
+    TDirNode *volume = Expand(vol);
+    ASSERT_EQ(volume->childCount(), count);
+    QApplication::processEvents();
+    EXPECT_TRUE(HasExpandButton(volume->child(0)));
+    EXPECT_FALSE(HasExpandButton(volume->child(count - 1))); // not probed yet
+
+    tree->scrollToItem(volume->child(count - 1));
+    tree->viewport()->repaint();
+    EXPECT_TRUE(HasExpandButton(volume->child(count - 1)));
+    // Whatever was painted got its button; nothing in view lacks one.
+    for (QModelIndex index = tree->indexAt(QPoint(0, 0)); index.isValid(); index = tree->indexBelow(index)) {
+        if (tree->visualRect(index).top() > tree->viewport()->height())
+            break;
+        EXPECT_TRUE(HasExpandButton(tree->NodeAt(index))) << qPrintable(tree->NodeAt(index)->text(0));
+    }
+}
+
+TEST_F(TreeTest, NodeImagesAndOnGetIcon)
+{
+    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    fake.Dir(QStringLiteral("home/vol/special"));
+    fake.Dir(QStringLiteral("home/vol/plain"));
+    const int star = SystemImages::Shared().Add(QIcon());
+
+    QList<TDirNode *> asked;
+    Load([&](TDirTree &t) {
+        t.OnGetIcon = [&](QObject *sender, TDirNode *node) {
+            EXPECT_EQ(sender, &t);
+            asked.append(node);
+            if (node->text(0) == QLatin1String("special"))
+                node->ImageIndex = star;
+        };
+    });
+    ASSERT_EQ(asked.size(), tree->topLevelItemCount());
+    asked.clear();
+    TDirNode *volume = Expand(vol);
+    EXPECT_EQ(asked.size(), 2);
+    const TDirNode *plain = Node(vol + QStringLiteral("/plain"));
+    EXPECT_EQ(plain->ImageIndex, tree->ClosedFolderImage());
+    EXPECT_EQ(plain->SelectedIndex, tree->OpenFolderImage());
+    EXPECT_EQ(Node(vol + QStringLiteral("/special"))->ImageIndex, star);
+    EXPECT_EQ(volume->SelectedIndex, volume->ImageIndex);
+}
+
+TEST_F(TreeTest, ExpandAndCollapseNotifications)
+{
+    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    fake.Dir(QStringLiteral("home/vol/a/b"));
+    QStringList events;
+    bool allowExpand = false;
+    bool allowCollapse = false;
+    Load([&](TDirTree &t) {
+        t.OnExpanding = [&](TDirTree *, TDirNode *node, bool &allow) {
+            events.append(QStringLiteral("expanding ") + node->text(0));
+            allow = allowExpand;
+        };
+        t.OnExpanded = [&](TDirTree *, TDirNode *node) { events.append(QStringLiteral("expanded ") + node->text(0)); };
+        t.OnCollapsing = [&](TDirTree *, TDirNode *node, bool &allow) {
+            events.append(QStringLiteral("collapsing ") + node->text(0));
+            allow = allowCollapse;
+        };
+        t.OnCollapsed = [&](TDirTree *, TDirNode *node) { events.append(QStringLiteral("collapsed ") + node->text(0)); };
+    });
+    const QString a = vol + QStringLiteral("/a");
+
+    // Refused: the node is read all the same but stays collapsed.
+    TDirNode *volume = Expand(vol);
+    EXPECT_FALSE(volume->isExpanded());
+    EXPECT_TRUE(volume->Entry()->Scanned);
+    EXPECT_EQ(Captions(volume), QStringList{QStringLiteral("a")});
+
+    allowExpand = true;
+    TDirNode *node = Expand(a);
+    EXPECT_TRUE(node->isExpanded());
+    node->setExpanded(false);
+    EXPECT_TRUE(node->isExpanded());
+    allowCollapse = true;
+    node->setExpanded(false);
+    EXPECT_FALSE(node->isExpanded());
+    EXPECT_EQ(events, (QStringList{QStringLiteral("expanding ") + volume->text(0), QStringLiteral("expanding a"),
+                                   QStringLiteral("expanded a"), QStringLiteral("collapsing a"),
+                                   QStringLiteral("collapsing a"), QStringLiteral("collapsed a")}));
+}
+
+TEST_F(TreeTest, HandlerFailuresFromTheViewGoToOnError)
+{
+    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    fake.Dir(QStringLiteral("home/vol/a"));
+    QStringList errors;
+    Load([&](TDirTree &t) {
+        t.OnError = [&](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const Error &e) {
+                errors.append(e.message());
+            }
+        };
+    });
+    tree->OnExpanded = [](TDirTree *, TDirNode *) { throw Error(QStringLiteral("expanded failed")); };
+    Expand(vol);
+    EXPECT_EQ(errors, QStringList{QStringLiteral("expanded failed")});
+
+    // Inside an operation of the tree the failure goes to its caller instead.
+    tree->OnChange = [](TDirTree *, TDirNode *) { throw Error(QStringLiteral("change failed")); };
+    EXPECT_THROW(tree->SelectPath(vol + QStringLiteral("/a")), Error);
+    EXPECT_EQ(errors.size(), 1);
+}
+
+} // namespace
+} // namespace galerix

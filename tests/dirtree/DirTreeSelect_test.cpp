@@ -1,0 +1,323 @@
+#include "dirtree/DirTree.h"
+#include "platform/Error.h"
+#include "tests/dirtree/TreeSupport.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace galerix {
+namespace {
+
+using test::CurrentDirectoryScope;
+using test::RecordingSearch;
+using test::TreeTest;
+
+class SelectTest : public TreeTest
+{
+protected:
+    SelectTest()
+    {
+        vol = fake.FixedVolume(QStringLiteral("vol"));
+        other = fake.FixedVolume(QStringLiteral("other"));
+        fake.Dir(QStringLiteral("home/vol/Web/img/thumbs"));
+        fake.Dir(QStringLiteral("home/vol/Web/.hidden/inside"));
+        fake.File(QStringLiteral("home/vol/Web/index.html"));
+        fake.Dir(QStringLiteral("home/other/Fotos"));
+    }
+
+    QString vol;
+    QString other;
+};
+
+TEST_F(SelectTest, SelectsAnExistingDirectoryAndReadsTheWayDown)
+{
+    Load();
+    tree->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
+    for (const QString &spelling : {vol + QStringLiteral("/Web/img"), vol + QStringLiteral("/Web/img/")}) {
+        tree->SelectPath(spelling);
+        EXPECT_EQ(tree->SelectedPath(), vol + QStringLiteral("/Web/img/")) << qPrintable(spelling);
+    }
+    TDirNode *img = tree->Selected();
+    ASSERT_NE(img, nullptr);
+    EXPECT_TRUE(Node(vol)->isExpanded());
+    EXPECT_TRUE(Node(vol + QStringLiteral("/Web"))->isExpanded());
+    EXPECT_FALSE(img->isExpanded());
+    // Its own subdirectories are read already.
+    EXPECT_TRUE(img->Entry()->Scanned);
+    EXPECT_EQ(Captions(img), QStringList{QStringLiteral("thumbs")});
+    EXPECT_TRUE(tree->viewport()->rect().intersects(tree->visualItemRect(img)));
+
+    tree->SelectPath(vol);
+    EXPECT_EQ(tree->SelectedPath(), Slash(vol));
+    EXPECT_EQ(tree->SelectedPath() + QStringLiteral("~velmora.html"), vol + QStringLiteral("/~velmora.html"));
+}
+
+TEST_F(SelectTest, QuestionMarkAndEmptyText)
+{
+    Load();
+    EXPECT_EQ(tree->SelectedPath(), QStringLiteral("?"));
+    tree->SelectPath(QStringLiteral("?"));
+    EXPECT_EQ(tree->SelectedPath(), QStringLiteral("?"));
+
+    tree->SelectPath(vol + QStringLiteral("/Web"));
+    tree->SelectPath(QStringLiteral("?"));
+    EXPECT_EQ(tree->SelectedPath(), vol + QStringLiteral("/Web/"));
+    try {
+        tree->SelectPath(QString());
+        FAIL() << "the empty path was accepted";
+    } catch (const Error &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Invalid Path Name"));
+    }
+    EXPECT_EQ(tree->SelectedPath(), vol + QStringLiteral("/Web/"));
+}
+
+TEST_F(SelectTest, AMissingPathSelectsTheVolumeOfTheCurrentDirectory)
+{
+    const CurrentDirectoryScope cwd(other + QStringLiteral("/Fotos"));
+    Load();
+    tree->SelectPath(vol + QStringLiteral("/Web"));
+    const QString missing[] = {
+        vol + QStringLiteral("/Web/gone"),
+        vol + QStringLiteral("/WEB/img"), // names compare exactly
+        QStringLiteral("/nonexistent/galerix/path"),
+    };
+    for (const QString &path : missing) {
+        tree->SelectPath(vol + QStringLiteral("/Web"));
+        tree->SelectPath(path);
+        EXPECT_EQ(tree->SelectedPath(), Slash(other)) << qPrintable(path);
+    }
+}
+
+TEST_F(SelectTest, AnExistingPathWithoutANodeKeepsTheSelection)
+{
+    Load([](TDirTree &t) { t.SetDirTypes({dtNormal}); });
+    const QString web = vol + QStringLiteral("/Web/");
+    const QString kept[] = {
+        vol + QStringLiteral("/Web/index.html"),     // a file
+        vol + QStringLiteral("/Web/.hidden/inside"), // below a filtered directory
+        vol + QStringLiteral("/Web//img"),           // doubled separator
+        QStringLiteral("home"),                      // relative
+    };
+    const CurrentDirectoryScope cwd(fake.Base());
+    for (const QString &path : kept) {
+        tree->SelectPath(web);
+        tree->SelectPath(path);
+        EXPECT_EQ(tree->SelectedPath(), web) << qPrintable(path);
+    }
+    // The directories matched on the way were read.
+    EXPECT_TRUE(Node(web)->Entry()->Scanned);
+}
+
+TEST_F(SelectTest, FindPathNodeSeesOnlyWhatIsRead)
+{
+    Load();
+    const QString web = vol + QStringLiteral("/Web");
+    EXPECT_EQ(Node(web), nullptr);
+    EXPECT_EQ(Node(vol)->Entry()->Path, Slash(vol));
+    EXPECT_EQ(Node(Slash(vol)), Node(vol));
+    Expand(vol);
+    ASSERT_NE(Node(web), nullptr);
+    EXPECT_EQ(Node(web)->Entry()->Path, Slash(web));
+    EXPECT_EQ(Node(web + QStringLiteral("/img")), nullptr);
+    EXPECT_EQ(Node(QStringLiteral("/nonexistent/")), nullptr);
+    EXPECT_EQ(Node(QString()), nullptr);
+    EXPECT_EQ(tree->SelectedPath(), QStringLiteral("?")); // finding selects nothing
+}
+
+TEST_F(SelectTest, NestedVolumesHaveTheirOwnNodes)
+{
+    const QString inner = fake.Dir(QStringLiteral("home/vol/Web/inner"));
+    fake.Dir(QStringLiteral("home/vol/Web/inner/deep"));
+    fake.Mount(inner, "ext4", fake.Device(QStringLiteral("vdinner")));
+    Load();
+    tree->SelectPath(inner + QStringLiteral("/deep"));
+    EXPECT_EQ(tree->SelectedPath(), inner + QStringLiteral("/deep/"));
+    const QTreeWidgetItem *top = tree->Selected();
+    while (top->parent())
+        top = top->parent();
+    EXPECT_EQ(top->text(0), QStringLiteral(" (") + inner + QLatin1Char(')'));
+    tree->SelectPath(vol + QStringLiteral("/Web"));
+    EXPECT_FALSE(Captions(tree->Selected()).contains(QStringLiteral("inner")));
+}
+
+TEST_F(SelectTest, ADeepPathReadsOnlyTheDirectoriesOnTheWay)
+{
+    QString relative = QStringLiteral("home/vol");
+    for (int level = 1; level <= 30; ++level) {
+        fake.Dir(relative + QStringLiteral("/side%1/below").arg(level));
+        relative += QStringLiteral("/d%1").arg(level);
+    }
+    fake.Dir(relative);
+    RecordingSearch search;
+    Load([&](TDirTree &t) { search.Install(t); });
+    search.searched.clear();
+
+    tree->SelectPath(fake.Path(relative));
+    EXPECT_EQ(tree->SelectedPath(), fake.Path(relative) + QLatin1Char('/'));
+    int scanned = 0;
+    std::function<void(const QTreeWidgetItem *)> walk = [&](const QTreeWidgetItem *parent) {
+        for (int i = 0; i < parent->childCount(); ++i) {
+            const TDirNode *node = TDirTree::AsNode(parent->child(i));
+            if (!node->Entry())
+                continue;
+            if (node->Entry()->Scanned) {
+                ++scanned;
+                EXPECT_FALSE(node->Entry()->Path.contains(QStringLiteral("/side"))) << qPrintable(node->Entry()->Path);
+            }
+            walk(node);
+        }
+    };
+    walk(tree->invisibleRootItem());
+    EXPECT_EQ(scanned, 31); // the volume and the thirty levels
+    // Each directory on the way is read once, the ones beside it (each side<n>,
+    // and Web) probed once for their buttons, and nothing below those is looked at.
+    EXPECT_EQ(search.searched.size(), 31 + 31);
+    for (const QString &path : search.searched) {
+        EXPECT_EQ(search.searched.count(path), 1) << qPrintable(path);
+        EXPECT_FALSE(path.contains(QStringLiteral("/below"))) << qPrintable(path);
+    }
+}
+
+TEST_F(SelectTest, LoadedSelectsTheInitialDirectoryOrTheCurrentOne)
+{
+    const CurrentDirectoryScope cwd(other + QStringLiteral("/Fotos"));
+    Make([&](TDirTree &t) { t.SetInitialDirectory(vol + QStringLiteral("/Web")); });
+    EXPECT_FALSE(tree->HandleAllocated());
+    tree->Loaded();
+    EXPECT_EQ(tree->SelectedPath(), vol + QStringLiteral("/Web/"));
+
+    Make([&](TDirTree &t) { t.SetInitialDirectory(vol + QStringLiteral("/nope")); });
+    tree->Loaded();
+    EXPECT_EQ(tree->SelectedPath(), other + QStringLiteral("/Fotos/"));
+
+    // Built with the current directory as its initial one.
+    Make();
+    EXPECT_EQ(tree->InitialDirectory(), other + QStringLiteral("/Fotos"));
+    tree->Loaded();
+    EXPECT_EQ(tree->SelectedPath(), other + QStringLiteral("/Fotos/"));
+
+    // Not reading at start leaves the tree empty.
+    Make([](TDirTree &t) { t.SetReadOnStart(false); });
+    tree->Loaded();
+    EXPECT_EQ(tree->topLevelItemCount(), 0);
+    EXPECT_EQ(tree->SelectedPath(), QStringLiteral("?"));
+}
+
+TEST_F(SelectTest, RebuildKeepsTheSelectionOrFallsBackToItsVolume)
+{
+    Load();
+    tree->SelectPath(vol + QStringLiteral("/Web/img"));
+    TDirNode *before = tree->Selected();
+    tree->SetDirTypes({dtNormal, dtHidden});
+    EXPECT_NE(tree->Selected(), before);
+    EXPECT_EQ(tree->SelectedPath(), vol + QStringLiteral("/Web/img/"));
+
+    tree->SelectPath(vol + QStringLiteral("/Web/.hidden"));
+    EXPECT_EQ(tree->SelectedPath(), vol + QStringLiteral("/Web/.hidden/"));
+    tree->SetDirTypes({dtNormal});
+    EXPECT_EQ(tree->SelectedPath(), Slash(vol));
+
+    // The same value again does nothing.
+    int deleted = 0;
+    tree->OnDeleteItem = [&](QObject *, TDirNode *) { ++deleted; };
+    tree->SetDirTypes({dtNormal});
+    tree->SetGoBelowRecycleBin(true);
+    tree->SetDriveTypes(kAllDriveTypes);
+    EXPECT_EQ(deleted, 0);
+}
+
+TEST_F(SelectTest, RebuildWithoutSelectionGoesToAVolumesLastPath)
+{
+    Load();
+    tree->SelectPath(other + QStringLiteral("/Fotos"));
+    EXPECT_EQ(tree->LastPath(Slash(other)), other + QStringLiteral("/Fotos/"));
+    tree->setCurrentItem(nullptr);
+    ASSERT_EQ(tree->SelectedPath(), QStringLiteral("?"));
+
+    // After a fresh reading no volume has a child read: the walk ends at the last volume.
+    tree->SetGoBelowRecycleBin(false);
+    EXPECT_EQ(TopLevelPaths().last(), Slash(vol));
+    EXPECT_EQ(tree->SelectedPath(), Slash(vol));
+
+    tree->SelectPath(vol + QStringLiteral("/Web"));
+    tree->setCurrentItem(nullptr);
+    tree->SetGoBelowRecycleBin(true);
+    EXPECT_EQ(tree->SelectedPath(), vol + QStringLiteral("/Web/"));
+}
+
+TEST_F(SelectTest, TheCurrentDirectoryAsFirstLastPathEndsOnItsVolume)
+{
+    // Until something is selected there, the volume of the current directory
+    // remembers the current directory, spelled without the final "/": it is
+    // selected, differs from what was remembered, and the volume wins.
+    const CurrentDirectoryScope cwd(vol + QStringLiteral("/Web"));
+    QStringList changes;
+    Load([&](TDirTree &t) {
+        t.OnChange = [&](TDirTree *, TDirNode *node) { changes.append(node ? node->Entry()->Path : QStringLiteral("-")); };
+    });
+    EXPECT_EQ(tree->LastPath(Slash(vol)), vol + QStringLiteral("/Web"));
+    tree->SetDirTypes({dtNormal});
+    EXPECT_EQ(tree->SelectedPath(), Slash(vol));
+    EXPECT_EQ(changes, (QStringList{vol + QStringLiteral("/Web/"), Slash(vol), Slash(vol)}));
+}
+
+TEST_F(SelectTest, ChangeNotificationsAndTheirVeto)
+{
+    QStringList changes;
+    bool allow = true;
+    Load([&](TDirTree &t) {
+        t.OnChange = [&](TDirTree *sender, TDirNode *node) {
+            EXPECT_EQ(sender, &t);
+            changes.append(node->Entry()->Path);
+        };
+        t.OnChanging = [&](TDirTree *, TDirNode *, bool &ok) { ok = allow; };
+    });
+    tree->SelectPath(vol + QStringLiteral("/Web"));
+    EXPECT_EQ(changes, QStringList{vol + QStringLiteral("/Web/")});
+    EXPECT_EQ(tree->LastPath(Slash(vol)), vol + QStringLiteral("/Web/"));
+    EXPECT_EQ(tree->LastPath(Slash(other)), Slash(other));
+
+    allow = false;
+    tree->SelectPath(other + QStringLiteral("/Fotos"));
+    EXPECT_EQ(tree->SelectedPath(), vol + QStringLiteral("/Web/"));
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem *>{tree->Selected()});
+
+    // Hidden while the tree has no focus, the selection is still there.
+    tree->SetHideSelection(true);
+    EXPECT_TRUE(tree->selectedItems().isEmpty());
+    EXPECT_EQ(tree->SelectedPath(), vol + QStringLiteral("/Web/"));
+    tree->SetHideSelection(false);
+    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem *>{tree->Selected()});
+}
+
+TEST_F(SelectTest, ClicksNotifyOnlyWithASelection)
+{
+    int clicks = 0;
+    Load([&](TDirTree &t) { t.OnClick = [&](TDirTree *) { ++clicks; }; });
+    tree->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
+    const QPoint empty(tree->viewport()->width() / 2, tree->viewport()->height() - 2);
+
+    // Taking the focus selected the first node, as a tree does.
+    EXPECT_EQ(tree->SelectedPath(), QStringLiteral("/"));
+    tree->setCurrentItem(nullptr);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, empty);
+    EXPECT_EQ(clicks, 0);
+
+    const QRect row = tree->visualItemRect(Node(other));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(tree->SelectedPath(), Slash(other));
+    EXPECT_EQ(clicks, 1);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, empty);
+    EXPECT_EQ(clicks, 2);
+    // Ctrl+click does not take the selection away.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, row.center());
+    EXPECT_EQ(tree->SelectedPath(), Slash(other));
+    EXPECT_TRUE(tree->Selected()->isSelected());
+}
+
+} // namespace
+} // namespace galerix

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "dirtree/DirTree.h"
+#include "tests/platform/FakeVolumes.h"
+
+#include <QLocale>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace galerix::test {
+
+// A tree over a fake machine. Without a root line in the fake table, "/" is a
+// volume of unknown kind: it gets an expand button without being read, so
+// the tests never touch the real disk's root.
+class TreeTest : public ::testing::Test
+{
+protected:
+    explicit TreeTest(bool withRoot = false)
+        : fake(withRoot, withRoot ? QStringLiteral("SISTEMA") : QString())
+    {
+        // Names are ordered the same wherever the tests run.
+        QLocale::setDefault(QLocale::c());
+    }
+
+    // A tree with the fake volumes; configure runs before anything is read.
+    TDirTree &Make(const std::function<void(TDirTree &)> &configure = {})
+    {
+        tree = std::make_unique<TDirTree>(fake.Sources());
+        tree->resize(320, 400);
+        if (configure)
+            configure(*tree);
+        return *tree;
+    }
+
+    // Made and with its volumes read, nothing selected.
+    TDirTree &Load(const std::function<void(TDirTree &)> &configure = {})
+    {
+        Make(configure);
+        tree->HandleNeeded();
+        return *tree;
+    }
+
+    TDirNode *Node(const QString &path) const { return tree->FindPathNode(path); }
+
+    // The node of path, expanded; fails the test when it is not in the tree.
+    TDirNode *Expand(const QString &path)
+    {
+        TDirNode *node = Node(path);
+        EXPECT_NE(node, nullptr) << qPrintable(path);
+        if (node)
+            node->setExpanded(true);
+        return node;
+    }
+
+    static QStringList Captions(const QTreeWidgetItem *parent)
+    {
+        QStringList captions;
+        for (int i = 0; i < parent->childCount(); ++i)
+            captions.append(parent->child(i)->text(0));
+        return captions;
+    }
+
+    static bool HasExpandButton(const QTreeWidgetItem *node) { return node->childCount() > 0; }
+
+    static bool HasOnlyPlaceholder(const QTreeWidgetItem *node)
+    {
+        return node->childCount() == 1 && TDirTree::AsNode(node->child(0)) && !TDirTree::AsNode(node->child(0))->Entry()
+            && node->child(0)->text(0).isEmpty();
+    }
+
+    QStringList TopLevelPaths() const
+    {
+        QStringList paths;
+        for (TDirNode *node : tree->DriveNodes())
+            paths.append(node->Entry()->Path);
+        return paths;
+    }
+
+    static int CountNodes(const QTreeWidgetItem *parent)
+    {
+        int count = 0;
+        for (int i = 0; i < parent->childCount(); ++i)
+            count += 1 + CountNodes(parent->child(i));
+        return count;
+    }
+
+    static QString Slash(const QString &path) { return path + QLatin1Char('/'); }
+
+    FakeVolumes fake;
+    std::unique_ptr<TDirTree> tree;
+};
+
+class TreeWithRootTest : public TreeTest
+{
+protected:
+    TreeWithRootTest()
+        : TreeTest(true)
+    {
+    }
+};
+
+// An OnFindDir handler that runs the real search and notes each directory it
+// is asked about.
+struct RecordingSearch
+{
+    QStringList searched;
+
+    void Install(TDirTree &tree)
+    {
+        tree.OnFindDir = [this](TDirTree *, const QString &path, TDirRec &rec, int &result, bool first) {
+            if (first) {
+                searched.append(path);
+                rec.FindHandle = std::make_unique<DirSearch>(path);
+            }
+            FoundEntry found;
+            if (rec.FindHandle && rec.FindHandle->Next(found)) {
+                rec.Attr = found.attributes;
+                rec.Name = found.name;
+                rec.FindData = found.record;
+                result = 0;
+            } else {
+                result = 18;
+            }
+        };
+    }
+};
+
+} // namespace galerix::test
