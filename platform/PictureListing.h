@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <vector>
+
+namespace galerix {
+
+// One listed picture file.
+struct FileRecord
+{
+    QByteArray Name; // as stored on disk, raw bytes, without any directory
+    qint64 Size = 0; // bytes; 64-bit, so files of 2 GiB and more stay exact
+    qint64 Time = 0; // last write, seconds since the epoch
+};
+
+// The picture files of one directory, in the order the file system returned
+// them: every "*.gif" and every "*.jpg", letter case ignored in the
+// extension. Hidden entries (a name beginning with "."), directories and
+// entries that are neither regular files nor links to one (sockets, FIFOs,
+// devices, dangling links) are left out; symbolic links to regular files are
+// followed and carry the size and time of their target.
+struct PictureListing
+{
+    std::vector<FileRecord> Gif;
+    std::vector<FileRecord> Jpg;
+};
+
+enum class FileDetails {
+    SizesAndTimes, // every entry is examined for its size and time
+    NamesOnly,     // Size and Time stay 0; spares a stat() per regular file
+};
+
+// A directory that is missing or cannot be read gives an empty listing; a
+// read error part way keeps what was read up to it.
+PictureListing ListPictures(const QByteArray &nativeDirectory,
+                            FileDetails details = FileDetails::SizesAndTimes);
+
+} // namespace galerix
