@@ -15,7 +15,9 @@ public:
     // Appends one item: its lines (a CR, an LF or a CR LF ends a line), each
     // followed by CR LF. The empty text adds one empty line.
     void add(QStringView text);
-    void reserve(qsizetype size) { m_text.reserve(size); }
+    // Room for `size` characters. A page of many thousand entries takes tens
+    // of megabytes, which are asked of the system in large pages where it has them.
+    void reserve(qsizetype size);
 
     const QString &text() const { return m_text; }
     bool isEmpty() const { return m_text.isEmpty(); }

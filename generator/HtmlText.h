@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+namespace galerix {
+
+// File names are outside input and the page is HTML: these helpers turn a
+// raw name into what may stand in the page's text and in its links.
+
+// Appends `text` with & < > " ' written as character references.
+void AppendHtmlEscaped(QString &out, QStringView text);
+QString HtmlEscaped(QStringView text);
+
+// Appends a raw file name for the page's text: decoded from UTF-8 (each byte
+// that is not part of valid UTF-8 shown as U+FFFD), then HTML-escaped.
+void AppendHtmlName(QString &out, const QByteArray &name);
+
+// Appends a link path: each character that would change where a link points
+// (% # ? : \ and control characters) percent-encoded as its UTF-8 bytes, each
+// byte of `name` that is not valid UTF-8 percent-encoded as itself so the
+// link still reaches the real file; "/" between segments, blanks and
+// non-ASCII letters stay. Then HTML-escaped like a name.
+void AppendLinkPath(QString &out, QStringView directories);
+void AppendLinkPath(QString &out, const QByteArray &name);
+
+} // namespace galerix

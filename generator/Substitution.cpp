@@ -1,0 +1,47 @@
+#include "generator/Substitution.h"
+
+#include "platform/LocaleFormats.h"
+
+namespace galerix {
+
+QString ReplaceKeys(QStringView text, std::initializer_list<KeyValue> keys)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0; // text before this position is in `out` already
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const QStringView rest = text.sliced(i);
+        const KeyValue *match = nullptr;
+        for (const KeyValue &kv : keys) {
+            if (!kv.key.isEmpty() && rest.startsWith(kv.key)
+                && (!match || kv.key.size() > match->key.size())) {
+                match = &kv;
+            }
+        }
+        if (!match) {
+            ++i;
+            continue;
+        }
+        out += text.sliced(copied, i - copied);
+        out += match->value;
+        i += match->key.size();
+        copied = i;
+    }
+    out += text.sliced(copied);
+    return out;
+}
+
+void ReplaceText(QString &text, QStringView key, QStringView value)
+{
+    text = ReplaceKeys(text, {{key, value}});
+}
+
+QString MakeBodyTag(QStringView bodyTemplate, const QDateTime &now, const QLocale &locale)
+{
+    const QString date = ShortDateText(now.date(), locale);
+    const QString time = LongTimeText(now.time(), locale);
+    return ReplaceKeys(bodyTemplate, {{u"$DATE", date}, {u"$TIME", time}});
+}
+
+} // namespace galerix
