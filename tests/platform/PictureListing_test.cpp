@@ -87,7 +87,7 @@ TEST_F(Listing, NamesOnlyListsTheSameFiles)
     EXPECT_EQ(sortedNames(names.Jpg), sortedNames(full.Jpg));
 }
 
-TEST(ListPictures, MissingOrUnreadableDirectoryGivesNothing)
+TEST(ListPictures, MissingDirectoryGivesNothing)
 {
     PictureDir dir;
     dir.file("a.gif");
@@ -96,8 +96,14 @@ TEST(ListPictures, MissingOrUnreadableDirectoryGivesNothing)
         const PictureListing listing = ListPictures(path);
         EXPECT_TRUE(listing.Gif.empty() && listing.Jpg.empty()) << path.toStdString();
     }
+}
+
+TEST(ListPictures, UnreadableDirectoryGivesNothing)
+{
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads every directory";
+    PictureDir dir;
+    dir.file("a.gif");
     ::chmod(dir.path().constData(), 0);
     const PictureListing listing = ListPictures(dir.path());
     ::chmod(dir.path().constData(), 0755);
