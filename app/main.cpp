@@ -1,13 +1,6 @@
-#include "app/PlatformInit.h"
-
-#include <QCoreApplication>
-#include <QTextStream>
+#include "app/Startup.h"
 
 int main(int argc, char **argv)
 {
-    galerix::initPlatform();
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Galerix"));
-    QTextStream(stdout) << "Galerix " << GALERIX_VERSION << "\n";
-    return 0;
+    return galerix::runWindows(argc, argv);
 }

@@ -1,0 +1,48 @@
+#include "app/Startup.h"
+
+#include "app/ErrorReport.h"
+#include "app/PlatformInit.h"
+#include "generator/PageGenerator.h"
+#include "platform/Registry.h"
+#include "platform/Volumes.h"
+#include "ui/dlg/TGetStringDlg.h"
+#include "ui/main/TMainForm.h"
+#include "ui/result/TResultForm.h"
+#include "ui/result/WebEngineHtmlView.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace galerix {
+
+int runWindows(int &argc, char **argv)
+{
+    // The generation state lives as long as the program.
+    PageGenerator generator;
+    initPlatform();
+    QApplication app(argc, argv);
+    initApplication();
+
+    std::unique_ptr<Registry> registry;
+    if (!guarded(nullptr, [&] { registry = std::make_unique<Registry>(Registry::defaultDatabasePath()); }))
+        return 1; // without its store the program could neither restore nor keep a scheme
+
+    TMainForm mainForm(*registry, generator, VolumeSources{});
+    mainForm.FormCreate();
+
+    TResultForm resultForm(webEngineHtmlViewFactory());
+    resultForm.setBasePathSource([&mainForm] { return mainForm.selectedPath(SchemeTree::Base); });
+    mainForm.setResultForm(&resultForm);
+
+    TGetStringDlg nameDialog(&mainForm);
+    mainForm.setNameDialog(&nameDialog);
+
+    mainForm.show();
+    const int code = app.exec();
+    // Ending with the result window open must not leave its preview behind.
+    resultForm.deletePreviewFile();
+    return code;
+}
+
+} // namespace galerix

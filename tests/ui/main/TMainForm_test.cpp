@@ -1,0 +1,364 @@
+#include "ui/main/TMainForm.h"
+
+#include "app/ErrorReport.h"
+#include "dirtree/DirTree.h"
+#include "generator/PageGenerator.h"
+#include "platform/Registry.h"
+#include "schemes/SchemeLayout.h"
+#include "schemes/SchemeStore.h"
+#include "tests/platform/FakeVolumes.h"
+#include "ui/dlg/TGetStringDlg.h"
+#include "ui/result/TResultForm.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace galerix::test {
+namespace {
+
+constexpr auto CRLF = "\r\n";
+
+// Sets an environment variable for the lifetime of the object.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+// The program's windows as start-up makes them, over a fake machine whose home
+// holds no pictures folder, and a store of their own.
+class MainFormTest : public ::testing::Test
+{
+protected:
+    MainFormTest()
+        : home("HOME", fake.Home().toUtf8())
+        , config("XDG_CONFIG_HOME", fake.Dir(QStringLiteral("config")).toUtf8())
+        , presenters([this](QWidget *, const QString &text) { errors.append(text); },
+                     [this](QWidget *, const QString &text) { messages.append(text); })
+    {
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void Start()
+    {
+        registry = std::make_unique<Registry>(Registry::defaultDatabasePath());
+        form = std::make_unique<TMainForm>(*registry, generator, fake.Sources());
+        form->FormCreate();
+        result = std::make_unique<TResultForm>(HtmlViewFactory{});
+        result->setBasePathSource([this] { return form->selectedPath(SchemeTree::Base); });
+        form->setResultForm(result.get());
+        dialog = std::make_unique<TGetStringDlg>();
+        form->setNameDialog(dialog.get());
+    }
+
+    // The name dialog answers with name, or is cancelled when name is empty.
+    void AnswerNameDialog(const QString &name)
+    {
+        dialog->setModalRunner([name](TGetStringDlg &dlg) {
+            dlg.setText(name);
+            return name.isEmpty() ? int(TGetStringDlg::mrCancel) : int(TGetStringDlg::mrOk);
+        });
+    }
+
+    QString Stored(QStringView scheme, QStringView section, QStringView name)
+    {
+        return registry->readString(layout::schemeKey(scheme) + u'\\' + section.toString(), name, QStringLiteral("<none>"));
+    }
+
+    // A base directory web/ with the pictures in web/Fotos/.
+    void MakeGallery()
+    {
+        base = fake.Dir(QStringLiteral("home/web")) + u'/';
+        examined = fake.Dir(QStringLiteral("home/web/Fotos")) + u'/';
+        fake.File(QStringLiteral("home/web/Fotos/b.gif"), "12345");
+        fake.File(QStringLiteral("home/web/Fotos/a.jpg"));
+        fake.File(QStringLiteral("home/web/Fotos/c.GIF"));
+        fake.File(QStringLiteral("home/web/Fotos/notes.txt"));
+    }
+
+    void SetSimpleTemplates()
+    {
+        form->StartBody->setPlainText(QStringLiteral("<body>"));
+        form->EndBody->setPlainText(QStringLiteral("</body>"));
+        form->MiddleThumbnail->setPlainText(QStringLiteral("<hr>"));
+        form->DefTextPairs->setPlainText(QStringLiteral("P:$FILE"));
+        form->DefTextNones->setPlainText(QStringLiteral("N:$NAME\n$SIZE"));
+        form->GroupCant->setValue(0);
+    }
+
+    FakeVolumes fake{false};
+    ScopedEnv home;
+    ScopedEnv config;
+    QStringList errors;
+    QStringList messages;
+    ScopedPresenters presenters;
+    PageGenerator generator;
+    std::unique_ptr<Registry> registry;
+    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<TResultForm> result;
+    std::unique_ptr<TGetStringDlg> dialog;
+    QString base;
+    QString examined;
+};
+
+TEST_F(MainFormTest, StartsWithTheDefaultsOnAnEmptyStore)
+{
+    Start();
+    form->show();
+
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    for (QPlainTextEdit *edit : {form->StartBody, form->EndBody, form->StartGroup1, form->EndGroup1,
+                                 form->StartGroup2, form->EndGroup2, form->MiddleThumbnail})
+        EXPECT_TRUE(edit->toPlainText().isEmpty()) << qPrintable(edit->objectName());
+    EXPECT_EQ(form->GroupCant->value(), 1);
+    const QString definition = layout::DefaultDefinition.toString();
+    EXPECT_EQ(form->DefTextPairs->toPlainText(), definition);
+    EXPECT_EQ(form->DefTextNones->toPlainText(), definition);
+    // No pictures folder in the fake home: both trees start at home.
+    EXPECT_EQ(form->selectedPath(SchemeTree::Base), fake.Home() + u'/');
+    EXPECT_EQ(form->selectedPath(SchemeTree::Examined), fake.Home() + u'/');
+    EXPECT_EQ(form->ComboBox1->count(), 0);
+    EXPECT_EQ(form->ComboBox1->currentIndex(), -1);
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
+    EXPECT_FALSE(result->isVisible());
+
+    // Only the root and an empty list key until the first generation.
+    EXPECT_TRUE(registry->keyExists(layout::listKey()));
+    EXPECT_TRUE(registry->values(layout::listKey()).isEmpty());
+    EXPECT_FALSE(registry->keyExists(layout::schemeKey(u"") + QStringLiteral("\\Tags")));
+}
+
+TEST_F(MainFormTest, ControlsCarryTheirCaptionsAndLimits)
+{
+    Start();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Galerix"));
+    EXPECT_EQ(form->Button1->text(), QStringLiteral("&Generar"));
+    EXPECT_EQ(form->Button2->text(), QStringLiteral("&Cerrar"));
+    EXPECT_EQ(form->Button3->text(), QStringLiteral("&Nuevo"));
+    EXPECT_EQ(form->Button4->text(), QStringLiteral("&Eliminar"));
+    EXPECT_EQ(form->PageControl1->count(), 3);
+    EXPECT_EQ(form->PageControl1->tabText(0), QStringLiteral("Cabecera y Pie"));
+    EXPECT_EQ(form->PageControl1->tabText(1), QStringLiteral("Tags para Thumbnails"));
+    EXPECT_EQ(form->PageControl1->tabText(2), QStringLiteral("Definición de Tag"));
+    EXPECT_FALSE(form->ComboBox1->isEditable());
+    EXPECT_EQ(form->GroupCant->minimum(), 0);
+    EXPECT_EQ(form->GroupCant->maximum(), 100);
+    EXPECT_FALSE(form->GroupCant->wrapping());
+    EXPECT_EQ(form->minimumSize(), form->maximumSize()); // fixed size
+
+    // The arrows stop at the bounds.
+    form->GroupCant->setValue(100);
+    form->GroupCant->stepUp();
+    EXPECT_EQ(form->GroupCant->value(), 100);
+    form->GroupCant->setValue(0);
+    form->GroupCant->stepDown();
+    EXPECT_EQ(form->GroupCant->value(), 0);
+}
+
+TEST_F(MainFormTest, GenerateStoresTheSchemeAndShowsThePage)
+{
+    MakeGallery();
+    Start();
+    SetSimpleTemplates();
+    form->selectPath(SchemeTree::Base, base);
+    form->selectPath(SchemeTree::Examined, examined);
+
+    form->Button1Click();
+
+    ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    const QString expected = QStringList{
+        QStringLiteral("<!-- Generado por Galerix -->"), QStringLiteral("<body>"),
+        QStringLiteral("P:Fotos/b.gif"), QStringLiteral("<hr>"),
+        QStringLiteral("N:c.GIF"), QStringLiteral("0"), QStringLiteral("<hr>"),
+        QStringLiteral("P:Fotos/a.jpg"), QStringLiteral("</body>"), QString()}.join(QLatin1String(CRLF));
+    EXPECT_EQ(result->editorText(), expected);
+    EXPECT_TRUE(result->isVisible());
+
+    // The scheme reached the store, line breaks as CR LF, paths as selected.
+    EXPECT_EQ(Stored(u"", u"Tags", u"StartBody"), QStringLiteral("<body>"));
+    EXPECT_EQ(Stored(u"", u"Tags", u"Group"), QStringLiteral("0"));
+    EXPECT_EQ(Stored(u"", u"DefText", u"DefTextNones"), QStringLiteral("N:$NAME\r\n$SIZE"));
+    EXPECT_EQ(Stored(u"", u"Options", u"StartPath"), base);
+    EXPECT_EQ(Stored(u"", u"Options", u"StartPath2"), examined);
+
+    // The same inputs give the same page.
+    form->Button1Click();
+    EXPECT_EQ(result->editorText(), expected);
+}
+
+TEST_F(MainFormTest, SchemeComesBackAtTheNextStart)
+{
+    MakeGallery();
+    Start();
+    SetSimpleTemplates();
+    form->GroupCant->setValue(7);
+    form->selectPath(SchemeTree::Base, base);
+    form->selectPath(SchemeTree::Examined, examined);
+    form->Button1Click();
+
+    form.reset();
+    result.reset();
+    registry.reset();
+    Start();
+
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    EXPECT_EQ(form->StartBody->toPlainText(), QStringLiteral("<body>"));
+    EXPECT_EQ(form->DefTextNones->toPlainText(), QStringLiteral("N:$NAME\n$SIZE"));
+    EXPECT_EQ(form->GroupCant->value(), 7);
+    EXPECT_EQ(form->selectedPath(SchemeTree::Base), base);
+    EXPECT_EQ(form->selectedPath(SchemeTree::Examined), examined);
+}
+
+TEST_F(MainFormTest, GenerateWithoutADirectoryAsksForOneAndGeneratesNothing)
+{
+    MakeGallery();
+    Start();
+    form->selectPath(SchemeTree::Base, base);
+    form->DirTree2->clearSelection();
+    form->DirTree2->setCurrentItem(nullptr);
+    ASSERT_EQ(form->selectedPath(SchemeTree::Examined), QStringLiteral("?"));
+
+    form->Button1Click();
+
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("Directorio para Examinar"))) << qPrintable(messages[0]);
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_FALSE(result->isVisible());
+    EXPECT_TRUE(result->editorText().isEmpty());
+    // The scheme is stored all the same.
+    EXPECT_EQ(Stored(u"", u"Options", u"StartPath2"), QStringLiteral("?"));
+}
+
+TEST_F(MainFormTest, NewSwitchAndDeleteSchemes)
+{
+    MakeGallery();
+    Start();
+    AnswerNameDialog(QStringLiteral("Fotos"));
+    form->Button3Click();
+    ASSERT_EQ(form->ComboBox1->count(), 1);
+    EXPECT_EQ(form->ComboBox1->itemText(0), QStringLiteral("Fotos"));
+    EXPECT_EQ(form->ComboBox1->currentIndex(), -1);
+    EXPECT_EQ(registry->readString(layout::listKey(), u"1", QString()), QStringLiteral("Fotos"));
+
+    // Generating with "Fotos" chosen stores it beside the default scheme.
+    form->ComboBox1->setCurrentIndex(0);
+    form->ComboBox1Change();
+    SetSimpleTemplates();
+    form->selectPath(SchemeTree::Base, base);
+    form->selectPath(SchemeTree::Examined, examined);
+    form->Button1Click();
+    EXPECT_EQ(Stored(u"Fotos", u"Tags", u"StartBody"), QStringLiteral("<body>"));
+
+    // A scheme chosen from the list replaces the editors without saving them.
+    AnswerNameDialog(QStringLiteral("Vacío"));
+    form->Button3Click();
+    form->StartBody->setPlainText(QStringLiteral("sin guardar"));
+    form->ComboBox1->setCurrentIndex(1);
+    form->ComboBox1Change();
+    EXPECT_TRUE(form->StartBody->toPlainText().isEmpty());
+    form->ComboBox1->setCurrentIndex(0);
+    form->ComboBox1Change();
+    EXPECT_EQ(form->StartBody->toPlainText(), QStringLiteral("<body>"));
+
+    // An existing name, in any letter case, is refused and not listed twice.
+    AnswerNameDialog(QStringLiteral("FOTOS"));
+    form->Button3Click();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Esquema ya existente.")});
+    EXPECT_EQ(form->ComboBox1->count(), 2);
+
+    form->Button4Click();
+    EXPECT_EQ(form->ComboBox1->count(), 1);
+    EXPECT_EQ(form->ComboBox1->currentIndex(), -1);
+    EXPECT_FALSE(registry->keyExists(layout::schemeKey(u"Fotos")));
+    EXPECT_FALSE(registry->valueExists(layout::listKey(), u"1"));
+    EXPECT_EQ(Stored(u"", u"Tags", u"StartBody"), QStringLiteral("<body>"));
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+}
+
+TEST_F(MainFormTest, CancelledNameDialogChangesNothing)
+{
+    Start();
+    AnswerNameDialog(QString());
+    form->Button3Click();
+    EXPECT_EQ(form->ComboBox1->count(), 0);
+    EXPECT_TRUE(registry->values(layout::listKey()).isEmpty());
+}
+
+TEST_F(MainFormTest, EnterGeneratesExceptInAMultiLineEditor)
+{
+    MakeGallery();
+    Start();
+    form->selectPath(SchemeTree::Base, base);
+    form->selectPath(SchemeTree::Examined, examined);
+    form->show();
+
+    form->StartBody->setPlainText(QStringLiteral("a"));
+    form->StartBody->moveCursor(QTextCursor::End);
+    QTest::keyClick(form->StartBody, Qt::Key_Return);
+    EXPECT_EQ(form->StartBody->toPlainText(), QStringLiteral("a\n"));
+    EXPECT_FALSE(result->isVisible());
+
+    form->PageControl1->setCurrentWidget(form->TabSheet2);
+    QTest::keyClick(form->GroupCant, Qt::Key_Return);
+    EXPECT_TRUE(result->isVisible());
+    EXPECT_TRUE(result->editorText().startsWith(QStringLiteral("<!-- Generado por Galerix -->\r\na\r\n\r\n")));
+}
+
+TEST_F(MainFormTest, AStartUpErrorIsReportedAndTheSchemesAreListed)
+{
+    {
+        Registry store(Registry::defaultDatabasePath());
+        store.setValue(layout::schemeKey(u"") + QStringLiteral("\\Tags"), u"Group", 4, QByteArray(4, '\0'));
+        store.writeString(layout::listKey(), u"1", QStringLiteral("Fotos"));
+        store.createKey(layout::schemeKey(u"Fotos"));
+    }
+    Start();
+    EXPECT_EQ(errors, QStringList{QStringLiteral("Invalid data type for 'Group'")}); // no "." after a quote
+    ASSERT_EQ(form->ComboBox1->count(), 1);
+    EXPECT_EQ(form->ComboBox1->itemText(0), QStringLiteral("Fotos"));
+}
+
+TEST_F(MainFormTest, ClosingTheMainWindowEndsTheProgramWithoutStoring)
+{
+    Start();
+    form->show();
+    form->StartBody->setPlainText(QStringLiteral("sin guardar"));
+    bool quit = false;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quit = true; });
+    QTimer::singleShot(0, form.get(), [this] { form->Button2Click(); });
+    QCoreApplication::exec();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(Stored(u"", u"Tags", u"StartBody"), QStringLiteral("<none>"));
+    (void)quit;
+}
+
+} // namespace
+} // namespace galerix::test

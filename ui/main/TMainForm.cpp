@@ -1,0 +1,510 @@
+#include "ui/main/TMainForm.h"
+
+#include "app/ErrorReport.h"
+#include "dirtree/DirTree.h"
+#include "generator/PageGenerator.h"
+#include "generator/TemplateSet.h"
+#include "generator/utils.h"
+#include "platform/Messages.h"
+#include "platform/Paths.h"
+#include "schemes/SchemeManager.h"
+#include "ui/dlg/TGetStringDlg.h"
+#include "ui/result/TResultForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace galerix {
+
+namespace {
+
+// Editors hold lines; the rest of the program speaks CR LF.
+QString toEditorText(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+QString fromEditorText(const QPlainTextEdit *edit)
+{
+    // The raw text keeps what the user typed (no-break spaces included);
+    // paragraph and line separators are the editor's own line breaks.
+    QString text = edit->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return text;
+}
+
+QPlainTextEdit *makeEditor(const QString &name, bool scrolls, QWidget *parent)
+{
+    auto *edit = new QPlainTextEdit(parent);
+    edit->setObjectName(name);
+    edit->setTabChangesFocus(true);
+    if (scrolls) {
+        edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    } else {
+        edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    return edit;
+}
+
+QLabel *makeLabel(const QString &name, const QString &caption, QWidget *parent)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+QPushButton *makeButton(const QString &name, const QString &caption, QWidget *parent)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    return button;
+}
+
+} // namespace
+
+TMainForm::TMainForm(Registry &registry, PageGenerator &generator, const VolumeSources &volumes,
+                     QWidget *parent)
+    : QWidget(parent)
+    , m_generator(generator)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Galerix"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_QuitOnClose);
+
+    DirTree1 = new TDirTree(volumes, this);
+    DirTree1->setObjectName(QStringLiteral("DirTree1"));
+    DirTree2 = new TDirTree(volumes, this);
+    DirTree2->setObjectName(QStringLiteral("DirTree2"));
+    buildLeftColumn();
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->addTab(buildHeaderPage(), QStringLiteral("Cabecera y Pie"));
+    PageControl1->addTab(buildGroupPage(), QStringLiteral("Tags para Thumbnails"));
+    PageControl1->addTab(buildDefinitionPage(), QStringLiteral("Definición de Tag"));
+    // All three page tabs stay in sight, in any font.
+    PageControl1->setUsesScrollButtons(false);
+
+    Button1 = makeButton(QStringLiteral("Button1"), QStringLiteral("&Generar"), this);
+    Button1->setDefault(true);
+    Button2 = makeButton(QStringLiteral("Button2"), QStringLiteral("&Cerrar"), this);
+
+    auto *left = new QVBoxLayout;
+    left->addWidget(Label16);
+    left->addWidget(DirTree1, 1);
+    left->addWidget(Label1);
+    left->addWidget(DirTree2, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+
+    auto *grid = new QGridLayout(this);
+    grid->addLayout(left, 0, 0, 2, 1);
+    grid->addWidget(PageControl1, 0, 1);
+    grid->addLayout(buttons, 1, 1);
+    grid->setColumnStretch(0, 2);
+    grid->setColumnStretch(1, 3);
+
+    m_schemes = std::make_unique<SchemeManager>(registry, *this, *this, *this);
+    connectHandlers();
+    setTabOrder();
+    setFixedSize(sizeHint());
+
+    // Both trees have their settings: read the volumes and select the start directories.
+    DirTree1->Loaded();
+    DirTree2->Loaded();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::buildLeftColumn()
+{
+    Label16 = makeLabel(QStringLiteral("Label16"), QStringLiteral("Directorio base:"), this);
+    Label16->setBuddy(DirTree1);
+    Label1 = makeLabel(QStringLiteral("Label1"), QStringLiteral("Directorio para Examinar:"), this);
+    Label1->setBuddy(DirTree2);
+
+    // The base directory may be any directory; the examined one lists plain
+    // directories, hidden and system ones included, and goes below trash folders.
+    DirTree1->SetDirTypes({dtReadOnly, dtHidden, dtSystem, dtArchive, dtNormal, dtAll});
+    DirTree1->SetGoBelowRecycleBin(false);
+    DirTree2->SetDirTypes({dtNormal, dtAll});
+    DirTree2->SetGoBelowRecycleBin(true);
+    for (TDirTree *tree : {DirTree1, DirTree2}) {
+        tree->SetReadOnStart(true);
+        tree->SetFastLoad(false);
+        tree->SetDriveTypes(kAllDriveTypes);
+        tree->SetHideSelection(false);
+        tree->setMinimumSize(240, 180);
+    }
+    DirTree1->SetInitialDirectory(QStringLiteral("/"));
+    // Any start serves for the examined tree: the stored scheme replaces it.
+    DirTree2->SetInitialDirectory(QString());
+}
+
+QWidget *TMainForm::buildHeaderPage()
+{
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    Label4 = makeLabel(QStringLiteral("Label4"), QStringLiteral("Tag de Comienzo:"), TabSheet1);
+    StartBody = makeEditor(QStringLiteral("StartBody"), true, TabSheet1);
+    Label5 = makeLabel(QStringLiteral("Label5"), QStringLiteral("Tag del Final:"), TabSheet1);
+    EndBody = makeEditor(QStringLiteral("EndBody"), true, TabSheet1);
+    Label14 = makeLabel(QStringLiteral("Label14"), QStringLiteral("Variables Permitidas: $TIME, $DATE"),
+                        TabSheet1);
+    Label14->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label14->setWordWrap(true);
+    auto *bevel = new QFrame(TabSheet1);
+    bevel->setObjectName(QStringLiteral("Bevel1"));
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    Label15 = makeLabel(QStringLiteral("Label15"), QStringLiteral("Esquema: "), TabSheet1);
+    ComboBox1 = new QComboBox(TabSheet1);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(false);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ComboBox1->setMinimumContentsLength(14);
+    Label15->setBuddy(ComboBox1);
+    Button3 = makeButton(QStringLiteral("Button3"), QStringLiteral("&Nuevo"), TabSheet1);
+    Button4 = makeButton(QStringLiteral("Button4"), QStringLiteral("&Eliminar"), TabSheet1);
+
+    auto *schemeRow = new QHBoxLayout;
+    schemeRow->addWidget(ComboBox1, 1);
+    schemeRow->addWidget(Button3);
+    schemeRow->addWidget(Button4);
+
+    auto *page = new QVBoxLayout(TabSheet1);
+    page->addWidget(Label4);
+    page->addWidget(StartBody, 1);
+    page->addWidget(Label5);
+    page->addWidget(EndBody, 1);
+    page->addWidget(Label14);
+    page->addWidget(bevel);
+    page->addWidget(Label15);
+    page->addLayout(schemeRow);
+    return TabSheet1;
+}
+
+QWidget *TMainForm::buildGroupPage()
+{
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    auto *page = new QVBoxLayout(TabSheet2);
+    const auto addEditor = [&](QLabel *&label, const char *labelName, const QString &caption,
+                               QPlainTextEdit *&edit, const char *editName) {
+        label = makeLabel(QString::fromLatin1(labelName), caption, TabSheet2);
+        edit = makeEditor(QString::fromLatin1(editName), false, TabSheet2);
+        label->setBuddy(edit);
+        page->addWidget(label);
+        page->addWidget(edit, 1);
+    };
+    addEditor(Label6, "Label6", QStringLiteral("Tag Inicio de Grupo 1"), StartGroup1, "StartGroup1");
+    addEditor(Label3, "Label3", QStringLiteral("Tag Final de Grupo 1"), EndGroup1, "EndGroup1");
+    addEditor(Label8, "Label8", QStringLiteral("Tag entre Thumbnails"), MiddleThumbnail, "MiddleThumbnail");
+    addEditor(Label13, "Label13", QStringLiteral("Tag Inicio de Grupo 2"), StartGroup2, "StartGroup2");
+    addEditor(Label7, "Label7", QStringLiteral("Tag Final de Grupo 2"), EndGroup2, "EndGroup2");
+
+    Label2 = makeLabel(QStringLiteral("Label2"), QStringLiteral("Agrupar"), TabSheet2);
+    GroupCant = new QSpinBox(TabSheet2);
+    GroupCant->setObjectName(QStringLiteral("GroupCant"));
+    GroupCant->setRange(0, 100);
+    GroupCant->setSingleStep(1);
+    GroupCant->setWrapping(false);
+    GroupCant->setValue(0);
+    Label2->setBuddy(GroupCant);
+    auto *groupRow = new QHBoxLayout;
+    groupRow->addWidget(GroupCant);
+    groupRow->addStretch(1);
+    page->addWidget(Label2);
+    page->addLayout(groupRow);
+    return TabSheet2;
+}
+
+QWidget *TMainForm::buildDefinitionPage()
+{
+    TabSheet3 = new QWidget;
+    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+    Label9 = makeLabel(QStringLiteral("Label9"), QStringLiteral("String de Definición Pares"), TabSheet3);
+    DefTextPairs = makeEditor(QStringLiteral("DefTextPairs"), true, TabSheet3);
+    Label9->setBuddy(DefTextPairs);
+    Label12 = makeLabel(QStringLiteral("Label12"), QStringLiteral("String de Definición Nones"), TabSheet3);
+    DefTextNones = makeEditor(QStringLiteral("DefTextNones"), true, TabSheet3);
+    Label12->setBuddy(DefTextNones);
+    Label10 = makeLabel(QStringLiteral("Label10"),
+                        QStringLiteral("Corresponde a un string con el texto a poner en el thumbnail "
+                                       "Las claves válidas son $FILE, $NAME, $SIZE, $DATE, $TIME, "
+                                       "$NUMB, $KSIZE"),
+                        TabSheet3);
+    Label10->setWordWrap(true);
+    Label10->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    auto *page = new QVBoxLayout(TabSheet3);
+    page->addWidget(Label9);
+    page->addWidget(DefTextPairs, 1);
+    page->addWidget(Label12);
+    page->addWidget(DefTextNones, 1);
+    page->addWidget(Label10);
+    return TabSheet3;
+}
+
+void TMainForm::connectHandlers()
+{
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+    // Only a pick by the user loads a scheme, never a change made by the program.
+    connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+    for (TDirTree *tree : {DirTree1, DirTree2})
+        tree->OnError = [this](std::exception_ptr error) {
+            guarded(this, [&] { std::rethrow_exception(error); });
+        };
+}
+
+void TMainForm::setTabOrder()
+{
+    QWidget::setTabOrder(DirTree1, Button1);
+    QWidget::setTabOrder(Button1, PageControl1);
+    QWidget::setTabOrder(PageControl1, Button2);
+    QWidget::setTabOrder(Button2, DirTree2);
+    QWidget::setTabOrder(StartBody, EndBody);
+    QWidget::setTabOrder(EndBody, ComboBox1);
+    QWidget::setTabOrder(ComboBox1, Button3);
+    QWidget::setTabOrder(Button3, Button4);
+    QWidget::setTabOrder(StartGroup1, EndGroup1);
+    QWidget::setTabOrder(EndGroup1, MiddleThumbnail);
+    QWidget::setTabOrder(MiddleThumbnail, StartGroup2);
+    QWidget::setTabOrder(StartGroup2, EndGroup2);
+    QWidget::setTabOrder(EndGroup2, GroupCant);
+    QWidget::setTabOrder(DefTextPairs, DefTextNones);
+}
+
+void TMainForm::FormCreate()
+{
+    guarded(this, [this] { m_schemes->LoadTags(); });
+}
+
+void TMainForm::FormShow()
+{
+    PageControl1->setCurrentWidget(TabSheet1);
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    if (!m_placed) {
+        m_placed = true;
+        if (const QScreen *where = screen())
+            move(where->availableGeometry().center() - rect().center());
+    }
+    FormShow();
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    // Closing the main window ends the program at once, whatever else is open.
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        QCoreApplication::quit();
+}
+
+void TMainForm::keyPressEvent(QKeyEvent *event)
+{
+    // Keys reach the window only when the focused control left them: the
+    // multi-line editors keep Enter for their line breaks.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto *focused = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        (focused && isAncestorOf(focused) ? focused : Button1)->click();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TMainForm::Button1Click()
+{
+    guarded(this, [this] {
+        m_schemes->SaveBeforeGenerate();
+        const QString examined = DirTree2->SelectedPath();
+        const QString base = DirTree1->SelectedPath();
+        if (!checkSelected(base, Label16) || !checkSelected(examined, Label1))
+            return;
+        m_generator.setRelativePrefix(RelativePath(ProperPathName(base), ProperPathName(examined)));
+        if (!m_resultForm)
+            return;
+        m_generator.WritePage(templates(), examined, m_resultForm->outputLines());
+        m_resultForm->ShowResult();
+    });
+}
+
+bool TMainForm::checkSelected(const QString &path, const QLabel *treeLabel)
+{
+    if (path != QLatin1String("?"))
+        return true;
+    QString caption = treeLabel->text();
+    caption.remove(u':');
+    showMessage(msg::chooseDirectory().arg(caption.trimmed()));
+    return false;
+}
+
+void TMainForm::Button2Click()
+{
+    close();
+}
+
+void TMainForm::Button3Click()
+{
+    guarded(this, [this] { m_schemes->Button3Click(); });
+}
+
+void TMainForm::Button4Click()
+{
+    guarded(this, [this] { m_schemes->Button4Click(); });
+}
+
+void TMainForm::ComboBox1Change()
+{
+    guarded(this, [this] { m_schemes->ComboBox1Change(); });
+}
+
+TemplateSet TMainForm::templates() const
+{
+    TemplateSet set;
+    set.StartBody = text(SchemeText::StartBody);
+    set.EndBody = text(SchemeText::EndBody);
+    set.StartGroup1 = text(SchemeText::StartGroup1);
+    set.EndGroup1 = text(SchemeText::EndGroup1);
+    set.StartGroup2 = text(SchemeText::StartGroup2);
+    set.EndGroup2 = text(SchemeText::EndGroup2);
+    set.MiddleThumbnail = text(SchemeText::MiddleThumbnail);
+    set.Group = groupSize();
+    set.DefTextPairs = text(SchemeText::DefTextPairs);
+    set.DefTextNones = text(SchemeText::DefTextNones);
+    return set;
+}
+
+QPlainTextEdit *TMainForm::editor(SchemeText field) const
+{
+    switch (field) {
+    case SchemeText::StartBody: return StartBody;
+    case SchemeText::EndBody: return EndBody;
+    case SchemeText::StartGroup1: return StartGroup1;
+    case SchemeText::StartGroup2: return StartGroup2;
+    case SchemeText::EndGroup1: return EndGroup1;
+    case SchemeText::EndGroup2: return EndGroup2;
+    case SchemeText::MiddleThumbnail: return MiddleThumbnail;
+    case SchemeText::DefTextPairs: return DefTextPairs;
+    case SchemeText::DefTextNones: return DefTextNones;
+    }
+    Q_UNREACHABLE();
+}
+
+TDirTree *TMainForm::tree(SchemeTree which) const
+{
+    return which == SchemeTree::Base ? DirTree1 : DirTree2;
+}
+
+QString TMainForm::text(SchemeText field) const
+{
+    return fromEditorText(editor(field));
+}
+
+void TMainForm::setText(SchemeText field, const QString &text)
+{
+    editor(field)->setPlainText(toEditorText(text));
+}
+
+int TMainForm::groupSize() const
+{
+    return GroupCant->value();
+}
+
+void TMainForm::setGroupSize(int size)
+{
+    GroupCant->setValue(size);
+}
+
+QString TMainForm::selectedPath(SchemeTree which) const
+{
+    return tree(which)->SelectedPath();
+}
+
+void TMainForm::selectPath(SchemeTree which, const QString &path)
+{
+    tree(which)->SelectPath(path);
+}
+
+int TMainForm::count() const
+{
+    return ComboBox1->count();
+}
+
+QString TMainForm::itemText(int index) const
+{
+    return ComboBox1->itemText(index);
+}
+
+void TMainForm::addItem(const QString &text)
+{
+    // A new item never takes the selection, not even in an empty list.
+    const int selected = ComboBox1->currentIndex();
+    ComboBox1->addItem(text);
+    ComboBox1->setCurrentIndex(selected);
+}
+
+void TMainForm::removeItem(int index)
+{
+    ComboBox1->removeItem(index);
+}
+
+int TMainForm::currentIndex() const
+{
+    return ComboBox1->currentIndex();
+}
+
+void TMainForm::setCurrentIndex(int index)
+{
+    ComboBox1->setCurrentIndex(index);
+}
+
+std::optional<QString> TMainForm::askSchemeName()
+{
+    if (!m_nameDialog || m_nameDialog->ShowModal() != TGetStringDlg::mrOk)
+        return std::nullopt;
+    return m_nameDialog->text();
+}
+
+void TMainForm::showMessage(const QString &text)
+{
+    galerix::showMessage(this, text);
+}
+
+} // namespace galerix

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "schemes/SchemeControls.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+
+namespace galerix {
+
+class PageGenerator;
+class Registry;
+class SchemeManager;
+class TDirTree;
+class TGetStringDlg;
+class TResultForm;
+struct TemplateSet;
+struct VolumeSources;
+
+// The main window: two directory trees, the templates of the current scheme on
+// three pages, the scheme list, and the "&Generar" command. The window holds no
+// scheme of its own: its controls are the live template set.
+class TMainForm : public QWidget, public SchemeFields, public SchemeCombo, public SchemeDialogs
+{
+    Q_OBJECT
+
+public:
+    TMainForm(Registry &registry, PageGenerator &generator, const VolumeSources &volumes,
+              QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Windows created after this one; until set, "&Generar" and "&Nuevo" have
+    // nowhere to go.
+    void setResultForm(TResultForm *form) { m_resultForm = form; }
+    void setNameDialog(TGetStringDlg *dialog) { m_nameDialog = dialog; }
+
+    // The creation step: restores the default scheme and lists the named ones.
+    void FormCreate();
+
+    // Handlers.
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void ComboBox1Change();
+
+    // The templates as the editors hold them now.
+    TemplateSet templates() const;
+
+    // SchemeFields
+    QString text(SchemeText field) const override;
+    void setText(SchemeText field, const QString &text) override;
+    int groupSize() const override;
+    void setGroupSize(int size) override;
+    QString selectedPath(SchemeTree tree) const override;
+    void selectPath(SchemeTree tree, const QString &path) override;
+
+    // SchemeCombo
+    int count() const override;
+    QString itemText(int index) const override;
+    void addItem(const QString &text) override;
+    void removeItem(int index) override;
+    int currentIndex() const override;
+    void setCurrentIndex(int index) override;
+
+    // SchemeDialogs
+    std::optional<QString> askSchemeName() override;
+    void showMessage(const QString &text) override;
+
+    // Controls, by their names.
+    QLabel *Label16 = nullptr;
+    TDirTree *DirTree1 = nullptr;
+    QLabel *Label1 = nullptr;
+    TDirTree *DirTree2 = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+    QPushButton *Button1 = nullptr;
+    QPushButton *Button2 = nullptr;
+    // "Cabecera y Pie"
+    QWidget *TabSheet1 = nullptr;
+    QLabel *Label4 = nullptr;
+    QPlainTextEdit *StartBody = nullptr;
+    QLabel *Label5 = nullptr;
+    QPlainTextEdit *EndBody = nullptr;
+    QLabel *Label14 = nullptr;
+    QLabel *Label15 = nullptr;
+    QComboBox *ComboBox1 = nullptr;
+    QPushButton *Button3 = nullptr;
+    QPushButton *Button4 = nullptr;
+    // "Tags para Thumbnails"
+    QWidget *TabSheet2 = nullptr;
+    QLabel *Label6 = nullptr;
+    QPlainTextEdit *StartGroup1 = nullptr;
+    QLabel *Label3 = nullptr;
+    QPlainTextEdit *EndGroup1 = nullptr;
+    QLabel *Label8 = nullptr;
+    QPlainTextEdit *MiddleThumbnail = nullptr;
+    QLabel *Label13 = nullptr;
+    QPlainTextEdit *StartGroup2 = nullptr;
+    QLabel *Label7 = nullptr;
+    QPlainTextEdit *EndGroup2 = nullptr;
+    QLabel *Label2 = nullptr;
+    QSpinBox *GroupCant = nullptr; // with its arrows, what was an edit with an up-down control
+    // "Definición de Tag"
+    QWidget *TabSheet3 = nullptr;
+    QLabel *Label9 = nullptr;
+    QPlainTextEdit *DefTextPairs = nullptr;
+    QLabel *Label12 = nullptr;
+    QPlainTextEdit *DefTextNones = nullptr;
+    QLabel *Label10 = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void FormShow();
+    void buildLeftColumn();
+    QWidget *buildHeaderPage();
+    QWidget *buildGroupPage();
+    QWidget *buildDefinitionPage();
+    void connectHandlers();
+    void setTabOrder();
+    QPlainTextEdit *editor(SchemeText field) const;
+    TDirTree *tree(SchemeTree which) const;
+    bool checkSelected(const QString &path, const QLabel *treeLabel);
+
+    PageGenerator &m_generator;
+    std::unique_ptr<SchemeManager> m_schemes;
+    TResultForm *m_resultForm = nullptr;
+    TGetStringDlg *m_nameDialog = nullptr;
+    bool m_placed = false;
+};
+
+} // namespace galerix
