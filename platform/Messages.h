@@ -33,4 +33,7 @@ inline QString schemeNameReserved() { return QStringLiteral("El nombre «%1» no
 inline QString schemeNameBackslash() { return QStringLiteral("El nombre «%1» no sirve para un esquema: no puede empezar ni terminar con una barra invertida (\\) ni tener dos seguidas."); }
 inline QString schemeNamePartTooLong() { return QStringLiteral("El nombre «%1» no sirve para un esquema: cada parte entre barras invertidas puede tener a lo sumo 255 caracteres."); }
 
+// The main window; %1 is the caption of the tree concerned.
+inline QString chooseDirectory() { return QStringLiteral("Elija un directorio en el árbol «%1» y vuelva a pulsar Generar."); }
+
 } // namespace galerix::msg
