@@ -1,7 +1,9 @@
 // The page run over a directory of 100,000 pictures (half .gif, half .jpg)
 // against a bare listing of the same directory: readdir and stat of every
 // entry, keeping names, sizes and times. Prints both and their ratio; the
-// page run should cost at most 1.5 times the bare listing.
+// page run should cost at most 1.5 times the bare listing. Directories:
+// ASCII names (with a full template, and with one that needs no sizes or
+// times), accented names that share a beginning, accented names that do not.
 //
 //   generator_bench [--benchmark_filter=...]   (Release or RelWithDebInfo build)
 
@@ -21,7 +23,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,20 +88,18 @@ struct Entry
     long long time;
 };
 
-void bareListing(benchmark::State &state, const PictureDirectory &pictures)
+// The bare listing: every entry with its size and time.
+void bareListing(const QByteArray &path)
 {
-    const QByteArray path = QFile::encodeName(pictures.path());
-    for (auto _ : state) {
-        std::vector<Entry> entries;
-        DIR *dir = ::opendir(path.constData());
-        while (const dirent *d = ::readdir(dir)) {
-            struct stat st;
-            if (::fstatat(::dirfd(dir), d->d_name, &st, 0) == 0)
-                entries.push_back({d->d_name, st.st_size, st.st_mtim.tv_sec});
-        }
-        ::closedir(dir);
-        benchmark::DoNotOptimize(entries.data());
+    std::vector<Entry> entries;
+    DIR *dir = ::opendir(path.constData());
+    while (const dirent *d = ::readdir(dir)) {
+        struct stat st;
+        if (::fstatat(::dirfd(dir), d->d_name, &st, 0) == 0)
+            entries.push_back({d->d_name, st.st_size, st.st_mtim.tv_sec});
     }
+    ::closedir(dir);
+    benchmark::DoNotOptimize(entries.data());
 }
 
 galerix::TemplateSet templates(bool withDetails)
@@ -126,60 +125,107 @@ galerix::TemplateSet templates(bool withDetails)
     return t;
 }
 
-void pageRun(benchmark::State &state, const PictureDirectory &pictures, bool withDetails)
+double processCpuMs()
 {
+    timespec ts;
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+double wallMs()
+{
+    timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// Each iteration times both, one right after the other and in turns first,
+// so that the load of a shared machine weighs on both alike.
+void pageAgainstListing(benchmark::State &state, const PictureDirectory &pictures, bool withDetails)
+{
+    const QByteArray path = QFile::encodeName(pictures.path());
     galerix::PageGenerator generator;
     generator.setLocale(QLocale(QLocale::Spanish, QLocale::Spain));
     generator.setRelativePrefix(galerix::RelativePath(QStringLiteral("/home/ana/Web"),
                                                       QStringLiteral("/home/ana/Fotos")));
     const galerix::TemplateSet t = templates(withDetails);
     galerix::OutputLines out;
-    for (auto _ : state) {
+
+    double listingWall = 0, listingCpu = 0, pageWall = 0, pageCpu = 0;
+    auto timeListing = [&] {
+        const double w = wallMs(), c = processCpuMs();
+        bareListing(path);
+        listingWall += wallMs() - w;
+        listingCpu += processCpuMs() - c;
+    };
+    auto timePage = [&] {
+        const double w = wallMs(), c = processCpuMs();
         generator.WritePage(t, pictures.path(), out);
         benchmark::DoNotOptimize(out.text().constData());
+        pageWall += wallMs() - w;
+        pageCpu += processCpuMs() - c;
+    };
+    bool listingFirst = true;
+    for (auto _ : state) {
+        const double start = wallMs();
+        if (listingFirst) {
+            timeListing();
+            timePage();
+        } else {
+            timePage();
+            timeListing();
+        }
+        listingFirst = !listingFirst;
+        state.SetIterationTime((wallMs() - start) / 1e3);
     }
+    const double n = double(state.iterations());
+    state.counters["listing_ms"] = listingWall / n;
+    state.counters["page_ms"] = pageWall / n;
+    state.counters["ratio"] = pageWall / listingWall;
+    state.counters["cpu_ratio"] = pageCpu / listingCpu;
     state.counters["page_MB"] = double(out.text().size()) * 2 / 1e6;
 }
 
-void BM_BareListing(benchmark::State &state) { bareListing(state, asciiPictures()); }
-void BM_PageRun(benchmark::State &state) { pageRun(state, asciiPictures(), true); }
-void BM_PageRunNamesOnly(benchmark::State &state) { pageRun(state, asciiPictures(), false); }
-void BM_BareListingAccented(benchmark::State &state) { bareListing(state, accentedPictures()); }
-void BM_PageRunAccented(benchmark::State &state) { pageRun(state, accentedPictures(), true); }
-void BM_BareListingMixed(benchmark::State &state) { bareListing(state, mixedPictures()); }
-void BM_PageRunMixed(benchmark::State &state) { pageRun(state, mixedPictures(), true); }
+void BM_Ascii(benchmark::State &state) { pageAgainstListing(state, asciiPictures(), true); }
+void BM_AsciiNamesOnly(benchmark::State &state) { pageAgainstListing(state, asciiPictures(), false); }
+void BM_Accented(benchmark::State &state) { pageAgainstListing(state, accentedPictures(), true); }
+void BM_Mixed(benchmark::State &state) { pageAgainstListing(state, mixedPictures(), true); }
 
-BENCHMARK(BM_BareListing)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_PageRun)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_PageRunNamesOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_BareListingAccented)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_PageRunAccented)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_BareListingMixed)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_PageRunMixed)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Ascii)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK(BM_AsciiNamesOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK(BM_Accented)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
+BENCHMARK(BM_Mixed)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 
-// Keeps the mean time of each benchmark for the ratios printed at the end.
+// Prints the figures of each benchmark again, one line each, at the end.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            m_ms[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run &run : runs) {
+            char line[256];
+            auto counter = [&](const char *name) {
+                const auto found = run.counters.find(name);
+                return found == run.counters.end() ? 0.0 : double(found->second);
+            };
+            std::snprintf(line, sizeof line,
+                          "%-20s page run %8.1f ms, bare listing %8.1f ms: ratio %.2f (CPU %.2f), goal 1.50",
+                          run.run_name.function_name.c_str(), counter("page_ms"), counter("listing_ms"),
+                          counter("ratio"), counter("cpu_ratio"));
+            m_lines.emplace_back(line);
+        }
     }
 
-    void printRatio(const char *page, const char *listing) const
+    void printSummary() const
     {
-        const auto p = m_ms.find(page);
-        const auto l = m_ms.find(listing);
-        if (p == m_ms.end() || l == m_ms.end())
-            return;
-        std::printf("%-24s %9.1f ms / %-24s %9.1f ms = %.2f (goal: at most 1.50)\n", page,
-                    p->second, listing, l->second, p->second / l->second);
+        std::printf("\n");
+        for (const std::string &line : m_lines)
+            std::printf("%s\n", line.c_str());
     }
 
 private:
-    std::map<std::string, double> m_ms;
+    std::vector<std::string> m_lines;
 };
 
 } // namespace
@@ -191,13 +237,7 @@ int main(int argc, char **argv)
         return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    reporter.printRatio("BM_PageRun/min_time:2.000/real_time", "BM_BareListing/min_time:2.000/real_time");
-    reporter.printRatio("BM_PageRunNamesOnly/min_time:2.000/real_time", "BM_BareListing/min_time:2.000/real_time");
-    reporter.printRatio("BM_PageRunAccented/min_time:2.000/real_time",
-                        "BM_BareListingAccented/min_time:2.000/real_time");
-    reporter.printRatio("BM_PageRunMixed/min_time:2.000/real_time",
-                        "BM_BareListingMixed/min_time:2.000/real_time");
+    reporter.printSummary();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "generator/NameOrder.h"
 
 #include <QCollatorSortKey>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <algorithm>
@@ -335,8 +336,16 @@ void NameOrder::sortWithCollator(std::vector<FileRecord> &files) const
 {
     std::vector<QCollatorSortKey> keys;
     keys.reserve(files.size());
-    for (const FileRecord &file : files)
-        keys.push_back(m_collator.sortKey(QString::fromUtf8(file.Name)));
+    // One buffer for the decoded names rather than a string each; bytes that
+    // are not UTF-8 decode to U+FFFD, as everywhere else.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString name;
+    for (const FileRecord &file : files) {
+        name.resize(file.Name.size());
+        const QChar *end = decoder.appendToBuffer(name.data(), file.Name);
+        name.resize(end - name.constData());
+        keys.push_back(m_collator.sortKey(name));
+    }
     std::vector<std::uint32_t> order(files.size());
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
