@@ -1,0 +1,205 @@
+#include "cli/Arguments.h"
+
+#include "platform/Messages.h"
+
+#include <array>
+
+namespace galerix {
+
+namespace {
+
+using Command = CommandArguments::Command;
+
+enum class Role { Command, GenerateOption };
+enum class Slot { None, Scheme, Base, Examine, Output };
+
+struct Option
+{
+    QStringView name;
+    Role role;
+    bool takesValue;
+    Command command = Command::Help; // Role::Command
+    Slot slot = Slot::None;          // Role::GenerateOption
+};
+
+constexpr std::array<Option, 11> Options{{
+    {u"--generate", Role::Command, false, Command::Generate},
+    {u"--list-schemes", Role::Command, false, Command::ListSchemes},
+    {u"--export", Role::Command, true, Command::Export},
+    {u"--import", Role::Command, true, Command::Import},
+    {u"--help", Role::Command, false, Command::Help},
+    {u"-h", Role::Command, false, Command::Help},
+    {u"--version", Role::Command, false, Command::Version},
+    {u"--scheme", Role::GenerateOption, true, {}, Slot::Scheme},
+    {u"--base", Role::GenerateOption, true, {}, Slot::Base},
+    {u"--examine", Role::GenerateOption, true, {}, Slot::Examine},
+    {u"--output", Role::GenerateOption, true, {}, Slot::Output},
+}};
+
+// Options that Qt's application object takes for the windows; with a double
+// dash Qt accepts them as well.
+constexpr std::array<QStringView, 18> ToolkitOptions{{
+    u"platform", u"platformpluginpath", u"platformtheme", u"plugin", u"qwindowgeometry",
+    u"qwindowicon", u"qwindowtitle", u"reverse", u"session", u"style", u"stylesheet",
+    u"widgetcount", u"display", u"geometry", u"title", u"name", u"sync", u"qmljsdebugger",
+}};
+
+const Option *findOption(QStringView name)
+{
+    for (const Option &option : Options) {
+        if (option.name == name)
+            return &option;
+    }
+    return nullptr;
+}
+
+std::optional<QString> *slotOf(CommandArguments &arguments, std::optional<QString> &scheme, Slot slot)
+{
+    switch (slot) {
+    case Slot::Scheme:
+        return &scheme;
+    case Slot::Base:
+        return &arguments.base;
+    case Slot::Examine:
+        return &arguments.examine;
+    case Slot::Output:
+        return &arguments.output;
+    case Slot::None:
+        break;
+    }
+    return nullptr;
+}
+
+class Parser
+{
+public:
+    explicit Parser(const QStringList &arguments)
+        : m_arguments(arguments)
+    {
+    }
+
+    CommandArguments run()
+    {
+        for (m_index = 0; m_index < m_arguments.size(); ++m_index)
+            take(m_arguments[m_index]);
+        if (m_help)
+            return CommandArguments{};
+        if (m_error)
+            throw *m_error;
+        if (!m_command)
+            throw UsageError(msg::cliNoCommand());
+        if (*m_command != Command::Generate && !m_firstGenerateOption.isEmpty())
+            throw UsageError(msg::cliGenerateOnly().arg(m_firstGenerateOption));
+        m_result.command = *m_command;
+        m_result.scheme = m_scheme.value_or(QString());
+        return m_result;
+    }
+
+private:
+    void take(const QString &argument)
+    {
+        if (!argument.startsWith(u'-') || argument == u"-")
+            return fail(msg::cliUnexpectedArgument().arg(argument));
+        const qsizetype equals = argument.indexOf(u'=');
+        const QString name = equals < 0 ? argument : argument.left(equals);
+        const Option *option = findOption(name);
+        if (!option)
+            return fail(msg::cliUnknownOption().arg(name));
+
+        std::optional<QString> value;
+        if (equals >= 0) {
+            if (!option->takesValue)
+                return fail(msg::cliNoValueTaken().arg(name));
+            value = argument.mid(equals + 1);
+        } else if (option->takesValue) {
+            if (m_index + 1 >= m_arguments.size())
+                return fail(msg::cliMissingValue().arg(name));
+            value = m_arguments[++m_index];
+        }
+
+        if (option->role == Role::Command)
+            takeCommand(*option, value);
+        else
+            takeGenerateOption(*option, value);
+    }
+
+    void takeCommand(const Option &option, const std::optional<QString> &value)
+    {
+        if (option.command == Command::Help)
+            m_help = true;
+        if (m_command) {
+            if (*m_command == option.command)
+                return fail(msg::cliOptionTwice().arg(option.name));
+            return fail(msg::cliCommandsTogether().arg(m_commandName, option.name));
+        }
+        m_command = option.command;
+        m_commandName = option.name.toString();
+        if (value) {
+            if (value->isEmpty())
+                return fail(msg::cliEmptyValue().arg(option.name));
+            m_result.file = *value;
+        }
+    }
+
+    void takeGenerateOption(const Option &option, const std::optional<QString> &value)
+    {
+        std::optional<QString> *slot = slotOf(m_result, m_scheme, option.slot);
+        if (slot->has_value())
+            return fail(msg::cliOptionTwice().arg(option.name));
+        // A scheme may be named by the empty text: the default scheme.
+        if (value->isEmpty() && option.slot != Slot::Scheme)
+            return fail(msg::cliEmptyValue().arg(option.name));
+        *slot = *value;
+        if (m_firstGenerateOption.isEmpty())
+            m_firstGenerateOption = option.name.toString();
+    }
+
+    void fail(const QString &message)
+    {
+        if (!m_error)
+            m_error = UsageError(message);
+    }
+
+    const QStringList &m_arguments;
+    qsizetype m_index = 0;
+    CommandArguments m_result;
+    std::optional<QString> m_scheme;
+    std::optional<Command> m_command;
+    QString m_commandName;
+    QString m_firstGenerateOption;
+    bool m_help = false;
+    std::optional<UsageError> m_error;
+};
+
+bool isToolkitOption(QStringView argument)
+{
+    QStringView name = argument.mid(2);
+    const qsizetype equals = name.indexOf(u'=');
+    if (equals >= 0)
+        name = name.left(equals);
+    for (QStringView option : ToolkitOptions) {
+        if (option == name)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+CommandArguments parseCommandArguments(const QStringList &arguments)
+{
+    return Parser(arguments).run();
+}
+
+bool isCommandLineArguments(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (argument == u"-h")
+            return true;
+        if (argument.startsWith(u"--") && !isToolkitOption(argument))
+            return true;
+    }
+    return false;
+}
+
+} // namespace galerix

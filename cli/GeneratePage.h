@@ -1,0 +1,53 @@
+#pragma once
+
+#include "generator/TemplateSet.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace galerix {
+
+class PageGenerator;
+class Registry;
+
+// What --generate is asked for.
+struct GenerateRequest
+{
+    QString scheme;                 // empty: the default scheme
+    std::optional<QString> base;    // replaces the scheme's base directory
+    std::optional<QString> examine; // replaces the scheme's directory to examine
+};
+
+// One page to write: the scheme's templates and both directories, each as
+// ProperPathName spells it (absolute, no final "/", the root "/").
+struct PageJob
+{
+    TemplateSet templates;
+    QString base;
+    QString examined;
+    QString relativePrefix; // RelativePath(base, examined)
+};
+
+// Reads the scheme from the store without writing to it and settles both
+// directories: a given one is taken relative to workingDirectory, a stored
+// one as stored; defaultDirectory stands for a path the scheme lacks, as it
+// does when the windows load it. Raises galerix::Error when the scheme does
+// not exist or cannot be read, when a stored directory is "?" (none chosen)
+// or no path of this system (such as C:\WEB\ from a Windows registry), and
+// when the directory to examine is not a directory or cannot be read: a page
+// without its pictures would pass for a good one.
+PageJob preparePage(Registry &registry, const GenerateRequest &request,
+                    const QString &workingDirectory, const QString &defaultDirectory);
+
+// The page of the job, written by the generator "&Generar" uses, as bytes of
+// the file that saving it from the result window gives.
+QByteArray writePage(const PageJob &job, PageGenerator &generator);
+
+// The page text as the result window's code view saves it: the view takes
+// every CR LF, LF, CR, U+2029 and U+FDD0/U+FDD1 for the end of a line and
+// saves each end of a line as CR LF; UTF-8.
+QByteArray savedPageBytes(const QString &pageText);
+
+} // namespace galerix
