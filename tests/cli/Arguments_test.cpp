@@ -1,0 +1,123 @@
+#include "cli/Arguments.h"
+
+#include <gtest/gtest.h>
+
+using namespace galerix;
+using Command = CommandArguments::Command;
+
+namespace {
+
+QStringList words(std::initializer_list<const char *> list)
+{
+    QStringList result;
+    for (const char *word : list)
+        result.append(QString::fromUtf8(word));
+    return result;
+}
+
+TEST(Arguments, GenerateTakesItsOptionsInBothSpellings)
+{
+    const auto parsed = parseCommandArguments(
+        words({"--generate", "--scheme", "Año 2001", "--base=/web", "--examine", "-", "--output=-"}));
+    EXPECT_EQ(parsed.command, Command::Generate);
+    EXPECT_EQ(parsed.scheme, QString::fromUtf8("Año 2001"));
+    EXPECT_EQ(parsed.base, QStringLiteral("/web"));
+    EXPECT_EQ(parsed.examine, QStringLiteral("-")); // a value, never taken for an option
+    EXPECT_EQ(parsed.output, QStringLiteral("-"));
+}
+
+TEST(Arguments, GenerateWithoutOptionsUsesTheDefaultScheme)
+{
+    const auto parsed = parseCommandArguments(words({"--generate"}));
+    EXPECT_EQ(parsed.command, Command::Generate);
+    EXPECT_TRUE(parsed.scheme.isEmpty());
+    EXPECT_FALSE(parsed.base || parsed.examine || parsed.output);
+}
+
+TEST(Arguments, OptionsMayComeBeforeTheCommand)
+{
+    const auto parsed = parseCommandArguments(words({"--output", "p.html", "--generate"}));
+    EXPECT_EQ(parsed.command, Command::Generate);
+    EXPECT_EQ(parsed.output, QStringLiteral("p.html"));
+}
+
+TEST(Arguments, FileCommands)
+{
+    struct Case { std::initializer_list<const char *> args; Command command; const char *file; };
+    const Case cases[] = {
+        {{"--list-schemes"}, Command::ListSchemes, ""},
+        {{"--export", "-"}, Command::Export, "-"},
+        {{"--export=esquemas.reg"}, Command::Export, "esquemas.reg"},
+        {{"--import", "--odd name.reg"}, Command::Import, "--odd name.reg"},
+        {{"--version"}, Command::Version, ""},
+        {{"--help"}, Command::Help, ""},
+        {{"-h"}, Command::Help, ""},
+    };
+    for (const Case &c : cases) {
+        const auto parsed = parseCommandArguments(words(c.args));
+        EXPECT_EQ(parsed.command, c.command) << words(c.args).join(u' ').toStdString();
+        EXPECT_EQ(parsed.file, QString::fromUtf8(c.file));
+    }
+}
+
+TEST(Arguments, HelpWinsOverWrongUsage)
+{
+    EXPECT_EQ(parseCommandArguments(words({"--bogus", "--help"})).command, Command::Help);
+    EXPECT_EQ(parseCommandArguments(words({"--generate", "--export", "x", "-h"})).command, Command::Help);
+}
+
+TEST(Arguments, WrongUsageIsRefusedWithTheReason)
+{
+    struct Case { std::initializer_list<const char *> args; const char *message; };
+    const Case cases[] = {
+        {{}, "nothing to do: give --generate, --list-schemes, --export or --import"},
+        {{"--scheme", "Fotos"}, "nothing to do: give --generate, --list-schemes, --export or --import"},
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--generate=yes"}, "option '--generate' takes no value"},
+        {{"--generate", "fotos"}, "unexpected argument 'fotos'"},
+        {{"--generate", "-"}, "unexpected argument '-'"},
+        {{"--import"}, "option '--import' needs a value"},
+        {{"--import="}, "option '--import' needs a value that is not empty"},
+        {{"--generate", "--base", ""}, "option '--base' needs a value that is not empty"},
+        {{"--generate", "--generate"}, "option '--generate' is given twice"},
+        {{"--generate", "--base", "a", "--base", "b"}, "option '--base' is given twice"},
+        {{"--export", "a", "--import", "b"}, "'--export' and '--import' cannot be used together"},
+        {{"--list-schemes", "--scheme", "Fotos"}, "'--scheme' can only be used with --generate"},
+        {{"--export", "-", "--output", "x"}, "'--output' can only be used with --generate"},
+    };
+    for (const Case &c : cases) {
+        const QStringList args = words(c.args);
+        try {
+            parseCommandArguments(args);
+            ADD_FAILURE() << "accepted: " << args.join(u' ').toStdString();
+        } catch (const UsageError &error) {
+            EXPECT_EQ(error.message(), QString::fromUtf8(c.message)) << args.join(u' ').toStdString();
+        }
+    }
+}
+
+TEST(Arguments, EmptySchemeNameIsTheDefaultScheme)
+{
+    const auto parsed = parseCommandArguments(words({"--generate", "--scheme="}));
+    EXPECT_TRUE(parsed.scheme.isEmpty());
+}
+
+TEST(Arguments, WindowsKeepTheToolkitsOptions)
+{
+    struct Case { std::initializer_list<const char *> args; bool commandLine; };
+    const Case cases[] = {
+        {{}, false},
+        {{"-platform", "offscreen"}, false},
+        {{"--platform", "offscreen"}, false},
+        {{"--style=fusion", "-reverse"}, false},
+        {{"--generate"}, true},
+        {{"-platform", "xcb", "--list-schemes"}, true},
+        {{"-h"}, true},
+        {{"--generat"}, true}, // a misspelt option is told, not opened as windows
+        {{"--"}, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(isCommandLineArguments(words(c.args)), c.commandLine) << words(c.args).join(u' ').toStdString();
+}
+
+} // namespace

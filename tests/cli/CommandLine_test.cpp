@@ -1,0 +1,209 @@
+// The commands run in this process, with their standard streams caught.
+#include "cli/CommandLine.h"
+#include "cli/RegistryFile.h"
+
+#include "CliSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace galerix;
+using namespace galerix::test;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+class CaughtConsole final : public Console
+{
+public:
+    void writeOutput(QByteArrayView data) override { output += data; }
+    void writeError(QByteArrayView data) override { error += data; }
+    QByteArray readInput() override { return input; }
+
+    QByteArray input;
+    QByteArray output;
+    QByteArray error;
+};
+
+class CommandLineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        QDir(m_dir.path()).mkpath(QStringLiteral("Fotos"));
+        writeBytes(path("Fotos/a.gif"), {});
+        m_context = {path("config/registry.db"), m_dir.path(), path("Fotos/")};
+    }
+
+    QString path(const char *relative) const { return m_dir.path() + u'/' + QString::fromUtf8(relative); }
+
+    int run(std::initializer_list<const char *> arguments)
+    {
+        QStringList list;
+        for (const char *argument : arguments)
+            list.append(QString::fromUtf8(argument));
+        m_console.output.clear();
+        m_console.error.clear();
+        return runCommand(list, m_console, m_context);
+    }
+
+    std::unique_ptr<Registry> store() { return std::make_unique<Registry>(m_context.databasePath); }
+
+    QTemporaryDir m_dir;
+    CommandContext m_context;
+    CaughtConsole m_console;
+};
+
+QString regLines(std::initializer_list<const char *> list)
+{
+    QString text;
+    for (const char *line : list)
+        text += QString::fromUtf8(line) + QStringLiteral("\r\n");
+    return text;
+}
+
+// A faulty file changes nothing, not even the parts before its fault, and
+// the message gives the file and the line.
+TEST_F(CommandLineTest, FaultyImportAppliesNothing)
+{
+    fillRichStore(*store());
+    const auto before = snapshot(*store());
+    const QString good = regLines({"Windows Registry Editor Version 5.00", "",
+                                   "[-HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Tags]",
+                                   "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Folders]",
+                                   "\"1\"=\"Nuevo\""});
+    struct Case { QString tail; const char *message; };
+    const Case cases[] = {
+        {regLines({"[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]", "\"x\"=\"evil.exe\""}),
+         "galerix: bad.reg:6: key HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run is outside "
+         "HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix; nothing was imported\n"},
+        {regLines({"\"2\"=hex(1):41"}),
+         "galerix: bad.reg:6: a text value of this format needs an even number of bytes; nothing was imported\n"},
+        {regLines({"\"2\"=\"unclosed"}), "galerix: bad.reg:6: a quoted text does not end; nothing was imported\n"},
+    };
+    for (const Case &c : cases) {
+        writeBytes(path("bad.reg"), utf16le(good + c.tail));
+        EXPECT_EQ(run({"--import", "bad.reg"}), 1);
+        EXPECT_EQ(m_console.error, QByteArray(c.message));
+        EXPECT_EQ(snapshot(*store()), before);
+    }
+}
+
+TEST_F(CommandLineTest, ImportFromStandardInput)
+{
+    m_console.input = regLines({"REGEDIT4", "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Folders]",
+                                "\"1\"=\"Año\""}).toUtf8();
+    EXPECT_EQ(run({"--import", "-"}), 0) << m_console.error.toStdString();
+    EXPECT_EQ(store()->readString(rootKey(QStringLiteral("Folders")), QStringLiteral("1"), {}), QStringLiteral("Año"));
+
+    m_console.input = "REGEDIT4\n[HKEY_USERS\\x]\n";
+    EXPECT_EQ(run({"--import", "-"}), 1);
+    EXPECT_THAT(m_console.error.toStdString(), StartsWith("galerix: standard input:2: key HKEY_USERS\\x is outside"));
+}
+
+TEST_F(CommandLineTest, FaultyImportDoesNotCreateTheStore)
+{
+    writeBytes(path("bad.reg"), "not a registry file");
+    EXPECT_EQ(run({"--import", "bad.reg"}), 1);
+    EXPECT_EQ(m_console.error, QByteArray("galerix: bad.reg:1: not a registry file: the first line must be "
+                                          "'Windows Registry Editor Version 5.00' or 'REGEDIT4'; nothing was imported\n"));
+    EXPECT_EQ(run({"--import", "missing.reg"}), 1);
+    EXPECT_THAT(m_console.error.toStdString(), StartsWith("galerix: cannot read 'missing.reg': "));
+    EXPECT_FALSE(QFileInfo::exists(m_context.databasePath));
+}
+
+TEST_F(CommandLineTest, ExportToStandardOutputAndToAFile)
+{
+    fillRichStore(*store());
+    EXPECT_EQ(run({"--export", "-"}), 0);
+    const QByteArray exported = m_console.output;
+    EXPECT_TRUE(exported.startsWith("\xFF\xFE" "W\0i\0"));
+    EXPECT_EQ(exported, exportRegistryFile(*store()));
+
+    writeBytes(path("old.reg"), "older export");
+    EXPECT_EQ(run({"--export", "old.reg"}), 0);
+    EXPECT_TRUE(m_console.output.isEmpty());
+    EXPECT_EQ(readBytes(path("old.reg")), exported);
+}
+
+TEST_F(CommandLineTest, ListSchemesInListOrderAndTellsOfUnreadableEntries)
+{
+    {
+        auto registry = store();
+        const QString list = rootKey(QStringLiteral("Folders"));
+        registry->writeString(list, QStringLiteral("2"), QStringLiteral("Viajes"));
+        registry->writeString(list, QStringLiteral("10"), QStringLiteral("Décimo"));
+        registry->writeString(list, QStringLiteral("1"), QStringLiteral("Año 2001"));
+        registry->writeString(list, QStringLiteral("x"), QStringLiteral("not listed"));
+    }
+    EXPECT_EQ(run({"--list-schemes"}), 0);
+    EXPECT_EQ(m_console.output, QByteArray("Año 2001\nViajes\nDécimo\n"));
+    EXPECT_TRUE(m_console.error.isEmpty());
+
+    store()->setValue(rootKey(QStringLiteral("Folders")), QStringLiteral("3"), RegType::Dword, QByteArray(4, '\0'));
+    EXPECT_EQ(run({"--list-schemes"}), 1);
+    EXPECT_EQ(m_console.output, QByteArray("Año 2001\nViajes\nDécimo\n"));
+    EXPECT_EQ(m_console.error,
+              QByteArray("galerix: the scheme list holds an entry that is not text: Invalid data type for '3'\n"));
+}
+
+TEST_F(CommandLineTest, ListOfAStoreNeverWrittenIsEmpty)
+{
+    EXPECT_EQ(run({"--list-schemes"}), 0);
+    EXPECT_TRUE(m_console.output.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(m_context.databasePath));
+}
+
+TEST_F(CommandLineTest, GenerateReplacesTheOutputFileWhole)
+{
+    writeBytes(path("page.html"), QByteArray(100000, 'x'));
+    EXPECT_EQ(run({"--generate", "--output", "page.html"}), 0) << m_console.error.toStdString();
+    const QByteArray page = readBytes(path("page.html"));
+    EXPECT_THAT(page.toStdString(), StartsWith("<!-- Generado por Galerix -->\r\n"));
+    EXPECT_THAT(page.toStdString(), HasSubstr("<a href=\"a.gif\" alt=\"a.gif 0 bytes\">a.gif</a>\r\n"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("page.html")});
+
+    // A symbolic link is written through, as a shell's redirection does.
+    QFile::link(path("page.html"), path("link.html"));
+    EXPECT_EQ(run({"--generate", "--output=link.html"}), 0);
+    EXPECT_TRUE(QFileInfo(path("link.html")).isSymLink());
+    EXPECT_EQ(readBytes(path("page.html")), page);
+
+    EXPECT_EQ(run({"--generate", "--output", "-"}), 0);
+    EXPECT_EQ(m_console.output, page);
+}
+
+TEST_F(CommandLineTest, FailedGenerateWritesNothing)
+{
+    writeBytes(path("page.html"), "kept");
+    EXPECT_EQ(run({"--generate", "--scheme", "Nada", "--output", "page.html"}), 1);
+    EXPECT_EQ(m_console.error, QByteArray("galerix: scheme 'Nada' does not exist\n"));
+    EXPECT_EQ(readBytes(path("page.html")), QByteArray("kept"));
+
+    EXPECT_EQ(run({"--generate", "--output", "no/such/dir/page.html"}), 1);
+    EXPECT_THAT(m_console.error.toStdString(), StartsWith("galerix: cannot write '" + path("no/such/dir/page.html").toStdString() + "': "));
+    EXPECT_TRUE(m_console.output.isEmpty());
+}
+
+TEST_F(CommandLineTest, HelpVersionAndWrongUsage)
+{
+    EXPECT_EQ(run({"--help"}), 0);
+    EXPECT_THAT(m_console.output.toStdString(), StartsWith("Usage: galerix"));
+    EXPECT_THAT(m_console.output.toStdString(), HasSubstr("--import FILE"));
+    EXPECT_TRUE(m_console.error.isEmpty());
+
+    EXPECT_EQ(run({"--version"}), 0);
+    EXPECT_EQ(m_console.output, QByteArray("galerix " GALERIX_VERSION "\n"));
+
+    EXPECT_EQ(run({"--generate", "--export", "x"}), 2);
+    EXPECT_EQ(m_console.error, QByteArray("galerix: '--generate' and '--export' cannot be used together\n"
+                                          "Try 'galerix --help' for more information.\n"));
+    EXPECT_TRUE(m_console.output.isEmpty());
+}
+
+} // namespace
