@@ -104,12 +104,26 @@ TDirNode::~TDirNode() = default;
 
 QVariant TDirNode::data(int column, int role) const
 {
-    if (role == Qt::DecorationRole && column == 0) {
-        if (ImageIndex < 0)
-            return QVariant();
-        return SystemImages::Shared().Pair(ImageIndex, SelectedIndex);
+    if (column == 0) {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return m_caption;
+        if (role == Qt::DecorationRole)
+            return ImageIndex < 0 ? QVariant() : QVariant(SystemImages::Shared().Pair(ImageIndex, SelectedIndex));
     }
     return QTreeWidgetItem::data(column, role);
+}
+
+void TDirNode::setData(int column, int role, const QVariant &value)
+{
+    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) {
+        const QString caption = value.toString();
+        if (caption != m_caption) {
+            m_caption = caption;
+            emitDataChanged();
+        }
+        return;
+    }
+    QTreeWidgetItem::setData(column, role, value);
 }
 
 // ---------------------------------------------------------------------------
@@ -489,10 +503,14 @@ QList<Volume> TDirTree::ReadDriveMask()
 {
     m_table = VolumeTable::Read(m_sources);
     m_mountPoints.clear();
+    m_mountParents.clear();
     QList<Volume> shown;
     for (const Volume &volume : m_table.Volumes()) {
-        if (volume.root != QLatin1String("/"))
+        if (volume.root != QLatin1String("/")) {
             m_mountPoints.insert(volume.root);
+            const QString mountPoint = volume.MountPoint();
+            m_mountParents.insert(mountPoint.left(mountPoint.lastIndexOf(QLatin1Char('/')) + 1));
+        }
         if (m_driveTypes.Contains(TDriveType(volume.kind)))
             shown.append(volume);
     }
@@ -516,8 +534,8 @@ TDirNode *TDirTree::AddDriveNodeFrom(const VolumeTable &table, const QString &ro
         m_volumeSerials.insert(path, caption.serial);
 
     auto *node = new TDirNode;
-    node->setText(0, caption.caption);
-    node->m_entry = std::make_unique<TDirEntry>(TDirEntry{path, false, data});
+    node->m_caption = caption.caption;
+    node->m_entry = TDirEntry{path, false, data};
     addTopLevelItem(node);
     SetNodeImages(node, SystemImages::Shared().DriveImage(kind, path == QLatin1String("/")));
     return node;
@@ -560,14 +578,17 @@ void TDirTree::SearchDirectory(TDirNode *node,
     rec.Data = nodeData;
     int result = 0;
     const auto release = qScopeGuard([&rec] { rec.FindHandle.reset(); });
+    const bool holdsMountPoints = m_mountParents.contains(path);
 
     // Looks at the entry in rec; false ends the search.
     const auto consider = [&] {
         if (!(rec.Attr & fa::Directory) || !IsPlainName(rec.Name))
             return true;
-        const QString full = path + rec.Name + QLatin1Char('/');
+        QString full;
+        full.reserve(path.size() + rec.Name.size() + 1);
+        full.append(path).append(rec.Name).append(QLatin1Char('/'));
         // A mounted volume has its own top-level node.
-        if (!m_mountPoints.isEmpty() && m_mountPoints.contains(full))
+        if (holdsMountPoints && m_mountPoints.contains(full))
             return true;
         if (!AcceptDirectory(full) || !MatchDirTypes(rec.Attr))
             return true;
@@ -583,7 +604,7 @@ void TDirTree::SearchDirectory(TDirNode *node,
         return;
     }
     // Files cannot become nodes; the search does not even name them.
-    rec.FindHandle = std::make_unique<DirSearch>(path, DirSearch::Options{true, false});
+    rec.FindHandle = std::make_unique<DirSearch>(path, DirSearch::Options{.directoriesOnly = true, .record = false});
     FoundEntry found;
     while (rec.FindHandle->Next(found)) {
         rec.Attr = found.attributes;
@@ -643,7 +664,7 @@ void TDirTree::ReadDirectory(TDirNode *node)
     OwnCall call(*this);
     DeleteChildren(node);
     node->Entry()->Scanned = true;
-    m_probePending.remove(node);
+    SetProbePending(node, false);
 
     struct Found
     {
@@ -678,7 +699,7 @@ void TDirTree::ProbeDirectory(TDirNode *node)
     if (!node || !node->Entry() || node->Entry()->Scanned)
         return;
     OwnCall call(*this);
-    m_probePending.remove(node);
+    SetProbePending(node, false);
     bool found = false;
     SearchDirectory(node, [&found](const QString &, const QString &, void *) {
         found = true;
@@ -711,14 +732,22 @@ void TDirTree::ProbeChildrenAsShown(TDirNode *node)
     for (int i = 0; i < node->childCount(); ++i) {
         TDirNode *child = AsNode(node->child(i));
         if (child && child->Entry() && !child->Entry()->Scanned)
-            m_probePending.insert(child);
+            SetProbePending(child, true);
     }
     ProbeRowsInView();
 }
 
+void TDirTree::SetProbePending(TDirNode *node, bool pending)
+{
+    if (node->m_probePending == pending)
+        return;
+    node->m_probePending = pending;
+    m_pendingProbes += pending ? 1 : -1;
+}
+
 void TDirTree::ProbeRowsInView()
 {
-    if (m_probePending.isEmpty() || m_probingInView)
+    if (m_pendingProbes == 0 || m_probingInView)
         return;
     const QScopedValueRollback probing(m_probingInView, true);
     const int bottom = viewport()->height();
@@ -726,7 +755,7 @@ void TDirTree::ProbeRowsInView()
         if (visualRect(index).top() > bottom)
             break;
         TDirNode *node = NodeAt(index);
-        if (node && m_probePending.remove(node))
+        if (node && node->m_probePending)
             RunFromView([&] { ProbeDirectory(node); });
     }
 }
@@ -743,8 +772,8 @@ TDirNode *TDirTree::AddDirNode(TDirNode *parent, const QString &path, void *data
 TDirNode *TDirTree::MakeDirNode(const QString &path, const QString &caption, void *data)
 {
     auto *node = new TDirNode;
-    node->setText(0, caption);
-    node->m_entry = std::make_unique<TDirEntry>(TDirEntry{path, false, data});
+    node->m_caption = caption;
+    node->m_entry = TDirEntry{path, false, data};
     return node;
 }
 
@@ -790,7 +819,6 @@ void TDirTree::DeleteChildren(QTreeWidgetItem *item)
 void TDirTree::ClearTree()
 {
     OwnCall call(*this);
-    m_probePending.clear();
     if (topLevelItemCount() > 0) {
         ++m_deleting;
         const auto done = qScopeGuard([this] { --m_deleting; });
@@ -817,7 +845,7 @@ void TDirTree::Dispose(QTreeWidgetItem *item, std::exception_ptr &failure)
     TDirNode *node = AsNode(item);
     if (node) {
         node->m_entry.reset();
-        m_probePending.remove(node);
+        SetProbePending(node, false);
     }
     if (OnDeleteItem) {
         try {

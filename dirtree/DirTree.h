@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace galerix {
 
@@ -28,7 +29,8 @@ public:
     ~TDirNode() override;
 
     // Null for a placeholder child and once the tree has freed it.
-    TDirEntry *Entry() const { return m_entry.get(); }
+    TDirEntry *Entry() { return m_entry ? &*m_entry : nullptr; }
+    const TDirEntry *Entry() const { return m_entry ? &*m_entry : nullptr; }
 
     // Indexes into the tree's image list (SystemImages): the icon, and the one
     // shown while the node is selected. -1: none.
@@ -36,10 +38,14 @@ public:
     int SelectedIndex = -1;
 
     QVariant data(int column, int role) const override;
+    void setData(int column, int role, const QVariant &value) override;
 
 private:
     friend class TDirTree;
-    std::unique_ptr<TDirEntry> m_entry;
+    // Kept in the node itself: a big folder makes tens of thousands of nodes.
+    std::optional<TDirEntry> m_entry;
+    QString m_caption;
+    bool m_probePending = false;
 };
 
 // Handlers. Sender is the tree, except for OnDeleteItem, whose Sender is the
@@ -222,6 +228,7 @@ private:
     void Dispose(QTreeWidgetItem *item, std::exception_ptr &failure);
     void ProbeChildrenAsShown(TDirNode *node);
     void ProbeRowsInView();
+    void SetProbePending(TDirNode *node, bool pending);
     TDirNode *ChildWithPath(QTreeWidgetItem *parent, const QString &path) const;
     QStringList TopLevelPaths() const;
     QString RootOfCurrentDirectory() const;
@@ -250,7 +257,8 @@ private:
     int m_closedFolderImage = -1;
     int m_openFolderImage = -1;
     QSet<QString> m_mountPoints;            // roots of volumes: left out of their parent's listing
-    QSet<TDirNode *> m_probePending;        // unscanned nodes to probe once they come into view
+    QSet<QString> m_mountParents;           // the directories that hold one of them
+    int m_pendingProbes = 0;                // nodes to probe once they come into view
     bool m_handleCreated = false;
     bool m_destroying = false;
     bool m_revertingExpansion = false;

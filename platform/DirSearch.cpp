@@ -82,9 +82,11 @@ bool DirSearch::Next(FoundEntry &found)
         found.attributes = AttributesOf(entry.name[0] == '.', type);
         if (m_options.readOnly && ::faccessat(m_reader.fd(), entry.name, W_OK, 0) != 0)
             found.attributes |= fa::ReadOnly;
-        found.record.nativeName = bytes.toByteArray();
-        found.record.type = type;
-        found.record.symlink = symlink;
+        if (m_options.record) {
+            found.record.nativeName = bytes.toByteArray();
+            found.record.type = type;
+            found.record.symlink = symlink;
+        }
         return true;
     }
     return false;

@@ -43,6 +43,7 @@ public:
     {
         bool directoriesOnly = false; // report directories only (saves work on big folders)
         bool readOnly = false;        // work out the read-only bit (one more call per entry)
+        bool record = true;           // fill FoundEntry::record
     };
 
     explicit DirSearch(const QString &directory, Options options);

@@ -1,6 +1,8 @@
 #include "dirtree/DirNameOrder.h"
 
+#include <QCollator>
 #include <QLocale>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,39 @@ TEST_F(DirNameOrderTest, IgnoresCaseAndBreaksTiesByCharacters)
         QLocale::setDefault(c.locale);
         EXPECT_EQ(Ordered(c.in), c.out) << qPrintable(c.locale.name());
     }
+}
+
+// Folders of plain ASCII names are ordered without the collator's keys; the
+// order must still be the collator's, also where letter pairs sort as one
+// (Czech "ch" comes after "h").
+TEST_F(DirNameOrderTest, PlainAsciiNamesFollowTheCollator)
+{
+    QRandomGenerator random(4);
+    const QString alphabet = QStringLiteral(" !#-._09AaBbCcHhIiZz~()");
+    QStringList names = {QStringLiteral("chata"), QStringLiteral("hrad"), QStringLiteral("cesta"),
+                         QStringLiteral("Chata"), QStringLiteral("i")};
+    while (names.size() < 600) {
+        QString name;
+        const int length = 1 + int(random.bounded(6));
+        for (int i = 0; i < length; ++i)
+            name += alphabet[int(random.bounded(int(alphabet.size())))];
+        names.append(name);
+    }
+    for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::Spanish, QLocale::Spain),
+                                  QLocale(QLocale::Czech, QLocale::CzechRepublic)}) {
+        QLocale::setDefault(locale);
+        QCollator collator(locale.language() == QLocale::C ? QLocale(QLocale::English) : locale);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        QStringList expected = names;
+        std::sort(expected.begin(), expected.end(), [&](const QString &a, const QString &b) {
+            const int c = collator.compare(a, b);
+            return c != 0 ? c < 0 : a < b;
+        });
+        EXPECT_EQ(Ordered(names), expected) << qPrintable(locale.name());
+    }
+    QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    const QStringList czech = Ordered({QStringLiteral("chata"), QStringLiteral("hrad"), QStringLiteral("i")});
+    EXPECT_EQ(czech, (QStringList{QStringLiteral("hrad"), QStringLiteral("chata"), QStringLiteral("i")}));
 }
 
 } // namespace
