@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include <unistd.h>
 
@@ -63,48 +64,61 @@ QString absoluteIn(const CommandContext &context, const QString &file)
     return QDir(context.workingDirectory).absoluteFilePath(file);
 }
 
+using Writer = std::function<void(const std::function<void(QByteArrayView)> &write)>;
+
 // Replaces the file whole: a new file beside it, renamed over it once
 // written, so a reader never sees half a page and a failure keeps the old
 // one. A symbolic link is written through to its target, as a shell's
 // redirection would.
-void replaceFile(const QString &path, const QByteArray &data)
+void replaceFile(const QString &path, const Writer &writer)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw Error(msg::cliCannotWrite().arg(path, file.errorString()));
-    if (file.write(data) != data.size()) {
-        const QString why = file.errorString();
+    try {
+        writer([&](QByteArrayView piece) {
+            if (file.write(piece.data(), piece.size()) != piece.size())
+                throw Error(msg::cliCannotWrite().arg(path, file.errorString()));
+        });
+    } catch (...) {
         file.cancelWriting();
         file.commit();
-        throw Error(msg::cliCannotWrite().arg(path, why));
+        throw;
     }
     if (!file.commit())
         throw Error(msg::cliCannotWrite().arg(path, file.errorString()));
 }
 
-void deliver(const QByteArray &data, const std::optional<QString> &file, Console &console,
+void deliver(const Writer &writer, const std::optional<QString> &file, Console &console,
              const CommandContext &context)
 {
     if (!file || isStandardStream(*file))
-        console.writeOutput(data);
+        writer([&](QByteArrayView piece) { console.writeOutput(piece); });
     else
-        replaceFile(absoluteIn(context, *file), data);
+        replaceFile(absoluteIn(context, *file), writer);
+}
+
+void deliver(const QByteArray &data, const std::optional<QString> &file, Console &console,
+             const CommandContext &context)
+{
+    deliver([&](const std::function<void(QByteArrayView)> &write) { write(data); }, file, console, context);
 }
 
 // --- Commands ---------------------------------------------------------------
 
 int generate(const CommandArguments &arguments, Console &console, const CommandContext &context)
 {
-    QByteArray page;
+    OutputLines page;
     {
         Registry registry(context.databasePath, Registry::Access::ReadOnly);
         const PageJob job = preparePage(
             registry, GenerateRequest{arguments.scheme, arguments.base, arguments.examine},
             context.workingDirectory, context.defaultDirectory);
         PageGenerator generator;
-        page = writePage(job, generator);
+        page = writePageText(job, generator);
     }
-    deliver(page, arguments.output, console, context);
+    deliver([&](const std::function<void(QByteArrayView)> &write) { writeSavedPage(page.text(), write); },
+            arguments.output, console, context);
     return Success;
 }
 

@@ -13,6 +13,7 @@
 #include "schemes/SchemeStore.h"
 
 #include <QDir>
+#include <QStringEncoder>
 
 #include <cerrno>
 #include <cstring>
@@ -97,32 +98,68 @@ PageJob preparePage(Registry &registry, const GenerateRequest &request,
     return job;
 }
 
-QByteArray writePage(const PageJob &job, PageGenerator &generator)
+OutputLines writePageText(const PageJob &job, PageGenerator &generator)
 {
     OutputLines page;
     generator.setRelativePrefix(job.relativePrefix);
     generator.WritePage(job.templates, AddBackslash(job.examined), page);
-    return savedPageBytes(page.text());
+    return page;
 }
 
-QByteArray savedPageBytes(const QString &pageText)
+void writeSavedPage(QStringView text, const std::function<void(QByteArrayView)> &write)
 {
-    const QStringView text(pageText);
-    QString saved;
-    saved.reserve(text.size() + text.size() / 64);
+    // Runs are never cut inside a pair of surrogates, so each converts alone
+    // exactly as the whole text would.
+    constexpr qsizetype RunLimit = 1 << 16;
+    constexpr qsizetype FlushAt = 1 << 20;
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    QByteArray buffer(FlushAt + 3 * RunLimit + 16, Qt::Uninitialized);
+    char *out = buffer.data();
+    auto flush = [&] {
+        write(QByteArrayView(buffer.constData(), out - buffer.constData()));
+        out = buffer.data();
+    };
+    auto encodeRun = [&](QStringView run) {
+        out = encoder.appendToBuffer(out, run);
+        if (out - buffer.constData() >= FlushAt)
+            flush();
+    };
+
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        if (!endsLine(text[i]))
+        if (i - start >= RunLimit && !text[i].isLowSurrogate()) {
+            encodeRun(text.sliced(start, i - start));
+            start = i;
+        }
+        const char16_t c = text[i].unicode();
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') {
+            ++i; // already a CR LF
             continue;
-        saved.append(text.sliced(start, i - start));
-        saved.append(u"\r\n");
-        if (text[i] == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-            ++i;
+        }
+        if (!endsLine(QChar(c)))
+            continue;
+        encodeRun(text.sliced(start, i - start));
+        *out++ = '\r';
+        *out++ = '\n';
         start = i + 1;
     }
-    saved.append(text.sliced(start));
-    return saved.toUtf8();
+    encodeRun(text.sliced(start));
+    if (out != buffer.constData())
+        flush();
+}
+
+QByteArray savedPageBytes(QStringView pageText)
+{
+    QByteArray bytes;
+    bytes.reserve(pageText.size() + pageText.size() / 8);
+    writeSavedPage(pageText, [&](QByteArrayView piece) { bytes.append(piece); });
+    return bytes;
+}
+
+QByteArray writePage(const PageJob &job, PageGenerator &generator)
+{
+    return savedPageBytes(writePageText(job, generator).text());
 }
 
 } // namespace galerix

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "generator/OutputLines.h"
 #include "generator/TemplateSet.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
+
+#include <functional>
 
 #include <optional>
 
@@ -41,13 +46,19 @@ struct PageJob
 PageJob preparePage(Registry &registry, const GenerateRequest &request,
                     const QString &workingDirectory, const QString &defaultDirectory);
 
-// The page of the job, written by the generator "&Generar" uses, as bytes of
-// the file that saving it from the result window gives.
-QByteArray writePage(const PageJob &job, PageGenerator &generator);
+// The page of the job, written by the generator "&Generar" uses: its text as
+// the result window receives it.
+OutputLines writePageText(const PageJob &job, PageGenerator &generator);
 
-// The page text as the result window's code view saves it: the view takes
-// every CR LF, LF, CR, U+2029 and U+FDD0/U+FDD1 for the end of a line and
-// saves each end of a line as CR LF; UTF-8.
-QByteArray savedPageBytes(const QString &pageText);
+// Hands `write` the bytes of the file that saving the page text from the
+// result window gives, a piece at a time, so that a page of many megabytes
+// is never held twice. The window's code view takes every CR LF, LF, CR,
+// U+2029 and U+FDD0/U+FDD1 for the end of a line, and its file ends each
+// line with CR LF; UTF-8.
+void writeSavedPage(QStringView pageText, const std::function<void(QByteArrayView)> &write);
+
+// The same bytes at once.
+QByteArray savedPageBytes(QStringView pageText);
+QByteArray writePage(const PageJob &job, PageGenerator &generator);
 
 } // namespace galerix

@@ -238,4 +238,31 @@ TEST(SavedPageBytes, EveryEndOfLineTheCodeViewKnowsIsSavedAsCrLf)
         EXPECT_EQ(savedPageBytes(c.text), c.saved) << c.text.toStdString();
 }
 
+// A page of megabytes goes out in pieces; no piece boundary may split a
+// character or a line end, wherever it falls.
+TEST(SavedPageBytes, LongPagesComeOutInPiecesThatJoinToTheWhole)
+{
+    QString text;
+    const QString pieces[] = {QStringLiteral("ab"), QString::fromUtf8("😀"), QStringLiteral("\r\n"),
+                              QStringLiteral("ñ"), QStringLiteral("\r"), QString(QChar(0x2029)),
+                              QStringLiteral("\n"), QStringLiteral("xyz")};
+    for (int i = 0; text.size() < 3000000; ++i)
+        text += pieces[i % 8] + pieces[(i * 5 + 3) % 8];
+
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(u'\r', u'\n');
+    lines.replace(QChar(0x2029), u'\n');
+    lines.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+
+    int count = 0;
+    QByteArray joined;
+    writeSavedPage(text, [&](QByteArrayView piece) {
+        ++count;
+        joined += piece;
+    });
+    EXPECT_GT(count, 2);
+    EXPECT_EQ(joined, lines.toUtf8());
+}
+
 } // namespace
