@@ -244,6 +244,9 @@ TDirTree::~TDirTree()
     } catch (...) {
         // A failing OnDeleteItem cannot stop the destruction; every node is gone.
     }
+    // The base classes are taken down next; nothing of theirs reaches this part.
+    disconnect(selectionModel(), nullptr, this, nullptr);
+    disconnect(this, nullptr, this, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -1003,7 +1006,9 @@ QStringList TDirTree::TopLevelPaths() const
 
 QString TDirTree::RootOfCurrentDirectory() const
 {
-    return VolumeRootOf(CurrentDirectory());
+    // The volume node that holds it; the root when none does.
+    const QString root = LongestRoot(AddBackslash(CurrentDirectory()), TopLevelPaths());
+    return root.isEmpty() ? QStringLiteral("/") : root;
 }
 
 QString TDirTree::VolumeRootOf(const QString &path) const

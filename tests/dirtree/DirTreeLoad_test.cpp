@@ -195,6 +195,16 @@ TEST_F(TreeTest, ChildrenAreSortedIgnoringCaseAndKeepTheirSpelling)
         const TDirNode *child = TDirTree::AsNode(volume->child(i));
         EXPECT_EQ(child->Entry()->Path, vol + QLatin1Char('/') + child->text(0) + QLatin1Char('/'));
     }
+
+    // Editing a caption in place changes the caption only.
+    TDirNode *alpha = Node(vol + QStringLiteral("/Alpha"));
+    int changed = 0;
+    QObject::connect(tree.get(), &QTreeWidget::itemChanged, [&] { ++changed; });
+    alpha->setData(0, Qt::EditRole, QStringLiteral("Otro nombre"));
+    EXPECT_EQ(alpha->text(0), QStringLiteral("Otro nombre"));
+    EXPECT_EQ(alpha->Entry()->Path, vol + QStringLiteral("/Alpha/"));
+    EXPECT_EQ(changed, 1);
+    EXPECT_TRUE(QFileInfo::exists(vol + QStringLiteral("/Alpha")));
 }
 
 // A search that offers a fixed list of entries, so attributes that a Linux

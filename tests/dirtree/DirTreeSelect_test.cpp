@@ -88,6 +88,12 @@ TEST_F(SelectTest, AMissingPathSelectsTheVolumeOfTheCurrentDirectory)
         tree->SelectPath(path);
         EXPECT_EQ(tree->SelectedPath(), Slash(other)) << qPrintable(path);
     }
+
+    // With that volume left out, the node that holds the directory is "/".
+    tree->OnAddDir = [&](TDirTree *, const QString &path, bool &doAdd) { doAdd = path != Slash(other); };
+    tree->ReadDrives();
+    tree->SelectPath(missing[0]);
+    EXPECT_EQ(tree->SelectedPath(), QStringLiteral("/"));
 }
 
 TEST_F(SelectTest, AnExistingPathWithoutANodeKeepsTheSelection)
