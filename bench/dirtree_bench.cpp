@@ -130,9 +130,13 @@ void Expand(benchmark::State &state)
     std::vector<double> expand;
     std::vector<double> bare;
     for (auto _ : state) {
+        // Whichever runs second finds the folder in the caches: the two take
+        // turns.
+        const bool bareFirst = expand.size() % 2 == 0;
         state.PauseTiming();
         TDirNode *node = FreshWideNode(*tree);
-        bare.push_back(BareListingAndSort(wide));
+        if (bareFirst)
+            bare.push_back(BareListingAndSort(wide));
         state.ResumeTiming();
 
         QElapsedTimer timer;
@@ -140,6 +144,12 @@ void Expand(benchmark::State &state)
         node->setExpanded(true);
         tree->viewport()->repaint();
         expand.push_back(double(timer.nsecsElapsed()));
+
+        if (!bareFirst) {
+            state.PauseTiming();
+            bare.push_back(BareListingAndSort(wide));
+            state.ResumeTiming();
+        }
     }
     // Medians: the machine may be busy with other work now and then.
     state.counters["x_bare"] = Median(expand) / Median(bare);
@@ -181,7 +191,7 @@ void SelectDeep(benchmark::State &state)
 }
 
 BENCHMARK(BareListing)->Unit(benchmark::kMillisecond);
-BENCHMARK(Expand)->Unit(benchmark::kMillisecond)->Iterations(15);
+BENCHMARK(Expand)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(ReadOnly)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(ProbeAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(SelectDeep)->Unit(benchmark::kMillisecond);
