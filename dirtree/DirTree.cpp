@@ -80,6 +80,12 @@ bool IsTrashWithUid(QStringView name)
     return true;
 }
 
+// Volumes whose medium may be slow or missing are not read until expanded.
+bool MayBeSlow(DriveKind kind)
+{
+    return kind == DriveKind::Unknown || kind == DriveKind::Removable || kind == DriveKind::Optical;
+}
+
 bool IsDescendant(const QTreeWidgetItem *item, const QTreeWidgetItem *ancestor)
 {
     for (const QTreeWidgetItem *parent = item->parent(); parent; parent = parent->parent()) {
@@ -141,8 +147,10 @@ public:
     }
     ~OwnCall()
     {
-        if (--m_tree.m_ownCalls == 0)
+        if (--m_tree.m_ownCalls == 0) {
             m_tree.m_pendingError = nullptr;
+            m_tree.RunPendingNotice();
+        }
     }
     OwnCall(const OwnCall &) = delete;
     OwnCall &operator=(const OwnCall &) = delete;
@@ -238,6 +246,7 @@ void TDirTree::Init()
 TDirTree::~TDirTree()
 {
     m_destroying = true;
+    m_watcher.reset();
     m_updateLock = 0;
     try {
         ClearTree();
@@ -273,7 +282,9 @@ void TDirTree::SetDriveTypes(TDriveTypes value)
     if (value == m_driveTypes)
         return;
     m_driveTypes = value;
-    RebuildTree();
+    OwnCall call(*this);
+    RefreshDrives();
+    call.Finish();
 }
 
 void TDirTree::SetHideSelection(bool value)
@@ -311,6 +322,10 @@ void TDirTree::HandleNeeded()
 
 void TDirTree::CreateWnd()
 {
+    if (!m_watcher) {
+        m_watcher = MountWatcher::ForTable(m_sources.mountTable);
+        connect(m_watcher.get(), &MountWatcher::Changed, this, &TDirTree::MountChanged);
+    }
     if (m_readOnStart)
         ReadDrives();
 }
@@ -453,18 +468,231 @@ void TDirTree::Change(TDirNode *node)
 {
     if (m_destroying || m_updateLock != 0)
         return;
-    if (node && node->Entry() && !node->Entry()->Path.isEmpty())
-        m_lastPaths.insert(RootOfNode(node), node->Entry()->Path);
+    if (node) {
+        TDirNode *drive = TopLevelOf(node);
+        const QString root = drive->Entry() ? drive->Entry()->Path : QString();
+        if (!root.isEmpty()) {
+            const int serial = VolumeSerial(root);
+            if (serial != KnownSerial(root)) {
+                // Another medium: what was read of the old one is gone, and
+                // the volume itself is what is selected now.
+                RefreshMedium(drive, serial);
+                node = drive;
+            }
+        }
+        if (node->Entry() && !node->Entry()->Path.isEmpty())
+            m_lastPaths.insert(root, node->Entry()->Path);
+    }
     if (OnChange)
         OnChange(this, node);
 }
 
 void TDirTree::Click()
 {
-    if (!Selected())
+    TDirNode *node = Selected();
+    if (!node)
         return;
-    if (OnClick)
-        OnClick(this);
+    const TDirNode *drive = TopLevelOf(node);
+    const QString root = drive->Entry() ? drive->Entry()->Path : QString();
+    if (root.isEmpty() || VolumeSerial(root) == KnownSerial(root)) {
+        if (OnClick)
+            OnClick(this);
+        return;
+    }
+    Change(node);
+}
+
+void TDirTree::RefreshMedium(TDirNode *drive, int serial)
+{
+    const UpdateLockGuard lock(*this);
+    const QString root = drive->Entry()->Path;
+    ResetNode(drive);
+    const DriveCaptionResult caption = DriveCaption(root);
+    m_volumeSerials.insert(root, caption.serial);
+    drive->setText(0, caption.caption);
+    if (serial != -1)
+        SetPlaceholder(drive, true);
+}
+
+// ---------------------------------------------------------------------------
+// Changes of volumes and media
+
+bool TDirTree::Busy() const
+{
+    return m_updateLock != 0 || m_ownCalls > 0 || m_deleting > 0 || m_handlingNotice;
+}
+
+void TDirTree::MountChanged()
+{
+    if (!m_handleCreated || m_destroying)
+        return;
+    if (Busy()) {
+        // Nodes may be on their way in or out: the table is compared once
+        // the tree is done.
+        m_noticePending = true;
+        return;
+    }
+    RunFromView([this] { HandleMountChange(); });
+}
+
+void TDirTree::HandleMountChange()
+{
+    {
+        const QScopedValueRollback handling(m_handlingNotice, true);
+        {
+            const UpdateLockGuard lock(*this);
+            if (!RefreshDrives())
+                CheckMediaChange();
+        }
+        Change(Selected());
+    }
+    RunPendingNotice();
+}
+
+void TDirTree::RunPendingNotice()
+{
+    if (!m_noticePending || m_destroying || Busy())
+        return;
+    m_noticePending = false;
+    // After the caller's own work, never inside it.
+    QMetaObject::invokeMethod(this, &TDirTree::MountChanged, Qt::QueuedConnection);
+}
+
+int TDirTree::VolumeSerial(const QString &root) const
+{
+    const VolumeTable table = VolumeTable::Read(m_sources);
+    const Volume *volume = table.Find(AddBackslash(root));
+    return volume ? volume->Serial() : -1;
+}
+
+void TDirTree::ResetNode(TDirNode *node)
+{
+    if (!node || !node->Entry())
+        return;
+    OwnCall call(*this);
+    const TDirNode *before = Selected();
+    {
+        // The selection may come up to node: the hook hears of it once the
+        // children are gone, not while they go.
+        const UpdateLockGuard lock(*this);
+        {
+            // Collapsed by the tree itself, not by the user: no handler is asked.
+            const QScopedValueRollback quiet(m_revertingExpansion, true);
+            node->setExpanded(false);
+        }
+        DeleteChildren(node);
+        node->Entry()->Scanned = false;
+        ProbeDirectory(node);
+    }
+    if (Selected() != before)
+        Change(Selected());
+    call.Finish();
+}
+
+bool TDirTree::RefreshDrives()
+{
+    OwnCall call(*this);
+    bool changed = false;
+    {
+        const UpdateLockGuard lock(*this);
+        const RedrawLock redraw(this);
+        const QList<Volume> volumes = ReadDriveMask();
+        QStringList roots;
+        roots.reserve(volumes.size());
+        for (const Volume &volume : volumes)
+            roots.append(volume.root);
+
+        const QStringList known = m_driveMask;
+        for (const QString &root : known) {
+            if (roots.contains(root))
+                continue;
+            m_driveMask.removeAll(root);
+            if (TDirNode *drive = ChildWithPath(invisibleRootItem(), root)) {
+                // Straight out with its subtree: reading what is left of
+                // it first would only be thrown away.
+                DeleteNode(drive);
+                changed = true;
+            }
+        }
+        for (const Volume &volume : volumes) {
+            if (m_driveMask.contains(volume.root))
+                continue;
+            // Its mount point may have been read as a plain directory: every
+            // directory has one node.
+            if (TDirNode *plain = FindPathNode(volume.root))
+                DeleteNode(plain);
+            TDirNode *node = InsertDriveNodeFrom(m_table, volume.root, nullptr);
+            m_driveMask.append(volume.root);
+            if (m_fastLoad || MayBeSlow(volume.kind))
+                AddPlaceholder(node);
+            else
+                ProbeDirectory(node);
+            changed = true;
+        }
+        m_driveMask = roots;
+    }
+    viewport()->update();
+    if (changed)
+        Change(Selected());
+    call.Finish();
+    return changed;
+}
+
+void TDirTree::CheckMediaChange()
+{
+    OwnCall call(*this);
+    const VolumeTable table = VolumeTable::Read(m_sources);
+    for (TDirNode *drive : DriveNodes()) {
+        if (!drive->Entry())
+            continue;
+        const QString root = drive->Entry()->Path;
+        const Volume *volume = table.Find(root);
+        const int serial = volume ? volume->Serial() : -1;
+        if (serial != KnownSerial(root))
+            RefreshMedium(drive, serial);
+    }
+    call.Finish();
+}
+
+TDirNode *TDirTree::InsertDriveNode(const QString &root, void *data)
+{
+    return InsertDriveNodeFrom(VolumeTable::Read(m_sources), root, data);
+}
+
+TDirNode *TDirTree::InsertDriveNodeFrom(const VolumeTable &table, const QString &root, void *data)
+{
+    const QString path = AddBackslash(root);
+    // Volume nodes stand in the order of their paths.
+    int index = 0;
+    const int count = topLevelItemCount();
+    while (index < count) {
+        const TDirNode *node = AsNode(topLevelItem(index));
+        if (node && node->Entry() && node->Entry()->Path > path)
+            break;
+        ++index;
+    }
+    return AddDriveNodeFrom(table, path, data, index);
+}
+
+void TDirTree::DeleteNode(TDirNode *node)
+{
+    ++m_deleting;
+    const auto done = qScopeGuard([this] { --m_deleting; });
+    // A selection inside it comes up to the node, which the view then moves
+    // on to a neighbour or the parent.
+    DeleteChildren(node);
+    QTreeWidgetItem *parent = node->parent();
+    QTreeWidgetItem *taken = parent ? parent->takeChild(parent->indexOfChild(node))
+                                    : takeTopLevelItem(indexOfTopLevelItem(node));
+    DisposeDetached({taken});
+}
+
+TDirNode *TDirTree::TopLevelOf(TDirNode *node)
+{
+    QTreeWidgetItem *top = node;
+    while (top->parent())
+        top = top->parent();
+    return AsNode(top);
 }
 
 // ---------------------------------------------------------------------------
@@ -488,10 +716,7 @@ void TDirTree::ReadDrives()
             if (!AcceptDirectory(volume.root))
                 continue; // still counted in DriveMask
             TDirNode *node = AddDriveNodeFrom(m_table, volume.root, nullptr);
-            // Media that may be slow or missing are not touched until expanded.
-            const bool mayBeSlow = volume.kind == DriveKind::Unknown || volume.kind == DriveKind::Removable
-                || volume.kind == DriveKind::Optical;
-            if (m_fastLoad || mayBeSlow)
+            if (m_fastLoad || MayBeSlow(volume.kind))
                 AddPlaceholder(node);
             else
                 ProbeDirectory(node);
@@ -525,21 +750,24 @@ TDirNode *TDirTree::AddDriveNode(const QString &root, void *data)
     return AddDriveNodeFrom(VolumeTable::Read(m_sources), root, data);
 }
 
-TDirNode *TDirTree::AddDriveNodeFrom(const VolumeTable &table, const QString &root, void *data)
+TDirNode *TDirTree::AddDriveNodeFrom(const VolumeTable &table, const QString &root, void *data, int index)
 {
     const QString path = AddBackslash(root);
     const Volume *volume = table.Find(path);
     const DriveKind kind = volume ? volume->kind : DriveKind::Unknown;
     const DriveCaptionResult caption = CaptionFrom(table, path);
-    // A removable volume is captioned without reading it; its serial stays
-    // unknown until first asked.
-    if (kind != DriveKind::Removable)
-        m_volumeSerials.insert(path, caption.serial);
+    // The mount table gives the serial of every kind without touching the
+    // medium, removable ones included: a volume whose serial was never seen
+    // would take its first selection for a change of medium.
+    m_volumeSerials.insert(path, caption.serial);
 
     auto *node = new TDirNode;
     node->m_caption = caption.caption;
     node->m_entry = TDirEntry{path, false, data};
-    addTopLevelItem(node);
+    if (index < 0)
+        addTopLevelItem(node);
+    else
+        insertTopLevelItem(index, node);
     SetNodeImages(node, SystemImages::Shared().DriveImage(kind, path == QLatin1String("/")));
     return node;
 }
@@ -895,9 +1123,14 @@ void TDirTree::SelectPath(const QString &path)
     call.Finish();
 }
 
-void TDirTree::ShowNode(TDirNode *node)
+void TDirTree::ShowNode(TDirNode *target)
 {
-    setCurrentItem(node);
+    setCurrentItem(target);
+    // On a changed medium the selection-change hook has put the volume in
+    // its place (and target is gone with the rest of the old medium).
+    TDirNode *node = Selected();
+    if (!node)
+        return;
     QList<QTreeWidgetItem *> ancestors;
     for (QTreeWidgetItem *parent = node->parent(); parent; parent = parent->parent())
         ancestors.prepend(parent);

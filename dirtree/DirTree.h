@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dirtree/DirTypes.h"
+#include "platform/MountWatcher.h"
 #include "platform/Volumes.h"
 
 #include <QHash>
@@ -76,8 +77,9 @@ public:
     explicit TDirTree(const VolumeSources &sources, QWidget *parent = nullptr);
     ~TDirTree() override;
 
-    // Properties. Giving DirTypes, GoBelowRecycleBin or DriveTypes a new value
-    // reads the tree anew and keeps the selection (RebuildTree).
+    // Properties. Giving DirTypes or GoBelowRecycleBin a new value reads the
+    // tree anew and keeps the selection (RebuildTree); giving DriveTypes one
+    // adds and removes volume nodes only (RefreshDrives).
     bool ReadOnStart() const { return m_readOnStart; }
     void SetReadOnStart(bool value) { m_readOnStart = value; }
     bool FastLoad() const { return m_fastLoad; }
@@ -107,7 +109,7 @@ public:
     TTVChangedEvent OnExpanded;
     TTVChangingEvent OnCollapsing;
     TTVChangedEvent OnCollapsed;
-    TNotifyEvent OnClick;         // a click while a node is selected
+    TNotifyEvent OnClick;         // a click while a node is selected and its medium is the one known
     // A handler failed while the view itself ran it (a click, an expansion by
     // the user, a paint). Without it the failure is logged. Failures while an
     // operation of the tree runs go to that operation's caller instead.
@@ -137,6 +139,22 @@ public:
     void SetNodeImages(TDirNode *node, int image);
     void ClearTree();
 
+    // Changes of volumes and media. The tree listens to the mount table's
+    // change notice from its window step on; a notice runs MountChanged.
+    // The serial of root's volume as it is now: its mount ID, -1 when it is
+    // gone or cannot be read.
+    int VolumeSerial(const QString &root) const;
+    // Takes node back to unread: children gone, collapsed, probed anew.
+    void ResetNode(TDirNode *node);
+    // Adds the volume nodes that came (in the order of their paths) and
+    // removes those that went; true when a node was added or removed.
+    bool RefreshDrives();
+    // Resets the node of every volume mounted anew since its serial was seen.
+    void CheckMediaChange();
+    TDirNode *InsertDriveNode(const QString &root, void *data);
+    // The notice source the tree listens to (null before the window step).
+    MountWatcher *MountNotices() const { return m_watcher.get(); }
+
     // Paths.
     void SelectPath(const QString &path);
     QString SelectedPath() const;
@@ -153,7 +171,7 @@ public:
     // The last path selected on the volume of root (the root itself at first).
     QString LastPath(const QString &root) const { return m_lastPaths.value(root, root); }
     // The serial last seen for the volume of root; 0 until first read.
-    int VolumeSerial(const QString &root) const { return m_volumeSerials.value(root, 0); }
+    int KnownSerial(const QString &root) const { return m_volumeSerials.value(root, 0); }
     int UpdateLock() const { return m_updateLock; }
     int ClosedFolderImage() const { return m_closedFolderImage; }
     int OpenFolderImage() const { return m_openFolderImage; }
@@ -177,6 +195,10 @@ protected:
     virtual void Change(TDirNode *node);
     // A click on the tree.
     virtual void Click();
+    // The mount table changed: the volumes that came or went, else the media
+    // mounted anew, then the selection-change hook. Waits while the tree is
+    // busy and runs when it is done.
+    virtual void MountChanged();
 
     QString RootOfNode(const TDirNode *node) const;
 
@@ -195,7 +217,11 @@ protected:
         {
             --m_tree.m_updateLock;
         }
-        ~UpdateLockGuard() { ++m_tree.m_updateLock; }
+        ~UpdateLockGuard()
+        {
+            if (++m_tree.m_updateLock == 0)
+                m_tree.RunPendingNotice();
+        }
         UpdateLockGuard(const UpdateLockGuard &) = delete;
         UpdateLockGuard &operator=(const UpdateLockGuard &) = delete;
 
@@ -214,7 +240,14 @@ private:
     class OwnCall;
 
     void Init();
-    TDirNode *AddDriveNodeFrom(const VolumeTable &table, const QString &root, void *data);
+    TDirNode *AddDriveNodeFrom(const VolumeTable &table, const QString &root, void *data, int index = -1);
+    TDirNode *InsertDriveNodeFrom(const VolumeTable &table, const QString &root, void *data);
+    void RefreshMedium(TDirNode *drive, int serial);
+    void DeleteNode(TDirNode *node);
+    void HandleMountChange();
+    bool Busy() const;
+    void RunPendingNotice();
+    static TDirNode *TopLevelOf(TDirNode *node);
     DriveCaptionResult CaptionFrom(const VolumeTable &table, const QString &root) const;
     // Runs the search of node's directory, the tree's own or OnFindDir's, and
     // hands each directory that passes the filters to take(name, path, data)
@@ -268,6 +301,9 @@ private:
     int m_deleting = 0;
     int m_ownCalls = 0;
     std::exception_ptr m_pendingError;
+    std::shared_ptr<MountWatcher> m_watcher;
+    bool m_handlingNotice = false;
+    bool m_noticePending = false;
 };
 
 } // namespace galerix

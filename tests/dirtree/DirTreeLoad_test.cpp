@@ -63,9 +63,9 @@ TEST_F(TreeWithRootTest, VolumesBecomeTopLevelNodesWithTheirCaptions)
     EXPECT_TRUE(HasOnlyPlaceholder(Node(cd)));
     EXPECT_EQ(search.searched, (QStringList{Slash(empty), Slash(fotos)}));
 
-    // Serials: the mount of each volume read; removable ones stay unread.
-    EXPECT_GT(tree->VolumeSerial(Slash(fotos)), 0);
-    EXPECT_EQ(tree->VolumeSerial(Slash(usb)), 0);
+    // Serials: the mount ID of each volume, removable ones included.
+    EXPECT_GT(tree->KnownSerial(Slash(fotos)), 0);
+    EXPECT_EQ(tree->KnownSerial(Slash(usb)), tree->VolumeSerial(Slash(usb)));
 
     const SystemImages &images = SystemImages::Shared();
     EXPECT_EQ(Node(usb)->ImageIndex, images.DriveImage(DriveKind::Removable, false));
