@@ -613,6 +613,7 @@ bool TDirTree::RefreshDrives()
                 DeleteNode(drive);
                 changed = true;
             }
+            RestoreMountPoint(root);
         }
         for (const Volume &volume : volumes) {
             if (m_driveMask.contains(volume.root))
@@ -636,6 +637,37 @@ bool TDirTree::RefreshDrives()
         Change(Selected());
     call.Finish();
     return changed;
+}
+
+void TDirTree::RestoreMountPoint(const QString &root)
+{
+    // Unmounted, its mount point is a plain directory again: it belongs in
+    // its parent's listing if that has been read (a later reading finds it
+    // anyway). Still mounted but of a kind not shown, it stays out.
+    if (m_mountPoints.contains(root) || OnFindDir)
+        return;
+    const QString mountPoint = StripBackslash(root);
+    const qsizetype slash = mountPoint.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return;
+    TDirNode *parent = FindPathNode(mountPoint.left(slash + 1));
+    const std::optional<quint32> attributes = FileAttributes(mountPoint);
+    if (!parent || !parent->Entry() || !parent->Entry()->Scanned || !attributes || !(*attributes & fa::Directory)
+        || ChildWithPath(parent, root))
+        return;
+    const QString name = mountPoint.mid(slash + 1);
+    if (!IsPlainName(name) || !AcceptDirectory(root) || !MatchDirTypes(*attributes))
+        return;
+    QStringList names;
+    for (int i = 0; i < parent->childCount(); ++i)
+        names.append(parent->child(i)->text(0));
+    names.append(name);
+    const QList<qsizetype> order = DirDisplayOrder(names);
+    const int row = int(order.indexOf(names.size() - 1));
+    TDirNode *node = MakeDirNode(root, name, nullptr);
+    parent->insertChild(row, node);
+    SetNodeImages(node, m_closedFolderImage);
+    ProbeDirectory(node);
 }
 
 void TDirTree::CheckMediaChange()

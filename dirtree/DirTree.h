@@ -244,6 +244,7 @@ private:
     TDirNode *InsertDriveNodeFrom(const VolumeTable &table, const QString &root, void *data);
     void RefreshMedium(TDirNode *drive, int serial);
     void DeleteNode(TDirNode *node);
+    void RestoreMountPoint(const QString &root);
     void HandleMountChange();
     bool Busy() const;
     void RunPendingNotice();

@@ -323,6 +323,18 @@ TEST_F(DrivesTest, AMountPointReadAsADirectoryGivesWayToItsVolume)
     // The view moved the selection up out of what went.
     EXPECT_EQ(tree->Selected(), Node(host));
     EXPECT_EQ(changes, QList<TDirNode *>{Node(host)});
+
+    // Unmounted, it is a directory of its read parent again, in name order.
+    fake.Dir(QStringLiteral("home/host/alpha"));
+    fake.Dir(QStringLiteral("home/host/zeta"));
+    tree->ResetNode(Node(host));
+    Expand(host);
+    Unmount(inner);
+    Notice();
+    EXPECT_EQ(Captions(Node(host)), (QStringList{QStringLiteral("alpha"), QStringLiteral("inner"), QStringLiteral("zeta")}));
+    ASSERT_NE(Node(inner), nullptr);
+    EXPECT_EQ(Node(inner)->parent(), Node(host));
+    EXPECT_TRUE(HasOnlyPlaceholder(Node(inner)));  // Sub is still there
 }
 
 TEST_F(DrivesTest, EveryTreeReactsToANotice)
