@@ -5,6 +5,7 @@
 #include "cli/RegistryFile.h"
 #include "generator/PageGenerator.h"
 #include "platform/Error.h"
+#include "platform/FileIo.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
 #include "schemes/SchemeListing.h"
@@ -32,20 +33,10 @@ QString systemError(int cause)
     return QString::fromLocal8Bit(std::strerror(cause));
 }
 
-void writeAll(int fd, QByteArrayView data, const QString &streamName)
+void writeStream(int fd, QByteArrayView data, const QString &streamName)
 {
-    const char *p = data.data();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw Error(msg::cliCannotWrite().arg(streamName, systemError(errno)));
-        }
-        p += n;
-        left -= n;
-    }
+    if (!galerix::writeAll(fd, data))
+        throw Error(msg::cliCannotWrite().arg(streamName, systemError(errno)));
 }
 
 // A message line for standard error.
@@ -204,13 +195,13 @@ int run(const CommandArguments &arguments, Console &console, const CommandContex
 
 void ProcessConsole::writeOutput(QByteArrayView data)
 {
-    writeAll(STDOUT_FILENO, data, msg::cliStandardOutput());
+    writeStream(STDOUT_FILENO, data, msg::cliStandardOutput());
 }
 
 void ProcessConsole::writeError(QByteArrayView data)
 {
     try {
-        writeAll(STDERR_FILENO, data, QStringLiteral("standard error"));
+        writeStream(STDERR_FILENO, data, QStringLiteral("standard error"));
     } catch (const Error &) {
         // Nowhere left to tell it; the exit status still does.
     }

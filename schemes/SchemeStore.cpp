@@ -267,4 +267,15 @@ std::optional<StoredScheme> readScheme(Registry &registry, const QString &name,
     return scheme;
 }
 
+TemplateSet currentTemplates(const SchemeFields &fields)
+{
+    TemplateSet templates;
+    for (const Field &field : Fields) {
+        if (field.kind == Kind::Tag || field.kind == Kind::Definition)
+            templateText(templates, field.text) = fields.text(field.text);
+    }
+    templates.Group = fields.groupSize();
+    return templates;
+}
+
 } // namespace galerix

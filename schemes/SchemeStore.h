@@ -56,6 +56,9 @@ struct StoredScheme
 std::optional<StoredScheme> readScheme(Registry &registry, const QString &name,
                                        const QString &defaultDirectory = SchemeStore::defaultStartPath());
 
+// The templates and group size the fields hold now, for a page run.
+TemplateSet currentTemplates(const SchemeFields &fields);
+
 // Every line break (CR, LF, CR LF or LF CR) made CR LF.
 QString adjustLineBreaks(QStringView text);
 

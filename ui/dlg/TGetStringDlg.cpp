@@ -1,6 +1,7 @@
 #include "ui/dlg/TGetStringDlg.h"
 
 #include "app/ErrorReport.h"
+#include "app/WindowPlacement.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -86,20 +87,11 @@ void TGetStringDlg::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (event->spontaneous())
         return;
-    centreOnScreen();
+    centreOnScreen(this);
     Edit1->setFocus(Qt::OtherFocusReason);
     // The last name stands ready to be typed over.
     Edit1->selectAll();
 }
 
-void TGetStringDlg::centreOnScreen()
-{
-    const QScreen *target = screen();
-    if (!target)
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(target->availableGeometry().center());
-    move(frame.topLeft());
-}
 
 } // namespace galerix

@@ -48,7 +48,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void centreOnScreen();
 
     ModalRunner m_runner;
 };

@@ -1,6 +1,7 @@
 #include "ui/main/TMainForm.h"
 
 #include "app/ErrorReport.h"
+#include "app/WindowPlacement.h"
 #include "dirtree/DirTree.h"
 #include "generator/PageGenerator.h"
 #include "generator/TemplateSet.h"
@@ -8,6 +9,7 @@
 #include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "schemes/SchemeManager.h"
+#include "schemes/SchemeStore.h"
 #include "ui/dlg/TGetStringDlg.h"
 #include "ui/result/TResultForm.h"
 
@@ -22,7 +24,6 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -322,8 +323,7 @@ void TMainForm::showEvent(QShowEvent *event)
         return;
     if (!m_placed) {
         m_placed = true;
-        if (const QScreen *where = screen())
-            move(where->availableGeometry().center() - rect().center());
+        centreOnScreen(this);
     }
     FormShow();
 }
@@ -397,18 +397,7 @@ void TMainForm::ComboBox1Change()
 
 TemplateSet TMainForm::templates() const
 {
-    TemplateSet set;
-    set.StartBody = text(SchemeText::StartBody);
-    set.EndBody = text(SchemeText::EndBody);
-    set.StartGroup1 = text(SchemeText::StartGroup1);
-    set.EndGroup1 = text(SchemeText::EndGroup1);
-    set.StartGroup2 = text(SchemeText::StartGroup2);
-    set.EndGroup2 = text(SchemeText::EndGroup2);
-    set.MiddleThumbnail = text(SchemeText::MiddleThumbnail);
-    set.Group = groupSize();
-    set.DefTextPairs = text(SchemeText::DefTextPairs);
-    set.DefTextNones = text(SchemeText::DefTextNones);
-    return set;
+    return currentTemplates(*this);
 }
 
 QPlainTextEdit *TMainForm::editor(SchemeText field) const

@@ -1,6 +1,7 @@
 #include "ui/result/PageFile.h"
 
 #include "platform/Error.h"
+#include "platform/FileIo.h"
 #include "platform/Messages.h"
 
 #include <QFile>
@@ -33,23 +34,6 @@ int createTemporaryBeside(const QByteArray &directory, const QByteArray &name, Q
             return fd;
     }
     return -1;
-}
-
-bool writeAll(int fd, const QByteArray &data)
-{
-    const char *p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
 }
 
 } // namespace

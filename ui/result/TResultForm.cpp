@@ -1,6 +1,7 @@
 #include "ui/result/TResultForm.h"
 
 #include "app/ErrorReport.h"
+#include "app/WindowPlacement.h"
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "ui/result/PageFile.h"
@@ -225,7 +226,7 @@ void TResultForm::showEvent(QShowEvent *event)
 void TResultForm::FormShow()
 {
     if (!m_placed) {
-        centreOnScreen();
+        centreOnScreen(this);
         m_placed = true;
     }
     setActivePage(TabSheet1);
@@ -412,14 +413,5 @@ QString TResultForm::basePathQuietly() const
     }
 }
 
-void TResultForm::centreOnScreen()
-{
-    const QScreen *target = screen();
-    if (!target)
-        return;
-    QRect frame = frameGeometry();
-    frame.moveCenter(target->availableGeometry().center());
-    move(frame.topLeft());
-}
 
 } // namespace galerix

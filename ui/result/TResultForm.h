@@ -105,7 +105,6 @@ private:
     void onFocusChanged(QWidget *old, QWidget *now);
     QString basePath() const;
     QString basePathQuietly() const;
-    void centreOnScreen();
 
     HtmlViewFactory m_viewFactory;
     std::unique_ptr<HtmlView> m_view;
