@@ -267,6 +267,7 @@ int runCommandLine(int argc, char **argv)
 {
     // Decoded before Qt sees them: its application object may take some away.
     const QStringList arguments = argumentsOf(argc, argv);
+    msg::currentLanguage() = msg::Language::English;
     QCoreApplication application(argc, argv);
     ProcessConsole console;
     return runCommand(arguments, console, processContext());

@@ -138,12 +138,12 @@ void Registry::open()
 {
     const QFileInfo info(m_path);
     if (info.isDir())
-        throw Error(msg::storeCannotOpen().arg(m_path, QStringLiteral("it is a folder")));
+        throw Error(msg::storeCannotOpen().arg(m_path, msg::storeIsFolder()));
     if (m_access == Access::ReadOnly && !info.exists())
         return;
     if (m_access == Access::ReadWrite && !QDir().mkpath(info.absolutePath()))
         throw Error(msg::storeCannotOpen().arg(
-            m_path, QStringLiteral("cannot create the folder %1").arg(info.absolutePath())));
+            m_path, msg::storeNoFolder().arg(info.absolutePath())));
     checkFileHeader();
 
     const int flags = m_access == Access::ReadOnly
@@ -168,7 +168,7 @@ void Registry::checkFileHeader() const
         return;
     static const QByteArray magic("SQLite format 3\0", 16);
     if (file.read(magic.size()) != magic)
-        throw Error(msg::storeDamaged().arg(m_path, QStringLiteral("it is not a database file")));
+        throw Error(msg::storeDamaged().arg(m_path, msg::storeNotDatabase()));
 }
 
 void Registry::checkOrCreateSchema()
@@ -186,7 +186,7 @@ void Registry::checkOrCreateSchema()
         if (id == 0 && tables == 0)
             return false;
         throw Error(msg::storeDamaged().arg(
-            m_path, QStringLiteral("it holds the data of another program")));
+            m_path, msg::storeForeign()));
     };
 
     if (!isOurs()) {
@@ -236,7 +236,7 @@ void Registry::fail(const SqliteError &error, Work work) const
 void Registry::requireWritable() const
 {
     if (m_access == Access::ReadOnly)
-        throw Error(msg::storeCannotWrite().arg(m_path, QStringLiteral("it is open for reading only")));
+        throw Error(msg::storeCannotWrite().arg(m_path, msg::storeReadOnly()));
 }
 
 // --- Transactions -----------------------------------------------------------

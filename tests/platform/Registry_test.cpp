@@ -1,4 +1,5 @@
 #include "platform/Error.h"
+#include "platform/Messages.h"
 #include "platform/Registry.h"
 
 #include <QDir>
@@ -24,6 +25,12 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 namespace {
+
+// These tests read the store's messages in English, as the command line shows them.
+const bool englishMessages = [] {
+    msg::currentLanguage() = msg::Language::English;
+    return true;
+}();
 
 class RegistryTest : public ::testing::Test
 {
@@ -352,6 +359,18 @@ TEST_F(RegistryTest, AnEmptyFileBecomesAStore)
     Registry registry(m_dir.filePath("empty.db"));
     registry.writeString(u"K", u"v", "1");
     EXPECT_EQ(registry.readString(u"K", u"v", "-"), "1");
+}
+
+TEST_F(RegistryTest, TheWindowsReportStoreFailuresInSpanish)
+{
+    const QString folder = m_dir.filePath("folder.db");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    msg::currentLanguage() = msg::Language::Spanish;
+    const std::string message = errorOf([&] { Registry registry(folder); });
+    msg::currentLanguage() = msg::Language::English;
+    EXPECT_EQ(message, QStringLiteral("No se puede abrir el almacén de configuración %1: es una carpeta")
+                           .arg(folder)
+                           .toStdString());
 }
 
 TEST_F(RegistryTest, PlacesThatCannotHoldTheFileAreReportedByName)
