@@ -232,6 +232,8 @@ TEST_F(SelectTest, RebuildKeepsTheSelectionOrFallsBackToItsVolume)
     tree->SetGoBelowRecycleBin(true);
     tree->SetDriveTypes(kAllDriveTypes);
     EXPECT_EQ(deleted, 0);
+    // The tree outlives this counter: its last nodes go after the test body.
+    tree->OnDeleteItem = nullptr;
 }
 
 TEST_F(SelectTest, RebuildWithoutSelectionGoesToAVolumesLastPath)
