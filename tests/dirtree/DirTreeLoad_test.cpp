@@ -437,6 +437,7 @@ TEST_F(TreeTest, AFailingOnDeleteItemStillFreesEveryNode)
     EXPECT_THROW(tree->ClearTree(), Error);
     EXPECT_EQ(calls, nodes);
     EXPECT_EQ(tree->topLevelItemCount(), 0);
+    tree->OnDeleteItem = nullptr; // the handler refers to this test's locals
 }
 
 TEST_F(TreeTest, UnreadableOrVanishedDirectoriesShowNoChildren)
