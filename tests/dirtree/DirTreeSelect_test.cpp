@@ -215,9 +215,12 @@ TEST_F(SelectTest, RebuildKeepsTheSelectionOrFallsBackToItsVolume)
 {
     Load();
     tree->SelectPath(vol + QStringLiteral("/Web/img"));
-    TDirNode *before = tree->Selected();
+    // A new node may take the freed one's address: count deletions instead.
+    int rebuilt = 0;
+    tree->OnDeleteItem = [&](QObject *, TDirNode *) { ++rebuilt; };
     tree->SetDirTypes({dtNormal, dtHidden});
-    EXPECT_NE(tree->Selected(), before);
+    tree->OnDeleteItem = nullptr;
+    EXPECT_GT(rebuilt, 0);
     EXPECT_EQ(tree->SelectedPath(), vol + QStringLiteral("/Web/img/"));
 
     tree->SelectPath(vol + QStringLiteral("/Web/.hidden"));
