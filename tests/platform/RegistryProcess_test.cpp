@@ -1,6 +1,7 @@
 // The store shared between processes, and a store whose disk runs full.
 #include "platform/Error.h"
 #include "platform/Registry.h"
+#include "tests/support/SqliteIntegrity.h"
 
 #include <QTemporaryDir>
 
@@ -19,6 +20,8 @@
 
 using namespace galerix;
 using ::testing::HasSubstr;
+
+using galerix::test::integrityOf;
 
 namespace {
 
@@ -68,19 +71,6 @@ std::string readAll(int fd)
     return text;
 }
 
-std::string integrityOf(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr);
-    std::string result;
-    if (sqlite3_step(statement) == SQLITE_ROW)
-        result = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return result;
-}
 
 } // namespace
 

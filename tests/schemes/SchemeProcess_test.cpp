@@ -5,6 +5,7 @@
 #include "schemes/SchemeStore.h"
 
 #include "SchemeFakes.h"
+#include "tests/support/SqliteIntegrity.h"
 
 #include <QSet>
 #include <QTemporaryDir>
@@ -54,19 +55,6 @@ int waitExit(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-std::string integrityOf(const QString &path)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr);
-    std::string result;
-    if (sqlite3_step(statement) == SQLITE_ROW)
-        result = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return result;
-}
 
 // The tag that FakeFields::fill() wrote into every field, or "mixed".
 QString tagOf(const StoredScheme &scheme)
