@@ -11,6 +11,7 @@
 #include <numeric>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace galerix {
 
@@ -332,19 +333,54 @@ bool NameOrder::sortWithTable(std::vector<FileRecord> &files, qsizetype from) co
     return true;
 }
 
-void NameOrder::sortWithCollator(std::vector<FileRecord> &files) const
+namespace {
+
+// Sort keys of names [from, to), each decoded as UTF-8 (bytes that are not
+// UTF-8 decode to U+FFFD, as everywhere else) into one reused buffer.
+std::vector<QCollatorSortKey> sortKeys(const QCollator &collator, const std::vector<FileRecord> &files,
+                                       std::size_t from, std::size_t to)
 {
     std::vector<QCollatorSortKey> keys;
-    keys.reserve(files.size());
-    // One buffer for the decoded names rather than a string each; bytes that
-    // are not UTF-8 decode to U+FFFD, as everywhere else.
+    keys.reserve(to - from);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString name;
-    for (const FileRecord &file : files) {
-        name.resize(file.Name.size());
-        const QChar *end = decoder.appendToBuffer(name.data(), file.Name);
+    for (std::size_t i = from; i < to; ++i) {
+        const QByteArray &bytes = files[i].Name;
+        name.resize(bytes.size());
+        const QChar *end = decoder.appendToBuffer(name.data(), bytes);
         name.resize(end - name.constData());
-        keys.push_back(m_collator.sortKey(name));
+        keys.push_back(collator.sortKey(name));
+    }
+    return keys;
+}
+
+// Making the keys is most of the cost of a big pass: the second half is made
+// on another core, by a collator of its own (collators are not shared between
+// threads).
+constexpr std::size_t ParallelFrom = 8192;
+
+} // namespace
+
+void NameOrder::sortWithCollator(std::vector<FileRecord> &files) const
+{
+    const std::size_t half = files.size() >= ParallelFrom && std::thread::hardware_concurrency() > 1
+                                 ? files.size() / 2
+                                 : files.size();
+    std::vector<QCollatorSortKey> upper;
+    std::thread helper;
+    if (half < files.size()) {
+        QCollator own(m_collator.locale());
+        own.setCaseSensitivity(m_collator.caseSensitivity());
+        own.setNumericMode(m_collator.numericMode());
+        own.setIgnorePunctuation(m_collator.ignorePunctuation());
+        helper = std::thread([&upper, &files, half, own = std::move(own)] {
+            upper = sortKeys(own, files, half, files.size());
+        });
+    }
+    std::vector<QCollatorSortKey> keys = sortKeys(m_collator, files, 0, half);
+    if (helper.joinable()) {
+        helper.join();
+        keys.insert(keys.end(), std::make_move_iterator(upper.begin()), std::make_move_iterator(upper.end()));
     }
     std::vector<std::uint32_t> order(files.size());
     std::iota(order.begin(), order.end(), 0u);

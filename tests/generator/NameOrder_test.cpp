@@ -64,6 +64,32 @@ INSTANTIATE_TEST_SUITE_P(Locales, NameOrderTest, ::testing::Values(
               {"cesta.jpg", "hrad.jpg", "chata.jpg", "ivan.jpg"}},
     OrderCase{QLocale(QLocale::Danish, QLocale::Denmark), {"bil.jpg", "zebra.jpg", "aase.jpg"}}));
 
+// Big passes of names beyond ASCII make their keys on two threads; the order
+// must be the one a single collator gives.
+TEST(NameOrder, BigPassesOfAccentedNamesKeepTheCollatorsOrder)
+{
+    const NameOrder order(QLocale(QLocale::Spanish, QLocale::Spain));
+    std::mt19937 random(11);
+    const QList<QByteArray> letters = {"a", "\xc3\xa1", "e", "\xc3\xa9", "n", "\xc3\xb1", "N", "\xc3\x91",
+                                       "o", "\xc3\xb3", "1", "2", "0", " ", "-"};
+    std::uniform_int_distribution<int> letter(0, int(letters.size()) - 1);
+    std::uniform_int_distribution<int> length(1, 10);
+    QList<QByteArray> input;
+    for (int i = 0; i < 20000; ++i) {
+        QByteArray name;
+        for (int n = length(random); n > 0; --n)
+            name += letters[letter(random)];
+        input << name + ".jpg";
+    }
+
+    std::vector<FileRecord> files = records(input);
+    order.sort(files);
+    QList<QByteArray> expected = input;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](const QByteArray &a, const QByteArray &b) { return order.lessThan(a, b); });
+    EXPECT_EQ(names(files), expected);
+}
+
 TEST(NameOrder, SortsNamesThatAreNotUtf8WithoutLosingAny)
 {
     std::vector<FileRecord> files = records({"caf\xe9.jpg", "cafe.jpg", "caf\xc3\xa9.jpg", "\xff.jpg"});
