@@ -22,9 +22,35 @@ void appendEscaped(QString &out, char32_t c)
     }
 }
 
+// Characters the code view takes for the end of a line, besides CR and LF.
+constexpr bool endsLineInEditor(char32_t c)
+{
+    return c == 0x2028 || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1;
+}
+
+// Characters that would break the line of the page they stand on (or, as
+// raw control characters, hide in it): written as numeric references, so a
+// name holding them still makes one entry on one line.
+constexpr bool breaksText(char32_t c)
+{
+    return c < 0x20 || c == 0x7F || endsLineInEditor(c);
+}
+
+void appendNameCharacter(QString &out, char32_t c)
+{
+    if (breaksText(c)) {
+        out += u"&#";
+        out += QString::number(quint32(c));
+        out += u';';
+    } else {
+        appendEscaped(out, c);
+    }
+}
+
 constexpr bool changesLink(char32_t c)
 {
     return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) // control characters
+        || endsLineInEditor(c)
         || c == U'%' || c == U'#' || c == U'?' || c == U':' || c == U'\\';
 }
 
@@ -180,7 +206,7 @@ QString HtmlEscaped(QStringView text)
 void AppendHtmlName(QString &out, const QByteArray &name)
 {
     forEachCharacter(
-        name, plain.inText, [&](char32_t c) { appendEscaped(out, c); },
+        name, plain.inText, [&](char32_t c) { appendNameCharacter(out, c); },
         [&](unsigned char) { out += QChar(QChar::ReplacementCharacter); }, out);
 }
 

@@ -14,11 +14,15 @@ void AppendHtmlEscaped(QString &out, QStringView text);
 QString HtmlEscaped(QStringView text);
 
 // Appends a raw file name for the page's text: decoded from UTF-8 (each byte
-// that is not part of valid UTF-8 shown as U+FFFD), then HTML-escaped.
+// that is not part of valid UTF-8 shown as U+FFFD), then HTML-escaped;
+// control characters and whatever else the code view takes for the end of a
+// line (U+2028, U+2029, U+FDD0, U+FDD1) become numeric character references
+// ("&#10;"), so the name stays on its line.
 void AppendHtmlName(QString &out, const QByteArray &name);
 
 // Appends a link path: each character that would change where a link points
-// (% # ? : \ and control characters) percent-encoded as its UTF-8 bytes, each
+// or end its line (% # ? : \, control characters, the code view's other line
+// ends) percent-encoded as its UTF-8 bytes, each
 // byte of `name` that is not valid UTF-8 percent-encoded as itself so the
 // link still reaches the real file; "/" between segments, blanks and
 // non-ASCII letters stay. Then HTML-escaped like a name.

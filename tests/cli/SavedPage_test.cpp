@@ -61,8 +61,11 @@ TEST(SavedPage, CommandLinePageEqualsTheResultWindowsSavedFile)
     const QByteArray saved = resultForm.editorText().toUtf8();
 
     EXPECT_EQ(page, saved);
-    EXPECT_TRUE(page.contains("line\xe2\x80\xa8separator"));
-    EXPECT_TRUE(page.contains("para\r\ngraph"));
+    // Whatever ends a line in the code view stays inside a name.
+    EXPECT_TRUE(page.contains("line&#8232;separator"));
+    EXPECT_TRUE(page.contains("para&#8233;graph"));
+    EXPECT_TRUE(page.contains("non&#64976;char"));
+    EXPECT_TRUE(page.contains("line&#10;break"));
 }
 
 } // namespace

@@ -42,7 +42,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileNames, ::testing::Values(
     NameCase{"a b?c:d\\e.jpg", u"a b?c:d\\e.jpg", u"a b%3Fc%3Ad%5Ce.jpg"},
     NameCase{"javascript:x.gif", u"javascript:x.gif", u"javascript%3Ax.gif"},
     NameCase{"Tom & Jerry's.jpg", u"Tom &amp; Jerry&#39;s.jpg", u"Tom &amp; Jerry&#39;s.jpg"},
-    NameCase{"a\tb\nc\x7f.jpg", u"a\tb\nc\x7f.jpg", u"a%09b%0Ac%7F.jpg"},
+    // Line breaks and other control characters never split the entry's line.
+    NameCase{"a\tb\nc\x7f.jpg", u"a&#9;b&#10;c&#127;.jpg", u"a%09b%0Ac%7F.jpg"},
+    NameCase{"uno\r\ndos.jpg", u"uno&#13;&#10;dos.jpg", u"uno%0D%0Ados.jpg"},
+    NameCase{"a\xe2\x80\xa8" "b\xe2\x80\xa9" "c.gif", u"a&#8232;b&#8233;c.gif", u"a%E2%80%A8b%E2%80%A9c.gif"},
+    NameCase{"x\xef\xb7\x90" "y.gif", u"x&#64976;y.gif", u"x%EF%B7%90y.gif"},
     NameCase{"a\xc2\x85z.jpg", u"a\x85z.jpg", u"a%C2%85z.jpg"},
     NameCase{"A\xc3\xb1o \xc3\xa9t\xc3\xa9.jpg", u"Año été.jpg", u"Año été.jpg"},
     NameCase{"\xf0\x9f\x98\x80.jpg", u"\U0001F600.jpg", u"\U0001F600.jpg"},
