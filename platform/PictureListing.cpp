@@ -17,12 +17,14 @@ char lower(char c)
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
 }
 
-bool endsWithNoCase(const char *name, std::size_t length, const char (&suffix)[5])
+template<std::size_t N>
+bool endsWithNoCase(const char *name, std::size_t length, const char (&suffix)[N])
 {
-    if (length < 4)
+    constexpr std::size_t n = N - 1;
+    if (length < n)
         return false;
-    const char *tail = name + length - 4;
-    for (int i = 0; i < 4; ++i) {
+    const char *tail = name + length - n;
+    for (std::size_t i = 0; i < n; ++i) {
         if (lower(tail[i]) != suffix[i])
             return false;
     }
@@ -35,7 +37,8 @@ Kind kindOf(const DirectoryReader::Entry &entry)
         return Kind::Other; // hidden
     if (endsWithNoCase(entry.name, entry.length, ".gif"))
         return Kind::Gif;
-    if (endsWithNoCase(entry.name, entry.length, ".jpg"))
+    // Cameras and phones write ".jpeg" as often as ".jpg": one kind.
+    if (endsWithNoCase(entry.name, entry.length, ".jpg") || endsWithNoCase(entry.name, entry.length, ".jpeg"))
         return Kind::Jpg;
     return Kind::Other;
 }

@@ -15,8 +15,8 @@ struct FileRecord
 };
 
 // The picture files of one directory, in the order the file system returned
-// them: every "*.gif" and every "*.jpg", letter case ignored in the
-// extension. Hidden entries (a name beginning with "."), directories and
+// them: every "*.gif" and every "*.jpg" or "*.jpeg" (one kind), letter case
+// ignored in the extension. Hidden entries (a name beginning with "."), directories and
 // entries that are neither regular files nor links to one (sockets, FIFOs,
 // devices, dangling links) are left out; symbolic links to regular files are
 // followed and carry the size and time of their target.

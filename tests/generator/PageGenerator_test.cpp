@@ -130,6 +130,17 @@ TEST_F(PageTest, OnlyJpgFilesStartWithoutSeparator)
     EXPECT_EQ(run(t), (QStringList{Comment, "H", "P1 x.jpg", "MID", "N2 y.JPG", "F"}));
 }
 
+TEST_F(PageTest, JpegFilesTakeTheirTurnAmongTheJpgFiles)
+{
+    pictures.file("c.JPEG");
+    pictures.file("a.jpg");
+    pictures.file("b.jpeg");
+    pictures.file("z.gif");
+    TemplateSet t = shortTemplates(0);
+    t.DefTextPairs = t.DefTextNones = QStringLiteral("$NAME");
+    EXPECT_EQ(run(t), (QStringList{Comment, "H", "z.gif", "MID", "a.jpg", "MID", "b.jpeg", "MID", "c.JPEG", "F"}));
+}
+
 TEST_F(PageTest, EmptyTemplatesGiveEmptyLinesAndLineBreaksStay)
 {
     pictures.file("a.gif");
@@ -199,7 +210,7 @@ TEST_F(PageTest, NoEntryIsLostWhateverTheNameOrSize)
     t.MiddleThumbnail.clear();
     t.DefTextPairs = t.DefTextNones = QStringLiteral("$NUMB [$FILE] [$NAME] $SIZE $KSIZE");
     const QStringList items = run(t);
-    ASSERT_EQ(items.size(), 13) << items.join(u'|').toStdString();
+    ASSERT_EQ(items.size(), 12) << items.join(u'|').toStdString();
     EXPECT_EQ(items[2], QStringLiteral(
         "1 [ !&quot;%23$%25&amp;&#39;()*+,-.0123456789%3A;&lt;=&gt;%3F@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
         "[%5C]^_`abcdefghijklmnopqrstuvwxyz{|}~.gif] [ !&quot;#$%&amp;&#39;()*+,-.0123456789:;&lt;=&gt;"
@@ -207,8 +218,8 @@ TEST_F(PageTest, NoEntryIsLostWhateverTheNameOrSize)
     EXPECT_EQ(items[4], QStringLiteral("2 [caf%E9.jpg] [caf\uFFFD.jpg] 1024 1"));
     EXPECT_EQ(items[6], QStringLiteral("3 [empty.jpg] [empty.jpg] 0 0"));
     EXPECT_EQ(items[8], QStringLiteral("4 [huge.jpg] [huge.jpg] 5368709120 5242880"));
-    EXPECT_EQ(items[10], QStringLiteral("5 [line%0Abreak.jpg] [line"));
-    EXPECT_EQ(items[11], QStringLiteral("break.jpg] 1 0"));
+    // A line break in a name leaves the entry on its one line.
+    EXPECT_EQ(items[10], QStringLiteral("5 [line%0Abreak.jpg] [line&#10;break.jpg] 1 0"));
 }
 
 // Sets TZ for the life of the object.

@@ -43,6 +43,9 @@ protected:
         ::chmod(dir.at("p.jpg").constData(), 0444);
         dir.file(".hidden.gif");
         dir.file("c.jpeg");
+        dir.file("C2.JPEG");
+        dir.file("jpeg");
+        dir.file("f.xjpeg");
         dir.file("d.gif.bak");
         dir.file("gif");
         dir.file(".gif");
@@ -62,7 +65,8 @@ TEST_F(Listing, TakesPicturesOnlySkippingHiddenAndNonRegularEntries)
 {
     const PictureListing listing = ListPictures(dir.path());
     EXPECT_EQ(sortedNames(listing.Gif), (QList<QByteArray>{"Q.GIF", "a.gif", "m.GiF"}));
-    EXPECT_EQ(sortedNames(listing.Jpg), (QList<QByteArray>{"b.JPG", "link.jpg", "p.jpg"}));
+    EXPECT_EQ(sortedNames(listing.Jpg),
+              (QList<QByteArray>{"C2.JPEG", "b.JPG", "c.jpeg", "link.jpg", "p.jpg"}));
 }
 
 TEST_F(Listing, GivesSizesAndTimesFollowingLinks)
