@@ -4,6 +4,8 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <unistd.h>
 
@@ -16,8 +18,26 @@ void initPlatform()
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
+bool loadToolkitTranslations()
+{
+    // The interface is Spanish whatever the user's locale, so the toolkit's
+    // own texts (the buttons of message boxes, the file dialog) must be too.
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto *translator = new QTranslator(QCoreApplication::instance());
+    // "qt_es" gathers the catalogues of every Qt module; "qtbase_es" alone
+    // is the part the windows use.
+    for (const char *catalogue : {"qt_es", "qtbase_es"}) {
+        if (translator->load(QString::fromLatin1(catalogue), folder)
+            && QCoreApplication::installTranslator(translator))
+            return true;
+    }
+    delete translator;
+    return false;
+}
+
 void initApplication()
 {
+    loadToolkitTranslations();
     // Without a desktop session Qt looks only in "hicolor", which has none of
     // the toolbar icons; the common desktop theme is the better second choice.
     // This comes before the first icon lookup, whose result Qt keeps.

@@ -7,6 +7,7 @@ packages=(
     qt6-svg-dev libqt6svg6
     libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
     adwaita-icon-theme hicolor-icon-theme fonts-dejavu-core
+    qt6-translations-l10n tzdata
     xvfb xauth
 )
 missing=()

@@ -3,7 +3,12 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +29,31 @@ TEST(InitApplication, NamesTheProgramAndGivesItsWindowsTheIcon)
     EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Galerix"));
     EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("galerix"));
     EXPECT_FALSE(QGuiApplication::windowIcon().pixmap(32, 32).isNull());
+}
+
+TEST(InitApplication, TheToolkitsOwnButtonsAndDialogsSpeakSpanish)
+{
+    initApplication();
+
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Galerix"), QStringLiteral("?"),
+                    QMessageBox::Ok | QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text().remove(u'&'), QStringLiteral("Aceptar"));
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove(u'&'), QStringLiteral("Sí"));
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove(u'&'), QStringLiteral("No"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text().remove(u'&'), QStringLiteral("Cancelar"));
+
+    // The toolkit's own save dialog, as the result window opens it.
+    QFileDialog dialog(nullptr, QStringLiteral("Guardar"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QStringList labels;
+    for (const QLabel *label : dialog.findChildren<QLabel *>())
+        labels.append(label->text().remove(u'&'));
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Ver en:"), QStringLiteral("Nombre de fichero:"),
+                                   QStringLiteral("Ficheros de tipo:")}));
+    const auto *buttons = dialog.findChild<QDialogButtonBox *>();
+    ASSERT_NE(buttons, nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().remove(u'&'), QStringLiteral("Cancelar"));
 }
 
 } // namespace
