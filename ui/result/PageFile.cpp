@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace galerix {
@@ -59,7 +60,7 @@ QByteArray pageFileBytes(const QString &rawEditorText)
     return pageFileText(rawEditorText).toUtf8();
 }
 
-void writeFileReplacing(const QString &path, const QByteArray &data)
+WrittenFile writeFileReplacing(const QString &path, const QByteArray &data)
 {
     const QFileInfo info(path);
     if (!info.isAbsolute() || info.fileName().isEmpty())
@@ -73,12 +74,14 @@ void writeFileReplacing(const QString &path, const QByteArray &data)
     const int fd = createTemporaryBeside(directory, QFile::encodeName(info.fileName()), tempPath);
     if (fd < 0)
         cannotCreate(path);
-    const bool written = writeAll(fd, data);
+    struct stat st;
+    const bool written = writeAll(fd, data) && ::fstat(fd, &st) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || ::rename(tempPath.constData(), target.constData()) != 0) {
         ::unlink(tempPath.constData());
         cannotCreate(path);
     }
+    return WrittenFile{path, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size)};
 }
 
 void saveUserFile(const QString &path, const QByteArray &data)
@@ -95,11 +98,16 @@ void saveUserFile(const QString &path, const QByteArray &data)
         cannotCreate(path);
 }
 
-bool deleteFileQuietly(const QString &path)
+bool deleteWrittenFile(const WrittenFile &file)
 {
-    if (!QFileInfo(path).isAbsolute())
+    if (file.isEmpty() || !QFileInfo(file.path).isAbsolute())
         return false;
-    return ::unlink(QFile::encodeName(path).constData()) == 0;
+    const QByteArray native = QFile::encodeName(file.path);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || quint64(st.st_dev) != file.device
+        || quint64(st.st_ino) != file.inode || qint64(st.st_size) != file.size)
+        return false;
+    return ::unlink(native.constData()) == 0;
 }
 
 } // namespace galerix

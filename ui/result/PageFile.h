@@ -15,12 +15,24 @@ QString pageFileText(const QString &rawEditorText);
 // The same in UTF-8, as page files hold it.
 QByteArray pageFileBytes(const QString &rawEditorText);
 
+// A file this program wrote, as it left it: what tells it apart from a file
+// of the same name that someone else put there later.
+struct WrittenFile
+{
+    QString path;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+
+    bool isEmpty() const { return path.isEmpty(); }
+};
+
 // Writes `data` as the file `path` through a new file in the same directory
 // that is then renamed over `path`: whatever stood there, a symbolic link
 // included, is replaced and never written through, and no reader ever sees a
 // half-written file. Raises "Cannot create file <path>" on any failure, and
 // then leaves no temporary file behind. `path` must be absolute.
-void writeFileReplacing(const QString &path, const QByteArray &data);
+WrittenFile writeFileReplacing(const QString &path, const QByteArray &data);
 
 // Writes `data` as the file the user chose, safely (a new file renamed over
 // the old one, whose permissions it takes). A symbolic link the user picked
@@ -28,8 +40,9 @@ void writeFileReplacing(const QString &path, const QByteArray &data);
 // file <path>" on failure.
 void saveUserFile(const QString &path, const QByteArray &data);
 
-// Deletes the file `path` (a symbolic link itself, never its target). Gives
-// whether a file was deleted; every failure, a missing file included, is silent.
-bool deleteFileQuietly(const QString &path);
+// Deletes the file written, only while it is still that file (the same
+// inode and size, not a link); a file the user put in its place is theirs.
+// Gives whether a file was deleted; every failure is silent.
+bool deleteWrittenFile(const WrittenFile &file);
 
 } // namespace galerix

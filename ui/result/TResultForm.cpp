@@ -62,6 +62,30 @@ QString previewPathIn(const QString &base)
     return withTrailingSlash(base) + previewFileName();
 }
 
+// A font whose letters all take the same width. The platform theme's fixed
+// font comes first; where it names none that is really fixed (the offscreen
+// platform, a bare desktop) the font database is asked by style hint, and
+// then for any family it knows to be fixed pitch.
+QFont monospaceFont()
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (QFontInfo(font).fixedPitch())
+        return font;
+    font.setFamilies({QStringLiteral("monospace")});
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    if (QFontInfo(font).fixedPitch())
+        return font;
+    const QStringList families = QFontDatabase::families();
+    for (const QString &family : families) {
+        if (QFontDatabase::isFixedPitch(family) && !QFontDatabase::isPrivateFamily(family)) {
+            font.setFamilies({family});
+            break;
+        }
+    }
+    return font;
+}
+
 template<typename Call>
 void swallowing(Call &&call)
 {
@@ -91,8 +115,7 @@ TResultForm::~TResultForm()
         disconnect(QCoreApplication::instance(), nullptr, this, nullptr);
     // The view goes first, while the panel that holds its widget still exists.
     m_view.reset();
-    if (!m_writtenPreview.isEmpty())
-        deleteFileQuietly(m_writtenPreview);
+    deleteWrittenFile(m_writtenPreview);
 }
 
 void TResultForm::FormCreate()
@@ -166,7 +189,7 @@ void TResultForm::createPages()
     TabSheet1 = new QWidget(PageControl1);
     Memo1 = new QPlainTextEdit(TabSheet1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    Memo1->setFont(monospaceFont());
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -247,14 +270,10 @@ void TResultForm::FormClose()
 
 void TResultForm::deletePreviewFile()
 {
-    const QString base = basePathQuietly();
-    if (isUsableBase(base))
-        deleteFileQuietly(previewPathIn(base));
-    // The file written before the user chose another base directory goes too.
-    if (!m_writtenPreview.isEmpty()) {
-        deleteFileQuietly(m_writtenPreview);
-        m_writtenPreview.clear();
-    }
+    // Only the preview this window wrote, wherever the base directory is now:
+    // a file of that name that the user keeps there is not the program's.
+    deleteWrittenFile(m_writtenPreview);
+    m_writtenPreview = {};
 }
 
 void TResultForm::PageControl1Change()
@@ -281,10 +300,10 @@ void TResultForm::Preview()
     const QString path = previewPathIn(base);
     if (!isUsableBase(base))
         throw Error(msg::cannotCreateFile().arg(path));
-    writeFileReplacing(path, pageFileBytes(Memo1->document()->toRawText()));
-    if (!m_writtenPreview.isEmpty() && m_writtenPreview != path)
-        deleteFileQuietly(m_writtenPreview);
-    m_writtenPreview = path;
+    const WrittenFile written = writeFileReplacing(path, pageFileBytes(Memo1->document()->toRawText()));
+    if (m_writtenPreview.path != path)
+        deleteWrittenFile(m_writtenPreview);
+    m_writtenPreview = written;
     swallowing([&] { m_view->navigate(QUrl::fromLocalFile(path)); });
     setActivePage(TabSheet2);
 }
@@ -403,15 +422,5 @@ QString TResultForm::basePath() const
 {
     return m_basePath ? m_basePath() : QStringLiteral("?");
 }
-
-QString TResultForm::basePathQuietly() const
-{
-    try {
-        return basePath();
-    } catch (...) {
-        return QStringLiteral("?");
-    }
-}
-
 
 } // namespace galerix

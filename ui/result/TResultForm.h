@@ -2,6 +2,7 @@
 
 #include "generator/OutputLines.h"
 #include "ui/result/HtmlView.h"
+#include "ui/result/PageFile.h"
 
 #include <QMainWindow>
 
@@ -57,7 +58,8 @@ public:
     // Whether the HTML view has been made (it is made on first need).
     bool browserStarted() const { return m_view != nullptr; }
 
-    // Deletes the preview file, for the end of the program while the window is open.
+    // Deletes the preview file this window wrote, while it is still that
+    // file; for the end of the program while the window is open.
     void deletePreviewFile();
 
     // Event handlers.
@@ -104,7 +106,6 @@ private:
     void setNavigationEnabled(bool enabled);
     void onFocusChanged(QWidget *old, QWidget *now);
     QString basePath() const;
-    QString basePathQuietly() const;
 
     HtmlViewFactory m_viewFactory;
     std::unique_ptr<HtmlView> m_view;
@@ -113,7 +114,7 @@ private:
     SaveFileChooser m_chooseSaveFile;
     OutputLines m_output;
     // The preview file this window wrote and has not deleted yet.
-    QString m_writtenPreview;
+    WrittenFile m_writtenPreview;
     bool m_settingPage = false;
     QWidget *m_lastPage = nullptr;
     bool m_placed = false;

@@ -89,20 +89,43 @@ TEST_F(WriteFileReplacing, RefusesAPathThatIsNotAbsolute)
               QStringLiteral("Cannot create file ?~velmora.html"));
 }
 
-TEST(DeleteFileQuietly, RemovesALinkItselfAndIgnoresWhatIsNotThere)
+TEST(DeleteWrittenFile, DeletesTheFileWrittenButNeverOneThatTookItsPlace)
 {
     QTemporaryDir dir;
-    const QString kept = dir.filePath(QStringLiteral("kept.html"));
-    QFile file(kept);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    const QString link = dir.filePath(QStringLiteral("~velmora.html"));
-    ASSERT_TRUE(QFile::link(kept, link));
+    const QString path = dir.filePath(QStringLiteral("~velmora.html"));
+    auto rewrite = [&](const QByteArray &data) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(data);
+    };
 
-    EXPECT_TRUE(deleteFileQuietly(link));
-    EXPECT_TRUE(QFileInfo::exists(kept));
-    EXPECT_FALSE(deleteFileQuietly(link));
-    EXPECT_FALSE(deleteFileQuietly(QStringLiteral("?~velmora.html")));
+    // Deleted while it is what was written.
+    EXPECT_TRUE(deleteWrittenFile(writeFileReplacing(path, "pagina")));
+    EXPECT_FALSE(QFileInfo::exists(path));
+
+    // The same inode with other contents: the user wrote into it.
+    WrittenFile written = writeFileReplacing(path, "pagina");
+    rewrite("mi propia pagina");
+    EXPECT_FALSE(deleteWrittenFile(written));
+    EXPECT_TRUE(QFileInfo::exists(path));
+
+    // Another file of the same size put in its place.
+    written = writeFileReplacing(path, "pagina");
+    ASSERT_TRUE(QFile::remove(path));
+    rewrite("PAGINA");
+    EXPECT_FALSE(deleteWrittenFile(written));
+    EXPECT_TRUE(QFileInfo::exists(path));
+
+    // A link in its place, even to the very file written.
+    const QString kept = dir.filePath(QStringLiteral("kept.html"));
+    written = writeFileReplacing(kept, "x");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(kept, path));
+    written.path = path;
+    EXPECT_FALSE(deleteWrittenFile(written));
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+
+    EXPECT_FALSE(deleteWrittenFile(WrittenFile{}));
 }
 
 } // namespace

@@ -277,11 +277,11 @@ TEST_F(ResultForm, ClosingDeletesThePreviewFileAndHidesTheWindow)
     EXPECT_THAT(errors, IsEmpty());
 }
 
-TEST_F(ResultForm, ClosingAfterAnotherBaseWasChosenDeletesThePreviewItWroteToo)
+TEST_F(ResultForm, ClosingAfterAnotherBaseWasChosenDeletesThePreviewItWroteOnly)
 {
     QTemporaryDir other;
     const QString otherPreview = other.filePath(QStringLiteral("~velmora.html"));
-    writeFile(otherPreview, "left by an earlier run");
+    writeFile(otherPreview, "the user's own page");
     generate(QStringLiteral("pagina"));
     turnTo(form->TabSheet2);
 
@@ -289,7 +289,26 @@ TEST_F(ResultForm, ClosingAfterAnotherBaseWasChosenDeletesThePreviewItWroteToo)
     form->close();
 
     EXPECT_FALSE(QFile::exists(previewPath()));
-    EXPECT_FALSE(QFile::exists(otherPreview));
+    EXPECT_EQ(readFile(otherPreview), QByteArray("the user's own page"));
+}
+
+TEST_F(ResultForm, AFileOfThePreviewsNameThatItDidNotWriteIsNeverDeleted)
+{
+    // The user's own file, at the start and after the preview was replaced.
+    writeFile(previewPath(), "the user's own page");
+    form->deletePreviewFile();
+    form->close();
+    EXPECT_EQ(readFile(previewPath()), QByteArray("the user's own page"));
+
+    generate(QStringLiteral("pagina"));
+    turnTo(form->TabSheet2);
+    ASSERT_EQ(readFile(previewPath()), QByteArray("pagina\r\n"));
+    ASSERT_TRUE(QFile::remove(previewPath()));
+    writeFile(previewPath(), "saved over it");
+
+    form->close();
+    form->deletePreviewFile();
+    EXPECT_EQ(readFile(previewPath()), QByteArray("saved over it"));
 }
 
 TEST_F(ResultForm, ClosingWithoutAPreviewOrASelectionIsSilent)
