@@ -66,9 +66,33 @@ inline QString storeNotDatabase()
 {
     return inLanguage(QStringLiteral("no es un archivo de base de datos"), QStringLiteral("it is not a database file"));
 }
+inline QString storeNotRegularFile()
+{
+    return inLanguage(QStringLiteral("no es un archivo normal (es una FIFO, un dispositivo o un socket)"),
+                      QStringLiteral("it is not a regular file (it is a FIFO, a device or a socket)"));
+}
+inline QString storeFolderReadOnly()
+{
+    return inLanguage(QStringLiteral("la carpeta %1 es de solo lectura"), QStringLiteral("the folder %1 is read-only"));
+}
+inline QString storeFileReadOnly()
+{
+    return inLanguage(QStringLiteral("el archivo es de solo lectura"), QStringLiteral("the file is read-only"));
+}
 inline QString storeReadOnly()
 {
     return inLanguage(QStringLiteral("está abierto solo para lectura"), QStringLiteral("it is open for reading only"));
+}
+
+// The windows without their store; %1 is why it could not be opened.
+inline QString storeUnavailable()
+{
+    return QStringLiteral("%1.\n\nGalerix trabajará con las plantillas predeterminadas y no podrá guardar los esquemas.");
+}
+// "&Generar" on a store that cannot be written; %1 is why.
+inline QString schemeNotStored()
+{
+    return QStringLiteral("El esquema no se pudo guardar: %1.\n\nLa página se genera igualmente.");
 }
 
 // Files.
@@ -83,6 +107,7 @@ inline QString schemeExists() { return QStringLiteral("Esquema ya existente."); 
 inline QString schemeNameEmpty() { return QStringLiteral("Escriba un nombre para el esquema."); }
 inline QString schemeNameReserved() { return QStringLiteral("El nombre «%1» no sirve para un esquema: ninguna de sus partes puede llamarse Folders, Tags, DefText ni Options."); }
 inline QString schemeNameBackslash() { return QStringLiteral("El nombre «%1» no sirve para un esquema: no puede empezar ni terminar con una barra invertida (\\) ni tener dos seguidas."); }
+inline QString schemeNameControl() { return QStringLiteral("Ese nombre no sirve para un esquema: no puede tener saltos de línea, tabuladores ni otros caracteres de control."); }
 inline QString schemeNamePartTooLong() { return QStringLiteral("El nombre «%1» no sirve para un esquema: cada parte entre barras invertidas puede tener a lo sumo 255 caracteres."); }
 
 // The main window; %1 is the caption of the tree concerned.

@@ -9,8 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace galerix {
 
@@ -126,6 +129,18 @@ Registry::Registry(const QString &databasePath, Access access)
     open();
 }
 
+Registry::Registry(const QString &databasePath, const QString &refusal)
+    : m_path(databasePath)
+    , m_access(Access::ReadOnly)
+    , m_refusal(refusal)
+{
+}
+
+std::unique_ptr<Registry> Registry::unavailable(const QString &databasePath, const QString &refusal)
+{
+    return std::unique_ptr<Registry>(new Registry(databasePath, refusal));
+}
+
 Registry::~Registry() = default;
 
 QString Registry::defaultDatabasePath()
@@ -134,29 +149,76 @@ QString Registry::defaultDatabasePath()
            + QStringLiteral("/galerix/registry.db");
 }
 
+namespace {
+
+bool mayWrite(const QString &path)
+{
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+}
+
+// The address SQLite opens a file by when nothing can change it: without
+// locks or a shared-memory file beside it, which a read-only folder cannot hold.
+QString immutableUri(const QString &path)
+{
+    return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()) + QStringLiteral("?immutable=1");
+}
+
+} // namespace
+
 void Registry::open()
 {
-    const QFileInfo info(m_path);
-    if (info.isDir())
+    const QByteArray native = QFile::encodeName(m_path);
+    struct stat st;
+    const bool exists = ::stat(native.constData(), &st) == 0;
+    // A FIFO or a device would block or be written over: only regular files are stores.
+    if (exists && S_ISDIR(st.st_mode))
         throw Error(msg::storeCannotOpen().arg(m_path, msg::storeIsFolder()));
-    if (m_access == Access::ReadOnly && !info.exists())
+    if (exists && !S_ISREG(st.st_mode))
+        throw Error(msg::storeCannotOpen().arg(m_path, msg::storeNotRegularFile()));
+
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (m_access == Access::ReadWrite) {
+        if (!QDir().mkpath(folder))
+            throw Error(msg::storeCannotOpen().arg(m_path, msg::storeNoFolder().arg(folder)));
+        // A store that cannot be written is still read; every write then says why.
+        if (!mayWrite(folder))
+            m_readOnlyReason = msg::storeFolderReadOnly().arg(folder);
+        else if (exists && !mayWrite(m_path))
+            m_readOnlyReason = msg::storeFileReadOnly();
+        if (!m_readOnlyReason.isEmpty())
+            m_access = Access::ReadOnly;
+    }
+    if (m_access == Access::ReadOnly && !exists)
         return;
-    if (m_access == Access::ReadWrite && !QDir().mkpath(info.absolutePath()))
-        throw Error(msg::storeCannotOpen().arg(
-            m_path, msg::storeNoFolder().arg(info.absolutePath())));
     checkFileHeader();
 
     const int flags = m_access == Access::ReadOnly
                           ? SQLITE_OPEN_READONLY
                           : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     try {
-        m_db = std::make_unique<SqliteDatabase>(m_path, flags);
-        m_db->setBusyTimeout(BusyTimeoutMs);
-        checkOrCreateSchema();
+        connect(m_path, flags);
     } catch (const SqliteError &error) {
         m_db.reset();
-        fail(error, Work::Open);
+        // Reading a WAL store needs a shared-memory file beside it; in a
+        // folder nobody can write, nobody can be changing the store either.
+        const int code = error.primaryCode();
+        const bool lockedOut = code == SQLITE_CANTOPEN || code == SQLITE_READONLY;
+        if (m_access != Access::ReadOnly || !lockedOut || mayWrite(folder))
+            fail(error, Work::Open);
+        try {
+            connect(immutableUri(m_path), flags | SQLITE_OPEN_URI);
+        } catch (const SqliteError &retryError) {
+            m_db.reset();
+            fail(retryError, Work::Open);
+        }
     }
+}
+
+void Registry::connect(const QString &address, int flags)
+{
+    m_db = std::make_unique<SqliteDatabase>(address, flags);
+    m_db->setBusyTimeout(BusyTimeoutMs);
+    checkOrCreateSchema();
 }
 
 // SQLite takes a file shorter than one page for an empty database and would
@@ -233,10 +295,18 @@ void Registry::fail(const SqliteError &error, Work work) const
     throw Error(msg::storeCannotWrite().arg(m_path, error.text()));
 }
 
+QString Registry::writeRefusal() const
+{
+    if (!m_refusal.isEmpty())
+        return m_refusal;
+    return msg::storeCannotWrite().arg(m_path, m_readOnlyReason.isEmpty() ? msg::storeReadOnly()
+                                                                          : m_readOnlyReason);
+}
+
 void Registry::requireWritable() const
 {
     if (m_access == Access::ReadOnly)
-        throw Error(msg::storeCannotWrite().arg(m_path, msg::storeReadOnly()));
+        throw Error(writeRefusal());
 }
 
 // --- Transactions -----------------------------------------------------------

@@ -66,7 +66,15 @@ public:
         ReadOnly,  // nothing is ever written; a missing file reads as an empty hive
     };
 
+    // Opens the store. Anything at the path but a regular file is refused at
+    // once (a FIFO would block). Asked for ReadWrite, a store whose file or
+    // folder the user may not write is opened for reading: it reads as it
+    // is and every write raises a message that names the cause.
     explicit Registry(const QString &databasePath, Access access = Access::ReadWrite);
+    // A store that could not be opened, standing in so that the program can
+    // go on: it reads as an empty hive, never touches the file, and every
+    // write raises `refusal` (the message the opening raised).
+    static std::unique_ptr<Registry> unavailable(const QString &databasePath, const QString &refusal);
     ~Registry();
     Registry(const Registry &) = delete;
     Registry &operator=(const Registry &) = delete;
@@ -76,6 +84,9 @@ public:
 
     const QString &databasePath() const { return m_path; }
     Access access() const { return m_access; }
+    bool isWritable() const { return m_access == Access::ReadWrite; }
+    // The message a write raises on a store open for reading only.
+    QString writeRefusal() const;
 
     // Groups the calls made while it lives into one transaction. A write
     // transaction takes the store's write lock at once (other writers wait);
@@ -135,7 +146,10 @@ public:
 private:
     enum class Work { Open, Read, Write };
 
+    Registry(const QString &databasePath, const QString &refusal);
+
     void open();
+    void connect(const QString &address, int flags);
     void checkFileHeader() const;
     void checkOrCreateSchema();
     void createSchema();
@@ -153,6 +167,8 @@ private:
 
     QString m_path;
     Access m_access;
+    QString m_readOnlyReason; // why a store asked for writing is read only
+    QString m_refusal;        // what every write raises, when set
     std::unique_ptr<SqliteDatabase> m_db; // null: read-only and no file yet
     int m_transactionDepth = 0;
 };

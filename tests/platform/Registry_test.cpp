@@ -1,15 +1,18 @@
 #include "platform/Error.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
+#include "tests/support/ReadOnlyFolder.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <ostream>
@@ -384,4 +387,69 @@ TEST_F(RegistryTest, PlacesThatCannotHoldTheFileAreReportedByName)
     ASSERT_TRUE(QDir().mkpath(folder));
     EXPECT_THAT(errorOf([&] { Registry registry(folder); }),
                 HasSubstr(QStringLiteral("Cannot open the settings store %1").arg(folder).toStdString()));
+}
+
+TEST_F(RegistryTest, AnythingButARegularFileIsRefusedAtOnce)
+{
+    // A FIFO would block the first read for ever; a device would be written over.
+    const QString fifo = m_dir.filePath("fifo.db");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString socketLink = m_dir.filePath("null.db");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), socketLink));
+    for (const QString &path : {fifo, socketLink}) {
+        for (const Registry::Access access : {Registry::Access::ReadWrite, Registry::Access::ReadOnly}) {
+            SCOPED_TRACE(path.toStdString());
+            EXPECT_EQ(errorOf([&] { Registry registry(path, access); }),
+                      QStringLiteral("Cannot open the settings store %1: it is not a regular file "
+                                     "(it is a FIFO, a device or a socket)")
+                          .arg(path)
+                          .toStdString());
+        }
+    }
+    EXPECT_TRUE(QFileInfo(socketLink).isSymLink());
+}
+
+TEST_F(RegistryTest, AStoreInAReadOnlyFolderIsReadAndEveryWriteSaysWhy)
+{
+    {
+        Registry registry(dbPath());
+        registry.writeString(u"Software\\K", u"v", QStringLiteral("guardado"));
+    }
+    const QString folder = QFileInfo(dbPath()).absolutePath();
+    const QByteArray before = readFile(dbPath());
+    test::ReadOnlyFolder readOnly(folder);
+    if (!readOnly.Ready())
+        GTEST_SKIP() << readOnly.Skipped().toStdString();
+
+    for (const Registry::Access access : {Registry::Access::ReadWrite, Registry::Access::ReadOnly}) {
+        Registry registry(dbPath(), access);
+        EXPECT_FALSE(registry.isWritable());
+        EXPECT_EQ(registry.readString(u"Software\\K", u"v", QString()), QStringLiteral("guardado"));
+        EXPECT_THAT(registry.subkeys(u"Software"), ElementsAre(QStringLiteral("K")));
+        if (access == Registry::Access::ReadWrite) {
+            EXPECT_EQ(errorOf([&] { registry.writeString(u"Software\\K", u"v", QStringLiteral("x")); }),
+                      QStringLiteral("Cannot write the settings store %1: the folder %2 is read-only")
+                          .arg(dbPath(), folder)
+                          .toStdString());
+        }
+    }
+    EXPECT_EQ(readFile(dbPath()), before);
+    EXPECT_FALSE(QFileInfo::exists(dbPath() + QStringLiteral("-wal")));
+
+    // No store yet in a read-only folder: an empty hive, and writes refused.
+    const QString missing = folder + QStringLiteral("/other.db");
+    Registry empty(missing);
+    EXPECT_FALSE(empty.keyExists(u"Software"));
+    EXPECT_THAT(errorOf([&] { empty.createKey(u"Software"); }), HasSubstr("is read-only"));
+}
+
+TEST_F(RegistryTest, AStandInForAStoreThatCouldNotOpenReadsEmptyAndRefusesWrites)
+{
+    const auto registry = Registry::unavailable(dbPath(), QStringLiteral("the store is damaged"));
+    EXPECT_FALSE(registry->isWritable());
+    EXPECT_FALSE(registry->keyExists(u"Software"));
+    EXPECT_EQ(registry->readString(u"Software", u"v", QStringLiteral("-")), QStringLiteral("-"));
+    EXPECT_EQ(errorOf([&] { registry->writeString(u"Software", u"v", QStringLiteral("x")); }),
+              "the store is damaged");
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(dbPath()).absolutePath()));
 }
