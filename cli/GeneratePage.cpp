@@ -32,7 +32,7 @@ StoredScheme readRequestedScheme(Registry &registry, const QString &name,
                                  const QString &defaultDirectory)
 {
     // A name that reaches the store's own keys (Folders, Tags, ...) names no scheme.
-    if (!name.isEmpty() && schemeNameProblem(name))
+    if (!name.isEmpty() && schemeKeyProblem(name))
         throw Error(msg::cliSchemeMissing().arg(name));
     std::optional<StoredScheme> scheme;
     try {

@@ -12,6 +12,15 @@
 
 namespace galerix {
 
+namespace {
+
+bool namesSameScheme(const QString &a, const QString &b)
+{
+    return foldRegistryName(a) == foldRegistryName(b);
+}
+
+} // namespace
+
 SchemeManager::SchemeManager(Registry &registry, SchemeFields &fields, SchemeCombo &combo,
                              SchemeDialogs &dialogs, QString defaultDirectory)
     : m_registry(registry)
@@ -37,7 +46,8 @@ void SchemeManager::LoadTags()
         keep(error);
     }
     try {
-        m_registry.createKey(layout::listKey());
+        if (m_registry.isWritable())
+            m_registry.createKey(layout::listKey());
     } catch (const Error &error) {
         keep(error);
     }
@@ -88,7 +98,7 @@ bool SchemeManager::CreateTagFolder(const QString &name)
 
 void SchemeManager::DeleteTagFolder(const QString &name)
 {
-    if (schemeNameProblem(name))
+    if (schemeKeyProblem(name))
         return;
     RegistryIniFile root(m_registry, layout::RootKey.toString());
     root.deleteKey(name);
@@ -118,14 +128,16 @@ void SchemeManager::Button4Click()
         DeleteTagFolder(name);
         // The entries holding this name, wherever they stand in the list:
         // positions in the combo box drift from list numbers during a run.
+        // Names are matched as the store matches keys, so that no entry
+        // outlives the scheme it names.
         for (const SchemeListing::Entry &entry : readSchemeListing(m_registry).entries) {
-            if (entry.name == name)
+            if (namesSameScheme(entry.name, name))
                 m_registry.deleteValue(layout::listKey(), entry.number);
         }
         transaction.commit();
     }
     for (int i = m_combo.count() - 1; i >= 0; --i) {
-        if (m_combo.itemText(i) == name)
+        if (namesSameScheme(m_combo.itemText(i), name))
             m_combo.removeItem(i);
     }
     m_combo.setCurrentIndex(-1);
@@ -133,6 +145,14 @@ void SchemeManager::Button4Click()
 
 void SchemeManager::SaveBeforeGenerate()
 {
+    if (!m_registry.isWritable()) {
+        // Told once: the page is still wanted, and a box at every press would nag.
+        if (!m_toldNotStored) {
+            m_toldNotStored = true;
+            m_dialogs.showMessage(msg::schemeNotStored().arg(m_registry.writeRefusal()));
+        }
+        return;
+    }
     m_store.SaveTags();
     m_store.SaveTagsInFolder(m_combo.currentText());
 }

@@ -46,7 +46,9 @@ public:
     // items; nothing when no item is selected or its text is empty.
     void Button4Click();
     // The saves "&Generar" makes before generating: the default scheme, then
-    // the scheme selected in the combo box (the default again when none).
+    // the scheme selected in the combo box (the default again when none). A
+    // store that cannot be written saves nothing: the user is told so the
+    // first time, and generation goes on.
     void SaveBeforeGenerate();
 
 private:
@@ -55,6 +57,7 @@ private:
     SchemeCombo &m_combo;
     SchemeDialogs &m_dialogs;
     SchemeStore m_store;
+    bool m_toldNotStored = false;
 };
 
 } // namespace galerix

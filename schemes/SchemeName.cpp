@@ -4,6 +4,8 @@
 #include "platform/Registry.h"
 #include "schemes/SchemeLayout.h"
 
+#include <algorithm>
+
 namespace galerix {
 
 namespace {
@@ -21,7 +23,27 @@ bool isReserved(QStringView part)
 
 } // namespace
 
+namespace {
+
+bool isControl(QChar c)
+{
+    const QChar::Category category = c.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line
+           || category == QChar::Separator_Paragraph;
+}
+
+} // namespace
+
 std::optional<QString> schemeNameProblem(QStringView name)
+{
+    if (const auto problem = schemeKeyProblem(name))
+        return problem;
+    if (std::any_of(name.begin(), name.end(), isControl))
+        return msg::schemeNameControl();
+    return std::nullopt;
+}
+
+std::optional<QString> schemeKeyProblem(QStringView name)
 {
     if (name.isEmpty())
         return msg::schemeNameEmpty();

@@ -214,7 +214,10 @@ void SchemeStore::SaveTags()
 
 void SchemeStore::LoadTagsFromFolder(const QString &name)
 {
-    const QString key = RegistryIniFile(m_registry, layout::schemeKey(name)).path();
+    const QString key = layout::schemeKey(name);
+    // A store open for reading only loads a missing scheme as defaults.
+    if (m_registry.isWritable())
+        m_registry.createKey(key);
     const auto loaded = readFields(m_registry, key, m_defaultDirectory);
     for (std::size_t i = 0; i < Fields.size(); ++i) {
         const Field &field = Fields[i];

@@ -181,6 +181,13 @@ TEST_F(SchemeManagerTest, NamesThatReachTheStoresOwnKeysAreRefused)
         {"a\\\\b", msg::schemeNameBackslash().arg("a\\\\b")},
         {"\\", msg::schemeNameBackslash().arg("\\")},
         {"a\\" + longPart, msg::schemeNamePartTooLong().arg("a\\" + longPart)},
+        // Pasted into the one-line edit, they would break the list and registry files.
+        {"Fotos\nViejas", msg::schemeNameControl()},
+        {"Fotos\r\n", msg::schemeNameControl()},
+        {"a\tb", msg::schemeNameControl()},
+        {QStringLiteral("a") + QChar(0x7F), msg::schemeNameControl()},
+        {QStringLiteral("a") + QChar(0x85), msg::schemeNameControl()},
+        {QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b"), msg::schemeNameControl()},
     };
     for (const auto &c : refused) {
         SCOPED_TRACE(c.name.toStdString());
@@ -269,6 +276,48 @@ TEST_F(SchemeManagerTest, DeletingANameListedTwiceRemovesAllItsEntries)
     manager.Button4Click();
     EXPECT_THAT(list(), ElementsAre("2=Otro"));
     EXPECT_THAT(combo.items, ElementsAre("Otro"));
+}
+
+TEST_F(SchemeManagerTest, DeletingMatchesEntriesAsTheStoreMatchesNames)
+{
+    // One scheme key, listed under two spellings: no entry may outlive it.
+    plantList({{"1", "Fotos"}, {"2", "Otro"}, {"3", "FOTOS"}, {"4", "Ñandú"}, {"5", "ñANDÚ"}});
+    manager.LoadTags();
+    deleteScheme("FOTOS");
+    deleteScheme("Ñandú");
+    EXPECT_THAT(list(), ElementsAre("2=Otro"));
+    EXPECT_THAT(combo.items, ElementsAre("Otro"));
+    EXPECT_FALSE(registry.keyExists(key("Fotos")));
+    EXPECT_FALSE(registry.keyExists(key("Ñandú")));
+    restart();
+    EXPECT_THAT(combo.items, ElementsAre("Otro"));
+}
+
+TEST_F(SchemeManagerTest, ASchemeNamedWithAControlCharacterEarlierCanStillBeDeleted)
+{
+    plantList({{"1", "dos\tpartes"}, {"2", "Otro"}});
+    manager.LoadTags();
+    deleteScheme("dos\tpartes");
+    EXPECT_THAT(list(), ElementsAre("2=Otro"));
+    EXPECT_FALSE(registry.keyExists(key("dos\tpartes")));
+}
+
+TEST_F(SchemeManagerTest, WithoutAWritableStoreGenerateSavesNothingAndSaysSoOnce)
+{
+    const std::unique_ptr<Registry> unavailable =
+        Registry::unavailable(m_dir.filePath("registry.db"), QStringLiteral("el almacén está dañado"));
+    SchemeManager readOnly{*unavailable, fields, combo, dialogs, Home};
+
+    readOnly.LoadTags(); // nothing to create, nothing to raise
+    EXPECT_EQ(fields.texts[SchemeText::DefTextPairs], layout::DefaultDefinition.toString());
+    EXPECT_EQ(fields.paths[SchemeTree::Base], Home);
+
+    fields.fill("editado");
+    readOnly.SaveBeforeGenerate();
+    readOnly.SaveBeforeGenerate();
+    EXPECT_THAT(dialogs.messages,
+                ElementsAre(msg::schemeNotStored().arg(QStringLiteral("el almacén está dañado"))));
+    EXPECT_THROW(readOnly.CreateTagFolder(QStringLiteral("Nuevo")), Error);
 }
 
 TEST_F(SchemeManagerTest, DeletingWithoutANameDeletesNothing)

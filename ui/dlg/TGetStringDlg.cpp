@@ -9,8 +9,57 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QValidator>
 
 namespace galerix {
+
+namespace {
+
+// Counts characters, not UTF-16 units, and never keeps half of a character
+// made of a surrogate pair. Like a maximum length, it shortens what was just
+// typed or pasted (the text before the cursor) rather than the end.
+class NameLengthValidator : public QValidator
+{
+public:
+    NameLengthValidator(int maxCharacters, QObject *parent)
+        : QValidator(parent)
+        , m_max(maxCharacters)
+    {
+    }
+
+    State validate(QString &input, int &pos) const override
+    {
+        qsizetype excess = characterCount(input) - m_max;
+        if (excess <= 0)
+            return Acceptable;
+        qsizetype end = pos > 0 ? pos : input.size();
+        qsizetype start = end;
+        while (excess > 0 && start > 0) {
+            --start;
+            if (input[start].isLowSurrogate() && start > 0 && input[start - 1].isHighSurrogate())
+                --start;
+            --excess;
+        }
+        input.remove(start, end - start);
+        pos = int(start);
+        return excess > 0 ? Invalid : Acceptable;
+    }
+
+    static qsizetype characterCount(QStringView text)
+    {
+        qsizetype count = 0;
+        for (qsizetype i = 0; i < text.size(); ++i, ++count) {
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+        }
+        return count;
+    }
+
+private:
+    int m_max;
+};
+
+} // namespace
 
 TGetStringDlg::TGetStringDlg(QWidget *parent)
     : QDialog(parent)
@@ -23,7 +72,7 @@ TGetStringDlg::TGetStringDlg(QWidget *parent)
     setWindowTitle(applicationTitle());
     setModal(true);
 
-    Edit1->setMaxLength(MaxNameLength);
+    Edit1->setValidator(new NameLengthValidator(MaxNameLength, Edit1));
     Edit1->setMinimumWidth(256);
     Label1->setBuddy(Edit1);
     Button1->setDefault(true);
@@ -58,7 +107,11 @@ QString TGetStringDlg::text() const
 
 void TGetStringDlg::setText(const QString &text)
 {
-    Edit1->setText(text);
+    // Set by the program, the text keeps to the same limit as typing.
+    QString kept = text;
+    int end = int(kept.size());
+    Edit1->validator()->validate(kept, end);
+    Edit1->setText(kept);
 }
 
 void TGetStringDlg::setModalRunner(ModalRunner runner)

@@ -19,6 +19,7 @@ class TGetStringDlg : public QDialog
 public:
     // The results of ShowModal.
     enum ModalResult { mrOk = 1, mrCancel = 2 };
+    // Characters (code points), whatever their length in UTF-16.
     static constexpr int MaxNameLength = 127;
 
     explicit TGetStringDlg(QWidget *parent = nullptr);

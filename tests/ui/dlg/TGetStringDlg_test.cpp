@@ -35,6 +35,34 @@ TEST(GetStringDlg, KeepsAtMost127CharactersOfWhatIsTyped)
     dlg.Button2->click();
 }
 
+TEST(GetStringDlg, NeverCutsACharacterInHalf)
+{
+    // "😀" is two UTF-16 units and one character.
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    TGetStringDlg dlg;
+    dlg.open();
+
+    dlg.setText(QString(126, u'x'));
+    dlg.Edit1->end(false);
+    dlg.Edit1->insert(emoji + emoji); // pasted: only what fits is kept
+    EXPECT_EQ(dlg.text(), QString(126, u'x') + emoji);
+
+    dlg.setText(QString(126, u'x') + emoji);
+    dlg.Edit1->end(false);
+    QTest::keyClicks(dlg.Edit1, QStringLiteral("y"));
+    EXPECT_EQ(dlg.text(), QString(126, u'x') + emoji);
+
+    // Typed in the middle, the new text gives way, not the end.
+    dlg.setText(QString(125, u'x') + emoji + emoji);
+    dlg.Edit1->setCursorPosition(1);
+    dlg.Edit1->insert(emoji);
+    EXPECT_EQ(dlg.text(), QString(125, u'x') + emoji + emoji);
+
+    dlg.setText(emoji.repeated(130));
+    EXPECT_EQ(dlg.text(), emoji.repeated(127));
+    dlg.Button2->click();
+}
+
 TEST(GetStringDlg, HasAFixedSize)
 {
     TGetStringDlg dlg;
