@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/ErrorReport.h"
+#include "app/OpenStore.h"
 #include "app/PlatformInit.h"
 #include "generator/PageGenerator.h"
 #include "platform/Registry.h"
@@ -24,9 +25,7 @@ int runWindows(int &argc, char **argv)
     QApplication app(argc, argv);
     initApplication();
 
-    std::unique_ptr<Registry> registry;
-    if (!guarded(nullptr, [&] { registry = std::make_unique<Registry>(Registry::defaultDatabasePath()); }))
-        return 1; // without its store the program could neither restore nor keep a scheme
+    const std::unique_ptr<Registry> registry = openStore(Registry::defaultDatabasePath());
 
     TMainForm mainForm(*registry, generator, VolumeSources{});
     mainForm.FormCreate();
