@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -55,29 +54,17 @@ QString absoluteIn(const CommandContext &context, const QString &file)
     return QDir(context.workingDirectory).absoluteFilePath(file);
 }
 
-using Writer = std::function<void(const std::function<void(QByteArrayView)> &write)>;
+using Writer = std::function<void(const ByteSink &write)>;
 
-// Replaces the file whole: a new file beside it, renamed over it once
-// written, so a reader never sees half a page and a failure keeps the old
-// one. A symbolic link is written through to its target, as a shell's
-// redirection would.
-void replaceFile(const QString &path, const Writer &writer)
+// A file is replaced whole, a FIFO or a device written into, as a shell's
+// redirection would; a symbolic link is written through to its target.
+void writeFile(const QString &path, const Writer &writer)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(msg::cliCannotWrite().arg(path, file.errorString()));
     try {
-        writer([&](QByteArrayView piece) {
-            if (file.write(piece.data(), piece.size()) != piece.size())
-                throw Error(msg::cliCannotWrite().arg(path, file.errorString()));
-        });
-    } catch (...) {
-        file.cancelWriting();
-        file.commit();
-        throw;
+        writeUserFile(path, writer);
+    } catch (const FileWriteError &error) {
+        throw Error(msg::cliCannotWrite().arg(error.path(), error.reason()));
     }
-    if (!file.commit())
-        throw Error(msg::cliCannotWrite().arg(path, file.errorString()));
 }
 
 void deliver(const Writer &writer, const std::optional<QString> &file, Console &console,
@@ -86,13 +73,13 @@ void deliver(const Writer &writer, const std::optional<QString> &file, Console &
     if (!file || isStandardStream(*file))
         writer([&](QByteArrayView piece) { console.writeOutput(piece); });
     else
-        replaceFile(absoluteIn(context, *file), writer);
+        writeFile(absoluteIn(context, *file), writer);
 }
 
 void deliver(const QByteArray &data, const std::optional<QString> &file, Console &console,
              const CommandContext &context)
 {
-    deliver([&](const std::function<void(QByteArrayView)> &write) { write(data); }, file, console, context);
+    deliver([&](const ByteSink &write) { write(data); }, file, console, context);
 }
 
 // --- Commands ---------------------------------------------------------------
@@ -108,7 +95,7 @@ int generate(const CommandArguments &arguments, Console &console, const CommandC
         PageGenerator generator;
         page = writePageText(job, generator);
     }
-    deliver([&](const std::function<void(QByteArrayView)> &write) { writeSavedPage(page.text(), write); },
+    deliver([&](const ByteSink &write) { writeSavedPage(page.text(), write); },
             arguments.output, console, context);
     return Success;
 }

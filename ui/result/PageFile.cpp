@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -86,16 +85,11 @@ WrittenFile writeFileReplacing(const QString &path, const QByteArray &data)
 
 void saveUserFile(const QString &path, const QByteArray &data)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        cannotCreate(path);
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        file.commit();
+    try {
+        writeUserFile(path, [&](const ByteSink &write) { write(data); });
+    } catch (const FileWriteError &) {
         cannotCreate(path);
     }
-    if (!file.commit())
-        cannotCreate(path);
 }
 
 bool deleteWrittenFile(const WrittenFile &file)

@@ -36,8 +36,8 @@ WrittenFile writeFileReplacing(const QString &path, const QByteArray &data);
 
 // Writes `data` as the file the user chose, safely (a new file renamed over
 // the old one, whose permissions it takes). A symbolic link the user picked
-// is written through to its target, as an editor does. Raises "Cannot create
-// file <path>" on failure.
+// is written through to its target, as an editor does; a FIFO or a device is
+// written into. Raises "Cannot create file <path>" on failure.
 void saveUserFile(const QString &path, const QByteArray &data);
 
 // Deletes the file written, only while it is still that file (the same
