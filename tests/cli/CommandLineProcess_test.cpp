@@ -3,6 +3,7 @@
 #include "cli/RegistryFile.h"
 
 #include "CliSupport.h"
+#include "tests/support/ReadOnlyFolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +12,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace galerix;
 using namespace galerix::test;
@@ -221,6 +228,120 @@ TEST_F(ProcessTest, UsageHelpAndVersion)
         EXPECT_EQ(result.status, 2) << wrong.join(u' ').toStdString();
         EXPECT_THAT(result.error.toStdString(), HasSubstr("Try 'galerix --help' for more information."));
         EXPECT_TRUE(result.output.isEmpty());
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ProcessTest, AStoreInAReadOnlyFolderIsReadAndWritesAreRefusedNamingTheFolder)
+{
+    fillRichStore(*std::make_unique<Registry>(storePath()));
+    storeDefaultScheme(*std::make_unique<Registry>(storePath()), path("Web/"), path("Web/Fotos/"));
+    Registry(storePath()).writeString(layout::listKey(), QStringLiteral("1"), QStringLiteral("Fotos"));
+    const QByteArray exported = run({QStringLiteral("--export"), QStringLiteral("-")}).output;
+    const QString folder = path("config") + QStringLiteral("/galerix");
+    const QByteArray storeBefore = readBytes(storePath());
+    ReadOnlyFolder readOnly(folder);
+    if (!readOnly.Ready())
+        GTEST_SKIP() << readOnly.Skipped().toStdString();
+
+    const Result list = run({QStringLiteral("--list-schemes")});
+    EXPECT_EQ(list.status, 0) << list.error.toStdString();
+    EXPECT_EQ(list.output, QByteArray("Fotos\n"));
+    const Result exportAgain = run({QStringLiteral("--export"), QStringLiteral("-")});
+    EXPECT_EQ(exportAgain.status, 0) << exportAgain.error.toStdString();
+    EXPECT_EQ(exportAgain.output, exported);
+    const Result generate = run({QStringLiteral("--generate")});
+    EXPECT_EQ(generate.status, 0) << generate.error.toStdString();
+    EXPECT_EQ(generate.output, DefaultPage);
+
+    writeBytes(path("new.reg"), "Windows Registry Editor Version 5.00\r\n\r\n"
+                                "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Nuevo]\r\n");
+    const Result import = run({QStringLiteral("--import"), QStringLiteral("new.reg")});
+    EXPECT_EQ(import.status, 1);
+    EXPECT_EQ(import.error, QStringLiteral("galerix: Cannot write the settings store %1: the folder %2 is "
+                                           "read-only; nothing was imported\n")
+                                .arg(storePath(), folder)
+                                .toUtf8());
+    EXPECT_EQ(readBytes(storePath()), storeBefore);
+}
+
+TEST_F(ProcessTest, ASpecialFileAtTheStoresPlaceIsRefusedAtOnce)
+{
+    QDir().mkpath(path("config/galerix"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(storePath()).constData(), 0600), 0);
+    for (const QStringList &arguments : {QStringList{QStringLiteral("--list-schemes")},
+                                         QStringList{QStringLiteral("--export"), QStringLiteral("-")},
+                                         QStringList{QStringLiteral("--generate")}}) {
+        const Result result = run(arguments);
+        EXPECT_EQ(result.status, 1) << arguments.join(u' ').toStdString();
+        EXPECT_THAT(result.error.toStdString(), HasSubstr("it is not a regular file"));
+        EXPECT_TRUE(result.output.isEmpty());
+    }
+    EXPECT_EQ(QFileInfo(storePath()).isFile(), false); // still the FIFO
+}
+
+// Reads a FIFO while the program writes it, as a shell's reader would.
+class FifoReader
+{
+public:
+    explicit FifoReader(const QString &fifo)
+    {
+        m_cat.start(QStringLiteral("cat"), {fifo});
+        EXPECT_TRUE(m_cat.waitForStarted());
+    }
+    QByteArray Read()
+    {
+        EXPECT_TRUE(m_cat.waitForFinished(60000));
+        return m_cat.readAllStandardOutput();
+    }
+
+private:
+    QProcess m_cat;
+};
+
+TEST_F(ProcessTest, FifosAndDevicesAreWrittenIntoAndNeverReplaced)
+{
+    storeDefaultScheme(*std::make_unique<Registry>(storePath()), path("Web/"), path("Web/Fotos/"));
+    const QString fifo = path("page.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+    FifoReader reader(fifo);
+    const Result generate = run({QStringLiteral("--generate"), QStringLiteral("--output"), fifo});
+    EXPECT_EQ(generate.status, 0) << generate.error.toStdString();
+    EXPECT_EQ(reader.Read(), DefaultPage);
+
+    FifoReader exportReader(fifo);
+    const Result exported = run({QStringLiteral("--export"), fifo});
+    EXPECT_EQ(exported.status, 0) << exported.error.toStdString();
+    EXPECT_TRUE(exportReader.Read().startsWith("\xff\xfeW\0i\0n\0"));
+
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A device that takes everything, and one that is always full. Root makes
+    // its own in the test's folder rather than risk the system's.
+    QString null = QStringLiteral("/dev/null");
+    QString full = QStringLiteral("/dev/full");
+    if (::geteuid() == 0) {
+        null = path("null");
+        full = path("full");
+        ASSERT_EQ(::mknod(QFile::encodeName(null).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+        ASSERT_EQ(::mknod(QFile::encodeName(full).constData(), S_IFCHR | 0666, makedev(1, 7)), 0);
+    }
+    const Result toNull = run({QStringLiteral("--generate"), QStringLiteral("--output"), null});
+    EXPECT_EQ(toNull.status, 0) << toNull.error.toStdString();
+    const Result toFull = run({QStringLiteral("--export"), full});
+    EXPECT_EQ(toFull.status, 1);
+    EXPECT_EQ(toFull.error, QStringLiteral("galerix: cannot write '%1': %2\n")
+                                .arg(full, QString::fromLocal8Bit(std::strerror(ENOSPC)))
+                                .toUtf8());
+    for (const QString &device : {null, full}) {
+        ASSERT_EQ(::stat(QFile::encodeName(device).constData(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode)) << device.toStdString();
     }
 }
 

@@ -1,16 +1,21 @@
 #include "ui/main/TMainForm.h"
 
 #include "app/ErrorReport.h"
+#include "app/OpenStore.h"
 #include "dirtree/DirTree.h"
 #include "generator/PageGenerator.h"
 #include "platform/Registry.h"
 #include "schemes/SchemeLayout.h"
 #include "schemes/SchemeStore.h"
 #include "tests/platform/FakeVolumes.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "ui/dlg/TGetStringDlg.h"
 #include "ui/result/TResultForm.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -67,9 +72,10 @@ protected:
         QLocale::setDefault(QLocale::c());
     }
 
-    void Start()
+    // Opens the store as start-up does, unless the test brings its own.
+    void Start(std::unique_ptr<Registry> store = nullptr)
     {
-        registry = std::make_unique<Registry>(Registry::defaultDatabasePath());
+        registry = store ? std::move(store) : std::make_unique<Registry>(Registry::defaultDatabasePath());
         form = std::make_unique<TMainForm>(*registry, generator, fake.Sources());
         form->FormCreate();
         result = std::make_unique<TResultForm>(HtmlViewFactory{});
@@ -344,6 +350,81 @@ TEST_F(MainFormTest, AStartUpErrorIsReportedAndTheSchemesAreListed)
     EXPECT_EQ(errors, QStringList{QStringLiteral("Invalid data type for 'Group'")}); // no "." after a quote
     ASSERT_EQ(form->ComboBox1->count(), 1);
     EXPECT_EQ(form->ComboBox1->itemText(0), QStringLiteral("Fotos"));
+}
+
+TEST_F(MainFormTest, AStoreThatCannotBeOpenedIsToldOnceAndTheWindowsWorkWithoutIt)
+{
+    MakeGallery();
+    const QString storePath = Registry::defaultDatabasePath();
+    QDir().mkpath(QFileInfo(storePath).absolutePath());
+    const QByteArray foreign(3000, 'z');
+    {
+        QFile file(storePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(foreign);
+    }
+
+    Start(openStore(storePath));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("El almacén de configuración %1 está dañado").arg(storePath)))
+        << qPrintable(errors[0]);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("plantillas predeterminadas")));
+    EXPECT_EQ(form->DefTextPairs->toPlainText(), layout::DefaultDefinition.toString());
+
+    SetSimpleTemplates();
+    form->selectPath(SchemeTree::Base, base);
+    form->selectPath(SchemeTree::Examined, examined);
+    form->Button1Click();
+    form->Button1Click();
+
+    EXPECT_EQ(errors.size(), 1) << qPrintable(errors.join(u'\n'));
+    ASSERT_EQ(messages.size(), 1) << qPrintable(messages.join(u'\n'));
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("El esquema no se pudo guardar"))) << qPrintable(messages[0]);
+    EXPECT_TRUE(result->isVisible());
+    EXPECT_TRUE(result->editorText().contains(QStringLiteral("P:Fotos/b.gif")));
+
+    QFile file(storePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), foreign);
+    EXPECT_EQ(QDir(QFileInfo(storePath).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("registry.db")});
+}
+
+TEST_F(MainFormTest, AStoreInAReadOnlyFolderLoadsItsSchemesAndRefusesWritesNamingTheFolder)
+{
+    MakeGallery();
+    {
+        Registry store(Registry::defaultDatabasePath());
+        store.writeString(layout::schemeKey(u"") + QStringLiteral("\\Tags"), u"StartBody",
+                          QStringLiteral("<guardado>"));
+        store.writeString(layout::listKey(), u"1", QStringLiteral("Fotos"));
+        store.createKey(layout::schemeKey(u"Fotos"));
+    }
+    const QString folder = QFileInfo(Registry::defaultDatabasePath()).absolutePath();
+    ReadOnlyFolder readOnly(folder);
+    if (!readOnly.Ready())
+        GTEST_SKIP() << readOnly.Skipped().toStdString();
+
+    Start(openStore(Registry::defaultDatabasePath()));
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    EXPECT_EQ(form->StartBody->toPlainText(), QStringLiteral("<guardado>"));
+    ASSERT_EQ(form->ComboBox1->count(), 1);
+    EXPECT_EQ(form->ComboBox1->itemText(0), QStringLiteral("Fotos"));
+
+    form->selectPath(SchemeTree::Base, base);
+    form->selectPath(SchemeTree::Examined, examined);
+    form->Button1Click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("la carpeta %1 es de solo lectura").arg(folder)))
+        << qPrintable(messages[0]);
+    EXPECT_TRUE(result->isVisible());
+
+    AnswerNameDialog(QStringLiteral("Nuevo"));
+    form->Button3Click();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("la carpeta %1 es de solo lectura").arg(folder)))
+        << qPrintable(errors[0]);
+    EXPECT_EQ(form->ComboBox1->count(), 1);
 }
 
 TEST_F(MainFormTest, ClosingTheMainWindowEndsTheProgramWithoutStoring)
