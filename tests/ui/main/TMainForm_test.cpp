@@ -4,6 +4,7 @@
 #include "app/OpenStore.h"
 #include "dirtree/DirTree.h"
 #include "generator/PageGenerator.h"
+#include "platform/Messages.h"
 #include "platform/Registry.h"
 #include "schemes/SchemeLayout.h"
 #include "schemes/SchemeStore.h"
@@ -306,6 +307,44 @@ TEST_F(MainFormTest, NewSwitchAndDeleteSchemes)
     EXPECT_FALSE(registry->keyExists(layout::schemeKey(u"Fotos")));
     EXPECT_FALSE(registry->valueExists(layout::listKey(), u"1"));
     EXPECT_EQ(Stored(u"", u"Tags", u"StartBody"), QStringLiteral("<body>"));
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+}
+
+TEST_F(MainFormTest, PastedNamesNeitherEndInHalfACharacterNorHoldLineBreaks)
+{
+    const QString emoji = QString::fromUcs4(U"\U0001F4F7");
+    Start();
+    auto pasteIntoDialog = [this](const QString &typed, const QString &pasted) {
+        dialog->setModalRunner([typed, pasted](TGetStringDlg &dlg) {
+            dlg.Edit1->clear();
+            QTest::keyClicks(dlg.Edit1, typed);
+            dlg.Edit1->insert(pasted);
+            return int(TGetStringDlg::mrOk);
+        });
+    };
+
+    pasteIntoDialog(QString(126, u'x'), emoji + QStringLiteral("zz"));
+    form->Button3Click();
+    const QString name = QString(126, u'x') + emoji;
+    ASSERT_EQ(form->ComboBox1->count(), 1);
+    EXPECT_EQ(form->ComboBox1->itemText(0), name);
+    form->ComboBox1->setCurrentIndex(0);
+    form->Button4Click();
+    EXPECT_EQ(form->ComboBox1->count(), 0);
+
+    pasteIntoDialog(QStringLiteral("Fotos"), QStringLiteral("\nViejas"));
+    form->Button3Click();
+    EXPECT_EQ(messages, QStringList{msg::schemeNameControl()});
+    EXPECT_EQ(form->ComboBox1->count(), 0);
+
+    // Nothing of either comes back at the next start.
+    form.reset();
+    result.reset();
+    registry.reset();
+    Start();
+    EXPECT_EQ(form->ComboBox1->count(), 0);
+    EXPECT_TRUE(registry->values(layout::listKey()).isEmpty());
+    EXPECT_TRUE(registry->subkeys(layout::schemeKey(u"")).filter(QStringLiteral("x")).isEmpty());
     EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
 }
 
