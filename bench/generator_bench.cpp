@@ -1,7 +1,7 @@
 // The page run over a directory of 100,000 pictures (half .gif, half .jpg)
 // against a bare listing of the same directory: readdir and stat of every
 // entry, keeping names, sizes and times. Prints both and their ratio; the
-// page run should cost at most 1.5 times the bare listing. Directories:
+// page run should cost at most 1.3 times the bare listing. Directories:
 // ASCII names (with a full template, and with one that needs no sizes or
 // times), accented names that share a beginning, accented names that do not.
 //
@@ -210,7 +210,7 @@ public:
                 return found == run.counters.end() ? 0.0 : double(found->second);
             };
             std::snprintf(line, sizeof line,
-                          "%-20s page run %8.1f ms, bare listing %8.1f ms: ratio %.2f (CPU %.2f), goal 1.50",
+                          "%-20s page run %8.1f ms, bare listing %8.1f ms: ratio %.2f (CPU %.2f), goal 1.30",
                           run.run_name.function_name.c_str(), counter("page_ms"), counter("listing_ms"),
                           counter("ratio"), counter("cpu_ratio"));
             m_lines.emplace_back(line);

@@ -117,10 +117,24 @@ void RegionalFormats::appendFileTime(QString &out, qint64 secondsSinceEpoch) con
     // localtime_r rather than QDateTime: without TZ set, each QDateTime
     // conversion looks at the system's zone file again, which costs a page
     // of 100,000 pictures a third of a second.
-    const std::time_t t = static_cast<std::time_t>(secondsSinceEpoch);
+    // Pictures of one folder were mostly written within the same minutes:
+    // the zone's offset is looked up once per minute, not per file.
     std::tm local{};
-    if (!::localtime_r(&t, &local))
-        return;
+    const qint64 minute = secondsSinceEpoch - ((secondsSinceEpoch % 60) + 60) % 60;
+    if (m_hasMinute && minute == m_minute) {
+        local = m_minuteTm;
+        local.tm_sec = int(secondsSinceEpoch - minute);
+    } else {
+        const std::time_t t = static_cast<std::time_t>(secondsSinceEpoch);
+        if (!::localtime_r(&t, &local))
+            return;
+        // Zones whose minutes do not begin with the epoch's (offsets of odd
+        // seconds in old local mean times, zones that count leap seconds)
+        // are looked up every time.
+        m_hasMinute = local.tm_sec == int(secondsSinceEpoch - minute);
+        m_minute = minute;
+        m_minuteTm = local;
+    }
     const QDate date(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
     // A leap second (tm_sec 60) is shown as the last second of its minute.
     const QTime time(local.tm_hour, local.tm_min, qMin(local.tm_sec, 59));

@@ -6,6 +6,7 @@
 #include <QTime>
 
 #include <array>
+#include <ctime>
 
 namespace galerix {
 
@@ -48,6 +49,10 @@ private:
     // Files of one directory often share their day.
     mutable QDate m_lastDate;
     mutable QString m_lastDateText;
+    // The local time of the start of the last minute a file time fell in.
+    mutable bool m_hasMinute = false;
+    mutable qint64 m_minute = 0;
+    mutable std::tm m_minuteTm{};
 };
 
 } // namespace galerix

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <thread>
+
 namespace galerix {
 
 namespace {
@@ -57,6 +59,60 @@ void reserveFromSize(PictureListing &listing, int fd)
     listing.Jpg.reserve(bound);
 }
 
+// Stats one run of entries: takes size and time where wanted, and marks in
+// `keep` whether the entry is a regular file (a link is followed to its
+// target; a dangling link fails).
+void statRange(int dirFd, std::vector<FileRecord> &records, const std::vector<bool> &looks,
+               bool wantDetails, std::vector<char> &keep, std::size_t begin, std::size_t end)
+{
+    for (std::size_t i = begin; i < end; ++i) {
+        if (!looks[i])
+            continue;
+        struct stat st;
+        if (::fstatat(dirFd, records[i].Name.constData(), &st, 0) != 0 || !S_ISREG(st.st_mode)) {
+            keep[i] = 0;
+            continue;
+        }
+        if (wantDetails) {
+            records[i].Size = static_cast<qint64>(st.st_size);
+            records[i].Time = static_cast<qint64>(st.st_mtim.tv_sec);
+        }
+    }
+}
+
+// Asking the file system for each entry is most of a listing's time, and
+// the lookups of one directory run side by side on the machine's cores.
+void statEntries(int dirFd, std::vector<FileRecord> &records, const std::vector<bool> &looks,
+                 bool wantDetails)
+{
+    constexpr std::size_t MinPerThread = 2048;
+    const std::size_t n = records.size();
+    std::vector<char> keep(n, 1);
+    const std::size_t cores = qMax(1u, std::thread::hardware_concurrency());
+    const std::size_t threads = qMin<std::size_t>(qMin<std::size_t>(cores, 8), qMax<std::size_t>(1, n / MinPerThread));
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    const std::size_t chunk = (n + threads - 1) / threads;
+    for (std::size_t t = 1; t < threads; ++t) {
+        const std::size_t begin = qMin(n, t * chunk);
+        const std::size_t end = qMin(n, begin + chunk);
+        helpers.emplace_back([&, begin, end] { statRange(dirFd, records, looks, wantDetails, keep, begin, end); });
+    }
+    statRange(dirFd, records, looks, wantDetails, keep, 0, qMin(n, chunk));
+    for (std::thread &helper : helpers)
+        helper.join();
+
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (keep[i]) {
+            if (kept != i)
+                records[kept] = std::move(records[i]);
+            ++kept;
+        }
+    }
+    records.resize(kept);
+}
+
 } // namespace
 
 PictureListing ListPictures(const QByteArray &nativeDirectory, FileDetails details)
@@ -67,6 +123,8 @@ PictureListing ListPictures(const QByteArray &nativeDirectory, FileDetails detai
         return listing;
 
     reserveFromSize(listing, reader.fd());
+    const bool wantDetails = details == FileDetails::SizesAndTimes;
+    std::vector<bool> gifLooks, jpgLooks; // whether stat() must settle the entry
 
     DirectoryReader::Entry entry;
     while (reader.next(entry)) {
@@ -79,19 +137,13 @@ PictureListing ListPictures(const QByteArray &nativeDirectory, FileDetails detai
             continue; // directory, socket, FIFO, device
 
         FileRecord record;
-        if (mustLook || details == FileDetails::SizesAndTimes) {
-            struct stat st;
-            // Follows a link to its target; a dangling link fails here.
-            if (::fstatat(reader.fd(), entry.name, &st, 0) != 0 || !S_ISREG(st.st_mode))
-                continue;
-            if (details == FileDetails::SizesAndTimes) {
-                record.Size = static_cast<qint64>(st.st_size);
-                record.Time = static_cast<qint64>(st.st_mtim.tv_sec);
-            }
-        }
         record.Name = QByteArray(entry.name, static_cast<qsizetype>(entry.length));
-        (kind == Kind::Gif ? listing.Gif : listing.Jpg).push_back(std::move(record));
+        const bool gif = kind == Kind::Gif;
+        (gif ? listing.Gif : listing.Jpg).push_back(std::move(record));
+        (gif ? gifLooks : jpgLooks).push_back(mustLook || wantDetails);
     }
+    statEntries(reader.fd(), listing.Gif, gifLooks, wantDetails);
+    statEntries(reader.fd(), listing.Jpg, jpgLooks, wantDetails);
     return listing;
 }
 

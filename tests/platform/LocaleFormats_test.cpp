@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <string>
+
 #include <cstdlib>
 #include <ctime>
 
@@ -75,6 +78,55 @@ TEST(FileTime, IsLocalTimeAsDateAndTime)
     else
         qunsetenv("TZ");
     ::tzset();
+}
+
+// Sets TZ for the life of the object.
+class ZoneScope
+{
+public:
+    explicit ZoneScope(const char *zone)
+        : m_had(qEnvironmentVariableIsSet("TZ"))
+        , m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", zone);
+        ::tzset();
+    }
+    ~ZoneScope()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
+TEST(FileTime, ManyTimesInARowReadAsEachAlone)
+{
+    // Neighbours across a change of clocks, around the epoch, in a century of
+    // odd-second offsets, and in a zone that counts leap seconds.
+    const qint64 times[] = {1699163940, 1699163999, 1699164000, 1699164001, 1699164059, 1699164060,
+                            -61, -60, -59, -1, 0, 1,
+                            -3000000000LL, -2999999999LL, -2999999990LL,
+                            1700000000, 1700000001, 1700000039, 1700000040, 1700000041};
+    for (const char *zone : {"America/New_York", "right/America/New_York", "Asia/Kolkata"}) {
+        ZoneScope scope(zone);
+        const RegionalFormats inARow(us);
+        for (const qint64 t : times) {
+            SCOPED_TRACE(std::string(zone) + " " + std::to_string(t));
+            EXPECT_EQ(inARow.fileTime(t), RegionalFormats(us).fileTime(t));
+        }
+    }
+    ZoneScope scope("America/New_York");
+    const RegionalFormats formats(us);
+    EXPECT_EQ(formats.fileTime(1699163999), QStringLiteral("11/5/23 1:59:59 AM"));
+    EXPECT_EQ(formats.fileTime(1699164000), QStringLiteral("11/5/23 1:00:00 AM"));
+    EXPECT_EQ(formats.fileTime(-2999999999LL), QStringLiteral("12/7/74 1:43:59 PM"));
+    EXPECT_EQ(formats.fileTime(-59), QStringLiteral("12/31/69 6:59:01 PM"));
 }
 
 } // namespace

@@ -91,6 +91,34 @@ TEST_F(Listing, NamesOnlyListsTheSameFiles)
     EXPECT_EQ(sortedNames(names.Jpg), sortedNames(full.Jpg));
 }
 
+TEST(ListPictures, AFolderOfThousandsIsStatedWhole)
+{
+    // Big enough to be looked at on several cores: every entry keeps its own
+    // size and time, and links that lead nowhere still drop out.
+    PictureDir dir;
+    constexpr int Count = 9000;
+    for (int i = 0; i < Count; ++i) {
+        const QByteArray name = QByteArray::number(i) + (i % 2 ? ".gif" : ".jpg");
+        if (i % 1000 == 7)
+            dir.symlink("missing-" + name, name);
+        else if (i % 1000 == 8)
+            dir.symlink(QByteArray::number(i - 2) + ".jpg", name); // to the file two before
+        else
+            dir.file(name, i, 1600000000 + i);
+    }
+
+    const PictureListing listing = ListPictures(dir.path());
+    EXPECT_EQ(listing.Gif.size() + listing.Jpg.size(), std::size_t(Count - 9));
+    for (const auto *files : {&listing.Gif, &listing.Jpg}) {
+        for (const FileRecord &file : *files) {
+            const int i = file.Name.left(file.Name.indexOf('.')).toInt();
+            const int target = i % 1000 == 8 ? i - 2 : i;
+            ASSERT_EQ(file.Size, target) << file.Name.constData();
+            ASSERT_EQ(file.Time, 1600000000 + target) << file.Name.constData();
+        }
+    }
+}
+
 TEST(ListPictures, MissingDirectoryGivesNothing)
 {
     PictureDir dir;
