@@ -360,7 +360,13 @@ void TMainForm::Button1Click()
         m_generator.setRelativePrefix(RelativePath(ProperPathName(base), ProperPathName(examined)));
         if (!m_resultForm)
             return;
-        m_generator.WritePage(templates(), examined, m_resultForm->outputLines());
+        m_resultForm->beginPage();
+        try {
+            m_generator.WritePage(templates(), examined, m_resultForm->outputLines());
+        } catch (...) {
+            m_resultForm->abandonPage();
+            throw;
+        }
         m_resultForm->ShowResult();
     });
 }

@@ -1,0 +1,196 @@
+// "&Generar" over a directory of 100,000 pictures, from the click to the
+// result window shown and painted with the page in its code view, against a
+// bare listing of the same directory (readdir and stat). Prints the whole
+// time, its parts (the page run, filling the code view, the first paint) and
+// the peak memory of the process; the goal is one second to the window.
+//
+//   generate_window_bench [--benchmark_filter=...]   (Release or RelWithDebInfo build)
+//
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise
+// (xvfb-run with QT_QPA_PLATFORM=xcb gives a real X server).
+
+#include "generator/PageGenerator.h"
+#include "generator/TemplateSet.h"
+#include "platform/Registry.h"
+#include "platform/Volumes.h"
+#include "schemes/SchemeControls.h"
+#include "ui/main/TMainForm.h"
+#include "ui/result/TResultForm.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int PictureCount = 100000;
+
+double wallMs()
+{
+    timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// A home with a web folder and 100,000 pictures below it, and its own store.
+class Setting
+{
+public:
+    Setting()
+    {
+        m_base = m_dir.path() + QStringLiteral("/web/");
+        m_pictures = m_base + QStringLiteral("Fotos/");
+        ::mkdir(QFile::encodeName(m_base).constData(), 0755);
+        ::mkdir(QFile::encodeName(m_pictures).constData(), 0755);
+        const QByteArray pictures = QFile::encodeName(m_pictures);
+        for (int i = 0; i < PictureCount; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "Vacaciones %06d.%s", i, i % 2 ? "gif" : "jpg");
+            const int fd = ::open((pictures + name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/config")));
+        qputenv("HOME", QFile::encodeName(m_dir.path()));
+    }
+    const QString &base() const { return m_base; }
+    const QString &pictures() const { return m_pictures; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_base;
+    QString m_pictures;
+};
+
+Setting &setting()
+{
+    static Setting s;
+    return s;
+}
+
+void bareListing(const QByteArray &path)
+{
+    struct Entry { std::string name; long long size, time; };
+    std::vector<Entry> entries;
+    DIR *dir = ::opendir(path.constData());
+    while (const dirent *d = ::readdir(dir)) {
+        struct stat st;
+        if (::fstatat(::dirfd(dir), d->d_name, &st, 0) == 0)
+            entries.push_back({d->d_name, st.st_size, st.st_mtim.tv_sec});
+    }
+    ::closedir(dir);
+    benchmark::DoNotOptimize(entries.data());
+}
+
+void setTemplates(galerix::TMainForm &form)
+{
+    form.StartBody->setPlainText(QStringLiteral("<html><body>\n<h1>Fotos del $DATE</h1>\n<table>"));
+    form.EndBody->setPlainText(QStringLiteral("</table>\n<p>$TIME</p>\n</body></html>"));
+    form.StartGroup1->setPlainText(QStringLiteral("<tr class=\"par\">"));
+    form.EndGroup1->setPlainText(QStringLiteral("</tr>"));
+    form.StartGroup2->setPlainText(QStringLiteral("<tr class=\"impar\">"));
+    form.EndGroup2->setPlainText(QStringLiteral("</tr>"));
+    form.MiddleThumbnail->setPlainText(QStringLiteral("  "));
+    const QString entry = QStringLiteral(
+        "<td><a href=\"$FILE\"><img src=\"$FILE\" alt=\"$NAME\"></a><br>"
+        "$NAME, $KSIZE KB ($SIZE bytes), $TIME, #$NUMB</td>");
+    form.DefTextPairs->setPlainText(entry);
+    form.DefTextNones->setPlainText(entry);
+    form.setGroupSize(4);
+}
+
+void BM_GenerateToWindow(benchmark::State &state)
+{
+    Setting &s = setting();
+    galerix::Registry registry(galerix::Registry::defaultDatabasePath());
+    galerix::PageGenerator generator;
+    galerix::TMainForm form(registry, generator, galerix::VolumeSources{});
+    form.FormCreate();
+    galerix::TResultForm result(galerix::HtmlViewFactory{});
+    result.setBasePathSource([&form] { return form.selectedPath(galerix::SchemeTree::Base); });
+    form.setResultForm(&result);
+    form.show();
+    setTemplates(form);
+    form.selectPath(galerix::SchemeTree::Base, s.base());
+    form.selectPath(galerix::SchemeTree::Examined, s.pictures());
+    QApplication::processEvents();
+
+    double total = 0, listing = 0, page = 0, fill = 0;
+    bool listingFirst = true;
+    for (auto _ : state) {
+        result.hide();
+        QApplication::processEvents();
+        const double start = wallMs();
+        auto timeListing = [&] {
+            const double w = wallMs();
+            bareListing(QFile::encodeName(s.pictures()));
+            listing += wallMs() - w;
+        };
+        if (listingFirst)
+            timeListing();
+        const double click = wallMs();
+        form.Button1Click();
+        // The window counts as there once it has painted its code view.
+        QApplication::processEvents();
+        result.Memo1->viewport()->repaint();
+        const double shown = wallMs();
+        total += shown - click;
+        if (!listingFirst)
+            timeListing();
+        listingFirst = !listingFirst;
+
+        // The parts, each again on its own.
+        galerix::OutputLines out;
+        double w = wallMs();
+        generator.WritePage(form.templates(), s.pictures(), out);
+        page += wallMs() - w;
+        w = wallMs();
+        result.Memo1->setPlainText(out.text());
+        fill += wallMs() - w;
+        state.SetIterationTime((wallMs() - start) / 1e3);
+    }
+    const double n = double(state.iterations());
+    state.counters["click_to_window_ms"] = total / n;
+    state.counters["page_run_ms"] = page / n;
+    state.counters["code_view_fill_ms"] = fill / n;
+    state.counters["bare_listing_ms"] = listing / n;
+    rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024;
+    std::printf("\nclick to window %.0f ms (goal 1000), of which page run %.0f ms and code view %.0f ms; "
+                "bare listing %.0f ms; peak %.0f MB\n",
+                total / n, page / n, fill / n, listing / n, double(usage.ru_maxrss) / 1024);
+}
+
+BENCHMARK(BM_GenerateToWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    setting(); // the pictures and the store's place, before anything reads them
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
