@@ -73,14 +73,19 @@ WrittenFile writeFileReplacing(const QString &path, const QByteArray &data)
     const int fd = createTemporaryBeside(directory, QFile::encodeName(info.fileName()), tempPath);
     if (fd < 0)
         cannotCreate(path);
-    struct stat st;
-    const bool written = writeAll(fd, data) && ::fstat(fd, &st) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(tempPath.constData(), target.constData()) != 0) {
+    const bool written = writeAll(fd, data);
+    if (!written || ::rename(tempPath.constData(), target.constData()) != 0) {
+        ::close(fd);
         ::unlink(tempPath.constData());
         cannotCreate(path);
     }
-    return WrittenFile{path, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size)};
+    // Taken after the rename, which changes the file's status time.
+    struct stat st;
+    const bool known = ::fstat(fd, &st) == 0;
+    if (::close(fd) != 0 || !known)
+        cannotCreate(path);
+    return WrittenFile{path, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                       qint64(st.st_ctim.tv_sec), qint64(st.st_ctim.tv_nsec)};
 }
 
 void saveUserFile(const QString &path, const QByteArray &data)
@@ -99,7 +104,8 @@ bool deleteWrittenFile(const WrittenFile &file)
     const QByteArray native = QFile::encodeName(file.path);
     struct stat st;
     if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || quint64(st.st_dev) != file.device
-        || quint64(st.st_ino) != file.inode || qint64(st.st_size) != file.size)
+        || quint64(st.st_ino) != file.inode || qint64(st.st_size) != file.size
+        || qint64(st.st_ctim.tv_sec) != file.changedSeconds || qint64(st.st_ctim.tv_nsec) != file.changedNanoseconds)
         return false;
     return ::unlink(native.constData()) == 0;
 }

@@ -23,6 +23,10 @@ struct WrittenFile
     quint64 device = 0;
     quint64 inode = 0;
     qint64 size = -1;
+    // The status change time: a file written anew, even one that took the
+    // freed inode number, has another.
+    qint64 changedSeconds = 0;
+    qint64 changedNanoseconds = 0;
 
     bool isEmpty() const { return path.isEmpty(); }
 };
@@ -41,7 +45,8 @@ WrittenFile writeFileReplacing(const QString &path, const QByteArray &data);
 void saveUserFile(const QString &path, const QByteArray &data);
 
 // Deletes the file written, only while it is still that file (the same
-// inode and size, not a link); a file the user put in its place is theirs.
+// inode, size and status change time, not a link); a file the user put in
+// its place, or wrote into, is theirs.
 // Gives whether a file was deleted; every failure is silent.
 bool deleteWrittenFile(const WrittenFile &file);
 
