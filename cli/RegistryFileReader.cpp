@@ -187,6 +187,9 @@ QString keyPath(QStringView written, int line)
         inside = namesEqual(parts[i + 1], root[i]);
     if (!inside)
         fault(line, msg::regKeyOutside().arg(written));
+    const qsizetype depth = parts.size() - 1;
+    if (depth > MaxRegistryKeyDepth)
+        fault(line, msg::regKeyTooDeep().arg(depth));
     QStringList names;
     for (qsizetype i = 1; i < parts.size(); ++i) {
         if (parts[i].isEmpty())
