@@ -174,7 +174,7 @@ inline QString regValueBeforeKey() { return QStringLiteral("a value comes before
 inline QString regValueAfterDeletion() { return QStringLiteral("a value follows the deletion of key %1"); }
 inline QString regBadLine() { return QStringLiteral("this line is neither a key nor a value: '%1'"); }
 inline QString regUnclosedQuote() { return QStringLiteral("a quoted text does not end"); }
-inline QString regBadEscape() { return QStringLiteral("'\\%1' in a quoted text: only \\\\ and \\\" may follow a backslash"); }
+inline QString regBadEscape() { return QStringLiteral("'\\%1' in a quoted text: a backslash may only begin \\\\, \\\", \\r, \\n or \\0"); }
 inline QString regNoEquals() { return QStringLiteral("'=' expected after the value name"); }
 inline QString regTrailingText() { return QStringLiteral("unexpected text after the value: '%1'"); }
 inline QString regValueNameTooLong() { return QStringLiteral("value name longer than 16383 characters"); }

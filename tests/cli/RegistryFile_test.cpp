@@ -318,6 +318,7 @@ TEST(RegistryFileRefusal, MalformedLinesAreReportedAtTheirLine)
         {"\"Start\\Body\"=\"x\"", 4, "'\\B' in a quoted text"},
         {"\"StartBody\" \"x\"", 4, "'=' expected after the value name"},
         {"\"StartBody\"=\"C:\\web\"", 4, "'\\w' in a quoted text"},
+        {"\"StartBody\"=\"a\\tb\"", 4, "'\\t' in a quoted text: a backslash may only begin \\\\, \\\", \\r, \\n or \\0"},
         {"\"StartBody\"=\"x\" y", 4, "unexpected text after the value: ' y'"},
         {"\"StartBody\"=x", 4, "unrecognised value data 'x'"},
         {"\"StartBody\"=dword:123456789", 4, "a dword value needs 1 to 8 hexadecimal digits"},
