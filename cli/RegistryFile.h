@@ -53,9 +53,12 @@ struct RegistryFileChange
 // "REGEDIT4", in UTF-16LE or UTF-8, with or without a byte-order mark. Text
 // values (hex(1), hex(2), hex(7)) are UTF-16LE in the first format and 8-bit
 // text, taken as UTF-8, in the second; one terminating zero character of a
-// hex(1) or hex(2) value is not part of the text. Raises RegistryFileError
-// at the first fault, a key outside the program's key included, so that a
-// file is either read whole or not at all.
+// hex(1) or hex(2) value is not part of the text. In quoted names and texts
+// a backslash begins \\ or \", or \r, \n or \0 for a carriage return, a
+// line feed or a zero character, as Wine's registry editor writes line
+// breaks; any other is a fault. Raises RegistryFileError at the first
+// fault, a key outside the program's key or more than 512 levels below the
+// hive included, so that a file is either read whole or not at all.
 QList<RegistryFileChange> parseRegistryFile(const QByteArray &bytes);
 
 // Applies the changes in order as one transaction of the store: all of them

@@ -118,6 +118,26 @@ QStringView trimmedBlanks(QStringView text)
     return text;
 }
 
+// The character that a backslash and `c` stand for in a quoted text. Wine's
+// registry editor writes line breaks as \r and \n where other editors turn
+// the text into hex(1) data; \0 is the zero character such a text may hold.
+QChar unescaped(QChar c, int line)
+{
+    switch (c.unicode()) {
+    case u'\\':
+    case u'"':
+        return c;
+    case u'r':
+        return u'\r';
+    case u'n':
+        return u'\n';
+    case u'0':
+        return QChar(0);
+    default:
+        fault(line, msg::regBadEscape().arg(c));
+    }
+}
+
 // A quoted text from position `pos` (on its opening quote); `pos` ends after
 // the closing quote.
 QString readQuoted(QStringView text, qsizetype &pos, int line)
@@ -132,10 +152,7 @@ QString readQuoted(QStringView text, qsizetype &pos, int line)
         if (c == u'\\') {
             if (pos + 1 >= text.size())
                 break;
-            const QChar next = text[++pos];
-            if (next != u'\\' && next != u'"')
-                fault(line, msg::regBadEscape().arg(next));
-            result.append(next);
+            result.append(unescaped(text[++pos], line));
             continue;
         }
         result.append(c);
@@ -187,6 +204,9 @@ QString keyPath(QStringView written, int line)
         inside = namesEqual(parts[i + 1], root[i]);
     if (!inside)
         fault(line, msg::regKeyOutside().arg(written));
+    const qsizetype depth = parts.size() - 1;
+    if (depth > MaxRegistryKeyDepth)
+        fault(line, msg::regKeyTooDeep().arg(depth));
     QStringList names;
     for (qsizetype i = 1; i < parts.size(); ++i) {
         if (parts[i].isEmpty())

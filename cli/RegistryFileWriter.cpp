@@ -80,26 +80,14 @@ public:
     QString run()
     {
         m_out = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n");
-        Registry::Transaction snapshot(m_registry, Registry::Transaction::Kind::Read);
-        const auto root = m_registry.spelledPath(layout::RootKey);
-        if (root) {
-            // Depth first, each key before its subkeys, without recursion:
-            // the nesting of keys has no limit.
-            QStringList pending{*root};
-            while (!pending.isEmpty()) {
-                const QString key = pending.takeLast();
-                writeKey(key);
-                const QStringList subkeys = m_registry.subkeys(key);
-                for (qsizetype i = subkeys.size() - 1; i >= 0; --i)
-                    pending.append(key + u'\\' + subkeys[i]);
-            }
-        }
-        snapshot.commit();
+        m_registry.walk(layout::RootKey, [this](const QString &key, const QList<RegistryValue> &values) {
+            writeKey(key, values);
+        });
         return std::move(m_out);
     }
 
 private:
-    void writeKey(const QString &key)
+    void writeKey(const QString &key, const QList<RegistryValue> &values)
     {
         const QString written = QStringLiteral("HKEY_CURRENT_USER\\") + key;
         if (holdsLineBreak(key))
@@ -108,7 +96,7 @@ private:
         m_out += written;
         m_out += u']';
         m_out += Crlf;
-        for (const RegistryValue &value : m_registry.values(key))
+        for (const RegistryValue &value : values)
             writeValue(written, value);
         m_out += Crlf;
     }

@@ -193,11 +193,13 @@ inline QString regKeyOutside() { return QStringLiteral("key %1 is outside HKEY_C
 inline QString regKeyUnclosed() { return QStringLiteral("a key line must end with ']'"); }
 inline QString regKeyEmptyName() { return QStringLiteral("key %1 has an empty name between backslashes"); }
 inline QString regKeyNameTooLong() { return QStringLiteral("key %1 has a name longer than 255 characters"); }
+// %1 the number of key names after HKEY_CURRENT_USER.
+inline QString regKeyTooDeep() { return QStringLiteral("a key may lie at most 512 levels below HKEY_CURRENT_USER; this one lies %1 levels below it"); }
 inline QString regValueBeforeKey() { return QStringLiteral("a value comes before the first key line"); }
 inline QString regValueAfterDeletion() { return QStringLiteral("a value follows the deletion of key %1"); }
 inline QString regBadLine() { return QStringLiteral("this line is neither a key nor a value: '%1'"); }
 inline QString regUnclosedQuote() { return QStringLiteral("a quoted text does not end"); }
-inline QString regBadEscape() { return QStringLiteral("'\\%1' in a quoted text: only \\\\ and \\\" may follow a backslash"); }
+inline QString regBadEscape() { return QStringLiteral("'\\%1' in a quoted text: a backslash may only begin \\\\, \\\", \\r, \\n or \\0"); }
 inline QString regNoEquals() { return QStringLiteral("'=' expected after the value name"); }
 inline QString regTrailingText() { return QStringLiteral("unexpected text after the value: '%1'"); }
 inline QString regValueNameTooLong() { return QStringLiteral("value name longer than 16383 characters"); }

@@ -15,6 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace galerix {
 
 namespace {
@@ -62,6 +65,23 @@ QString savepointSql(const char *verb, int depth)
 bool isStringType(quint32 type)
 {
     return type == RegType::Sz || type == RegType::ExpandSz;
+}
+
+// A path the registry could hold a key at: at most 512 names, none longer
+// than 255 characters.
+bool fitsTheHive(const QStringList &parts)
+{
+    if (parts.size() > MaxRegistryKeyDepth)
+        return false;
+    return std::all_of(parts.begin(), parts.end(),
+                       [](const QString &part) { return part.size() <= MaxRegistryKeyName; });
+}
+
+// The row of a "SELECT name, type, data" of reg_values.
+RegistryValue valueOfRow(const SqliteStatement &statement)
+{
+    return RegistryValue{statement.columnText(0), static_cast<quint32>(statement.columnInt(1)),
+                         statement.columnBlob(2)};
 }
 
 } // namespace
@@ -393,13 +413,11 @@ std::optional<qint64> Registry::findKey(const QStringList &parts) const
 {
     if (parts.isEmpty())
         return HiveTop;
-    if (!m_db)
+    if (!m_db || !fitsTheHive(parts))
         return std::nullopt;
     auto statement = m_db->prepare("SELECT id FROM reg_keys WHERE parent = ?1 AND folded = ?2");
     qint64 id = HiveTop;
     for (const QString &part : parts) {
-        if (part.size() > MaxRegistryKeyName)
-            return std::nullopt;
         statement.reset();
         statement.bind(1, id).bind(2, foldRegistryName(part));
         if (!statement.step())
@@ -428,10 +446,8 @@ bool Registry::keyExists(QStringView path) const
 
 qint64 Registry::createKeyParts(const QStringList &parts, QStringView pathForMessage)
 {
-    for (const QString &part : parts) {
-        if (part.size() > MaxRegistryKeyName)
-            throw Error(msg::failedToCreateKey().arg(pathForMessage));
-    }
+    if (!fitsTheHive(parts))
+        throw Error(msg::failedToCreateKey().arg(pathForMessage));
     auto find = m_db->prepare("SELECT id FROM reg_keys WHERE parent = ?1 AND folded = ?2");
     auto insert = m_db->prepare("INSERT INTO reg_keys(parent, name, folded) VALUES (?1, ?2, ?3)");
     qint64 id = HiveTop;
@@ -454,7 +470,7 @@ qint64 Registry::createKeyParts(const QStringList &parts, QStringView pathForMes
 void Registry::createKey(QStringView path)
 {
     const auto parts = splitRegistryPath(path);
-    if (!parts)
+    if (!parts || !fitsTheHive(*parts))
         throw Error(msg::failedToCreateKey().arg(path));
     requireWritable();
     // Opening an existing key must not need the write lock: a store that
@@ -541,6 +557,54 @@ std::optional<QString> Registry::spelledPath(QStringView path) const
     }
 }
 
+void Registry::walk(QStringView path, const KeyVisitor &visit)
+{
+    Transaction snapshot(*this, Transaction::Kind::Read);
+    const auto top = findKey(path);
+    const auto spelled = spelledPath(path);
+    if (!top || !spelled || !m_db)
+        return;
+    try {
+        walkFrom(*top, *spelled, visit);
+    } catch (const SqliteError &error) {
+        fail(error, Work::Read);
+    }
+    snapshot.commit();
+}
+
+// Depth first without recursion, each key carrying its spelled path down to
+// its subkeys: a chain of keys as deep as the registry allows costs one look
+// at each key, not one walk from the top for each.
+void Registry::walkFrom(qint64 top, const QString &topPath, const KeyVisitor &visit) const
+{
+    auto valuesOf = m_db->prepare("SELECT name, type, data FROM reg_values WHERE key = ?1 ORDER BY id");
+    auto subkeysOf = m_db->prepare("SELECT id, name FROM reg_keys WHERE parent = ?1 ORDER BY folded, name");
+    struct Pending
+    {
+        qint64 id;
+        QString path;
+    };
+    std::vector<Pending> pending{{top, topPath}};
+    while (!pending.empty()) {
+        const Pending key = std::move(pending.back());
+        pending.pop_back();
+
+        QList<RegistryValue> values;
+        valuesOf.reset();
+        valuesOf.bind(1, key.id);
+        while (valuesOf.step())
+            values.append(valueOfRow(valuesOf));
+        visit(key.path, values);
+
+        const auto first = pending.size();
+        subkeysOf.reset();
+        subkeysOf.bind(1, key.id);
+        while (subkeysOf.step())
+            pending.push_back({subkeysOf.columnInt(0), joinRegistryPath(key.path, subkeysOf.columnText(1))});
+        std::reverse(pending.begin() + std::ptrdiff_t(first), pending.end());
+    }
+}
+
 // --- Values -----------------------------------------------------------------
 
 std::optional<qint64> Registry::findValue(qint64 key, const QString &folded) const
@@ -568,9 +632,7 @@ std::optional<RegistryValue> Registry::value(QStringView path, QStringView name)
         statement.bind(1, *key).bind(2, foldRegistryName(name));
         if (!statement.step())
             return std::nullopt;
-        return RegistryValue{statement.columnText(0),
-                             static_cast<quint32>(statement.columnInt(1)),
-                             statement.columnBlob(2)};
+        return valueOfRow(statement);
     } catch (const SqliteError &error) {
         fail(error, Work::Read);
     }
@@ -586,11 +648,8 @@ QList<RegistryValue> Registry::values(QStringView path) const
         auto statement = m_db->prepare(
             "SELECT name, type, data FROM reg_values WHERE key = ?1 ORDER BY id");
         statement.bind(1, *key);
-        while (statement.step()) {
-            result.append(RegistryValue{statement.columnText(0),
-                                        static_cast<quint32>(statement.columnInt(1)),
-                                        statement.columnBlob(2)});
-        }
+        while (statement.step())
+            result.append(valueOfRow(statement));
     } catch (const SqliteError &error) {
         fail(error, Work::Read);
     }

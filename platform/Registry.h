@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -51,6 +52,9 @@ std::optional<QStringList> splitRegistryPath(QStringView path);
 QString joinRegistryPath(QStringView path, QStringView subkey);
 
 inline constexpr qsizetype MaxRegistryKeyName = 255;
+// Keys below the top of the hive, as the registry allows them: a path of at
+// most 512 key names.
+inline constexpr qsizetype MaxRegistryKeyDepth = 512;
 inline constexpr qsizetype MaxRegistryValueName = 16383;
 
 // The hive of the current user: a tree of keys holding typed values, kept in
@@ -114,7 +118,8 @@ public:
     bool keyExists(QStringView path) const;
     // Creates the key and every missing key above it; an existing key stays
     // as it is. Raises "Failed to create key <path>" for a path with an empty
-    // key name or a key name longer than 255 characters.
+    // key name, a key name longer than 255 characters or more than 512 key
+    // names. setValue() refuses the same paths alike.
     void createKey(QStringView path);
     // Removes the key with all keys and values beneath it. False when it was
     // missing. The top of the hive is never removed.
@@ -125,6 +130,13 @@ public:
     // The path as its keys are spelled, without leading backslash; empty when
     // the key does not exist.
     std::optional<QString> spelledPath(QStringView path) const;
+    // Visits the key and every key beneath it, each before its subkeys and
+    // subkeys in the order of subkeys(), with its spelled path and its values
+    // as values() gives them; nothing when the key is missing. Each key is
+    // reached from its parent, never from the top, so the time grows with the
+    // number of keys and values alone. One state of the store throughout.
+    using KeyVisitor = std::function<void(const QString &spelledPath, const QList<RegistryValue> &values)>;
+    void walk(QStringView path, const KeyVisitor &visit);
 
     // Values, in the order they were created (replacing a value keeps its place).
     bool valueExists(QStringView path, QStringView name) const;
@@ -160,6 +172,7 @@ private:
     std::optional<qint64> findKey(QStringView path) const;
     qint64 createKeyParts(const QStringList &parts, QStringView pathForMessage);
     std::optional<qint64> findValue(qint64 key, const QString &folded) const;
+    void walkFrom(qint64 top, const QString &topPath, const KeyVisitor &visit) const;
 
     void beginTransaction(int depth, Transaction::Kind kind);
     void commitTransaction(int depth);

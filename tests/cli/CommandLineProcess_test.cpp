@@ -210,6 +210,29 @@ TEST_F(ProcessTest, RefusedImportChangesNothing)
     EXPECT_FALSE(store.keyExists(QStringLiteral("Environment")));
 }
 
+// A key far deeper than the registry allows would make every later export
+// walk it; it is refused at its line before the store is touched.
+TEST_F(ProcessTest, ImportRefusesKeysDeeperThanTheRegistryAllows)
+{
+    fillRichStore(*std::make_unique<Registry>(storePath()));
+    const QByteArray storeBefore = readBytes(storePath());
+    const QString key = programRegistryKey() + QString(QStringLiteral("\\k")).repeated(20000);
+    writeBytes(path("deep.reg"), utf16le(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                                                        "[%1\\Tags]\r\n\"Group\"=\"1\"\r\n\r\n"
+                                                        "[%2]\r\n\"x\"=\"y\"\r\n")
+                                             .arg(programRegistryKey(), key)));
+
+    const Result result = run({QStringLiteral("--import"), QStringLiteral("deep.reg")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.error, QByteArray("galerix: deep.reg:6: a key may lie at most 512 levels below "
+                                       "HKEY_CURRENT_USER; this one lies 20003 levels below it; "
+                                       "nothing was imported\n"));
+    EXPECT_EQ(readBytes(storePath()), storeBefore);
+    Registry store(storePath(), Registry::Access::ReadOnly);
+    EXPECT_EQ(store.readString(rootKey(QStringLiteral("Tags")), QStringLiteral("Group"), QString()), QString());
+    EXPECT_FALSE(store.keyExists(rootKey(QStringLiteral("k"))));
+}
+
 TEST_F(ProcessTest, UsageHelpAndVersion)
 {
     const Result help = run({QStringLiteral("--help")});

@@ -107,6 +107,32 @@ TEST_F(RegistryFileTest, LongDataIsWrappedWithinEightyColumns)
     EXPECT_EQ(changes[1].data, QByteArray(300, '\x5a'));
 }
 
+// A chain of keys down to the deepest level the registry allows, with a
+// sibling after it: each key once, in order, and back again unchanged.
+TEST_F(RegistryFileTest, KeysAsDeepAsTheRegistryAllowsTravelWhole)
+{
+    auto store = openStore(QStringLiteral("original"));
+    QStringList chain = rootKey().split(u'\\');
+    while (chain.size() < MaxRegistryKeyDepth)
+        chain.append(QStringLiteral("Nivel"));
+    const QString deepest = chain.join(u'\\');
+    store->writeString(deepest, QStringLiteral("Fondo"), QStringLiteral("último"));
+    store->writeString(rootKey(QStringLiteral("Tags")), QStringLiteral("Group"), QStringLiteral("0"));
+
+    const QString text = registryFileText(*store);
+    // From the program's key, 3 levels down, to level 512; then Tags.
+    EXPECT_EQ(text.count(QStringLiteral("\r\n[HKEY_CURRENT_USER\\")), MaxRegistryKeyDepth - 2 + 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("[HKEY_CURRENT_USER\\%1]\r\n\"Fondo\"=\"último\"\r\n\r\n"
+                                             "[HKEY_CURRENT_USER\\%2]\r\n")
+                                  .arg(deepest, rootKey(QStringLiteral("Tags")))));
+
+    const QByteArray file = exportRegistryFile(*store);
+    auto copy = openStore(QStringLiteral("copy"));
+    applyRegistryFile(*copy, parseRegistryFile(file));
+    EXPECT_EQ(copy->readString(deepest, QStringLiteral("Fondo"), QString()), QStringLiteral("último"));
+    EXPECT_EQ(exportRegistryFile(*copy), file);
+}
+
 TEST_F(RegistryFileTest, ExportRefusesWhatNoRegistryFileCanCarry)
 {
     auto store = openStore(QStringLiteral("a"));
@@ -292,6 +318,7 @@ TEST(RegistryFileRefusal, MalformedLinesAreReportedAtTheirLine)
         {"\"Start\\Body\"=\"x\"", 4, "'\\B' in a quoted text"},
         {"\"StartBody\" \"x\"", 4, "'=' expected after the value name"},
         {"\"StartBody\"=\"C:\\web\"", 4, "'\\w' in a quoted text"},
+        {"\"StartBody\"=\"a\\tb\"", 4, "'\\t' in a quoted text: a backslash may only begin \\\\, \\\", \\r, \\n or \\0"},
         {"\"StartBody\"=\"x\" y", 4, "unexpected text after the value: ' y'"},
         {"\"StartBody\"=x", 4, "unrecognised value data 'x'"},
         {"\"StartBody\"=dword:123456789", 4, "a dword value needs 1 to 8 hexadecimal digits"},
@@ -338,6 +365,11 @@ TEST(RegistryFileRefusal, MisplacedValuesAndHeaders)
          3, "value name longer than 16383 characters"},
         {lines({"REGEDIT4", "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix]"}) + QStringLiteral("\"x\"=hex:01,\\"),
          3, "hex data continues past the end of the file"},
+        {lines({"REGEDIT4", "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix]", "",
+                (QStringLiteral("[-HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix")
+                 + QString(QStringLiteral("\\k")).repeated(MaxRegistryKeyDepth - 2) + u']')
+                    .toUtf8().constData()}),
+         4, "a key may lie at most 512 levels below HKEY_CURRENT_USER; this one lies 513 levels below it"},
     };
     for (const Case &c : cases) {
         try {

@@ -207,20 +207,28 @@ TEST_F(RegistryTest, DeleteValueLeavesTheOthers)
     EXPECT_THAT(names(registry.values(u"K")), ElementsAre("2"));
 }
 
-TEST_F(RegistryTest, RefusesKeyAndValueNamesTheRegistryCannotHold)
+TEST_F(RegistryTest, RefusesKeyPathsAndValueNamesTheRegistryCannotHold)
 {
     Registry registry(dbPath());
     const QString longest(MaxRegistryKeyName, u'k');
     registry.createKey(QStringLiteral("A\\") + longest);
     EXPECT_TRUE(registry.keyExists(QStringLiteral("a\\") + longest));
 
+    const QString deepest = QStringList(MaxRegistryKeyDepth, QStringLiteral("k")).join(u'\\');
+    registry.createKey(deepest);
+    EXPECT_TRUE(registry.keyExists(deepest));
+
     const QString tooLong = longest + u'k';
+    const QString tooDeep = deepest + QStringLiteral("\\k");
     for (const QString &path : {QStringLiteral("A\\\\B"), QStringLiteral("\\\\A"),
-                                QStringLiteral("A\\") + tooLong}) {
+                                QStringLiteral("A\\") + tooLong, tooDeep}) {
         EXPECT_EQ(errorOf([&] { registry.createKey(path); }),
+                  QStringLiteral("Failed to create key %1").arg(path).toStdString());
+        EXPECT_EQ(errorOf([&] { registry.writeString(path, u"v", "x"); }),
                   QStringLiteral("Failed to create key %1").arg(path).toStdString());
         EXPECT_FALSE(registry.keyExists(path));
     }
+    EXPECT_TRUE(registry.subkeys(deepest).isEmpty());
     const QString longName(MaxRegistryValueName + 1, u'v');
     EXPECT_EQ(errorOf([&] { registry.writeString(u"A", longName, "x"); }),
               QStringLiteral("Failed to set data for '%1'").arg(longName).toStdString());
