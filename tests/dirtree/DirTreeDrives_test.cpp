@@ -19,6 +19,10 @@ using test::TreeTest;
 class DrivesTest : public TreeTest
 {
 protected:
+    // Record() hands the tree counters of this fixture, which are gone before
+    // the base fixture lets go of the tree; its last deletions still count here.
+    ~DrivesTest() override { tree.reset(); }
+
     // Takes a mount off the fake table. Mounting again afterwards would bring
     // it back, so tests unmount last.
     void Unmount(const QString &mountPoint)
