@@ -5,6 +5,8 @@
 #include "platform/SqliteDatabase.h"
 
 #include <QChar>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -236,9 +238,23 @@ void Registry::open()
 
 void Registry::connect(const QString &address, int flags)
 {
-    m_db = std::make_unique<SqliteDatabase>(address, flags);
-    m_db->setBusyTimeout(BusyTimeoutMs);
-    checkOrCreateSchema();
+    // Two programs making a new store at the same moment: SQLite gives up
+    // at once, without its busy wait, when the one switches the file to WAL
+    // while the other reads it. The loser tries again as a writer waits.
+    QDeadlineTimer deadline(BusyTimeoutMs);
+    for (;;) {
+        try {
+            m_db = std::make_unique<SqliteDatabase>(address, flags);
+            m_db->setBusyTimeout(BusyTimeoutMs);
+            checkOrCreateSchema();
+            return;
+        } catch (const SqliteError &error) {
+            m_db.reset();
+            if (error.primaryCode() != SQLITE_BUSY || deadline.hasExpired())
+                throw;
+        }
+        QThread::msleep(10);
+    }
 }
 
 // SQLite takes a file shorter than one page for an empty database and would
