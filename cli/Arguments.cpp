@@ -1,6 +1,6 @@
 #include "cli/Arguments.h"
 
-#include "platform/Messages.h"
+#include "cli/CliMessages.h"
 
 #include <array>
 

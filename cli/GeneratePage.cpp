@@ -5,7 +5,7 @@
 #include "generator/utils.h"
 #include "platform/DirectoryReader.h"
 #include "platform/Error.h"
-#include "platform/Messages.h"
+#include "cli/CliMessages.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "schemes/SchemeLayout.h"

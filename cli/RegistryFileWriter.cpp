@@ -1,6 +1,6 @@
 #include "cli/RegistryFile.h"
 
-#include "platform/Messages.h"
+#include "cli/RegistryFileMessages.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "schemes/SchemeLayout.h"

@@ -3,7 +3,7 @@
 #include "dirtree/DirNameOrder.h"
 #include "dirtree/SystemImages.h"
 #include "platform/Error.h"
-#include "platform/Messages.h"
+#include "dirtree/DirTreeMessages.h"
 #include "platform/Paths.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "platform/Registry.h"
 
 #include "platform/Error.h"
-#include "platform/Messages.h"
+#include "platform/StoreMessages.h"
 #include "platform/SqliteDatabase.h"
 
 #include <QChar>

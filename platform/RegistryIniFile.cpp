@@ -1,7 +1,7 @@
 #include "platform/RegistryIniFile.h"
 
 #include "platform/Error.h"
-#include "platform/Messages.h"
+#include "platform/StoreMessages.h"
 
 #include <algorithm>
 

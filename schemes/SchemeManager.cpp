@@ -1,7 +1,7 @@
 #include "schemes/SchemeManager.h"
 
 #include "platform/Error.h"
-#include "platform/Messages.h"
+#include "schemes/SchemeMessages.h"
 #include "platform/Registry.h"
 #include "platform/RegistryIniFile.h"
 #include "schemes/SchemeLayout.h"

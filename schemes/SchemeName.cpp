@@ -1,6 +1,6 @@
 #include "schemes/SchemeName.h"
 
-#include "platform/Messages.h"
+#include "schemes/SchemeMessages.h"
 #include "platform/Registry.h"
 #include "schemes/SchemeLayout.h"
 

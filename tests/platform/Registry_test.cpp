@@ -1,5 +1,5 @@
 #include "platform/Error.h"
-#include "platform/Messages.h"
+#include "platform/StoreMessages.h"
 #include "platform/Registry.h"
 #include "tests/support/ReadOnlyFolder.h"
 

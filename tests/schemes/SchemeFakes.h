@@ -4,7 +4,7 @@
 // the store, for the scheme tests.
 
 #include "platform/Error.h"
-#include "platform/Messages.h"
+#include "schemes/SchemeMessages.h"
 #include "platform/Registry.h"
 #include "schemes/SchemeControls.h"
 #include "schemes/SchemeLayout.h"
@@ -45,7 +45,7 @@ public:
     void selectPath(SchemeTree tree, const QString &path) override
     {
         if (path.isEmpty())
-            throw Error(msg::invalidPathName());
+            throw Error(QStringLiteral("Invalid Path Name")); // as the tree raises it
         log.append(tree == SchemeTree::Base ? QStringLiteral("tree1") : QStringLiteral("tree2"));
         if (path != u"?")
             paths[tree] = path;

@@ -6,7 +6,6 @@
 #include "generator/PageGenerator.h"
 #include "generator/TemplateSet.h"
 #include "generator/utils.h"
-#include "platform/Messages.h"
 #include "platform/Paths.h"
 #include "schemes/SchemeManager.h"
 #include "schemes/SchemeStore.h"
@@ -31,6 +30,12 @@
 namespace galerix {
 
 namespace {
+
+// %1 is the caption of the tree concerned.
+QString chooseDirectoryMessage()
+{
+    return QStringLiteral("Elija un directorio en el árbol «%1» y vuelva a pulsar Generar.");
+}
 
 // Editors hold lines; the rest of the program speaks CR LF.
 QString toEditorText(QString text)
@@ -377,7 +382,7 @@ bool TMainForm::checkSelected(const QString &path, const QLabel *treeLabel)
         return true;
     QString caption = treeLabel->text();
     caption.remove(u':');
-    showMessage(msg::chooseDirectory().arg(caption.trimmed()));
+    showMessage(chooseDirectoryMessage().arg(caption.trimmed()));
     return false;
 }
 

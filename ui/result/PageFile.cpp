@@ -2,7 +2,6 @@
 
 #include "platform/Error.h"
 #include "platform/FileIo.h"
-#include "platform/Messages.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,6 +5,11 @@
 
 namespace galerix {
 
+namespace msg {
+// English, as the original platform said it; %1 is the file.
+inline QString cannotCreateFile() { return QStringLiteral("Cannot create file %1"); }
+} // namespace msg
+
 // The name of the preview file written into the base directory.
 inline QString previewFileName() { return QStringLiteral("~velmora.html"); }
 

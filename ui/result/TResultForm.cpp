@@ -3,7 +3,6 @@
 #include "app/ErrorReport.h"
 #include "app/WindowPlacement.h"
 #include "platform/Error.h"
-#include "platform/Messages.h"
 #include "ui/result/CodeDocumentBuilder.h"
 #include "ui/result/PageFile.h"
 #include "ui/result/SaveDialog.h"

@@ -4,7 +4,7 @@
 #include "app/OpenStore.h"
 #include "dirtree/DirTree.h"
 #include "generator/PageGenerator.h"
-#include "platform/Messages.h"
+#include "schemes/SchemeMessages.h"
 #include "platform/Registry.h"
 #include "schemes/SchemeLayout.h"
 #include "schemes/SchemeStore.h"
