@@ -1,8 +1,8 @@
 #include "cli/GeneratePage.h"
 
+#include "generator/GenerateCommand.h"
 #include "generator/OutputLines.h"
 #include "generator/PageGenerator.h"
-#include "generator/utils.h"
 #include "platform/DirectoryReader.h"
 #include "platform/Error.h"
 #include "cli/CliMessages.h"
@@ -94,15 +94,13 @@ PageJob preparePage(Registry &registry, const GenerateRequest &request,
     job.base = settleDirectory(request.base, scheme.startPath,
                                {QStringLiteral("base"), QStringLiteral("--base")}, workingDirectory);
     checkReadableDirectory(job.examined);
-    job.relativePrefix = RelativePath(job.base, job.examined);
     return job;
 }
 
 OutputLines writePageText(const PageJob &job, PageGenerator &generator)
 {
     OutputLines page;
-    generator.setRelativePrefix(job.relativePrefix);
-    generator.WritePage(job.templates, AddBackslash(job.examined), page);
+    GeneratePage(generator, job.templates, job.base, job.examined, page);
     return page;
 }
 

@@ -32,7 +32,6 @@ struct PageJob
     TemplateSet templates;
     QString base;
     QString examined;
-    QString relativePrefix; // RelativePath(base, examined)
 };
 
 // Reads the scheme from the store without writing to it and settles both

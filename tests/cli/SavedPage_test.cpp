@@ -48,14 +48,13 @@ TEST(SavedPage, CommandLinePageEqualsTheResultWindowsSavedFile)
     job.templates.DefTextNones = QStringLiteral("<i>$NAME</i>\r\n$SIZE");
     job.base = dir.path();
     job.examined = pictures;
-    job.relativePrefix = QStringLiteral("Fotos/");
 
     PageGenerator forCommandLine;
     const QByteArray page = writePage(job, forCommandLine);
 
     TResultForm resultForm{HtmlViewFactory{}};
     PageGenerator forWindow;
-    forWindow.setRelativePrefix(job.relativePrefix);
+    forWindow.setRelativePrefix(QStringLiteral("Fotos/"));
     forWindow.WritePage(job.templates, job.examined + u'/', resultForm.outputLines());
     resultForm.ShowResult();
     const QByteArray saved = resultForm.editorText().toUtf8();

@@ -3,10 +3,9 @@
 #include "app/ErrorReport.h"
 #include "app/WindowPlacement.h"
 #include "dirtree/DirTree.h"
+#include "generator/GenerateCommand.h"
 #include "generator/PageGenerator.h"
 #include "generator/TemplateSet.h"
-#include "generator/utils.h"
-#include "platform/Paths.h"
 #include "schemes/SchemeManager.h"
 #include "schemes/SchemeStore.h"
 #include "ui/dlg/TGetStringDlg.h"
@@ -362,12 +361,11 @@ void TMainForm::Button1Click()
         const QString base = DirTree1->SelectedPath();
         if (!checkSelected(base, Label16) || !checkSelected(examined, Label1))
             return;
-        m_generator.setRelativePrefix(RelativePath(ProperPathName(base), ProperPathName(examined)));
         if (!m_resultForm)
             return;
         m_resultForm->beginPage();
         try {
-            m_generator.WritePage(templates(), examined, m_resultForm->outputLines());
+            GeneratePage(m_generator, templates(), base, examined, m_resultForm->outputLines());
         } catch (...) {
             m_resultForm->abandonPage();
             throw;

@@ -1,0 +1,18 @@
+#include "generator/GenerateCommand.h"
+
+#include "generator/PageGenerator.h"
+#include "generator/utils.h"
+#include "platform/Paths.h"
+
+namespace galerix {
+
+void GeneratePage(PageGenerator &generator, const TemplateSet &templates, const QString &base,
+                  const QString &examined, OutputLines &out)
+{
+    const QString properBase = ProperPathName(base);
+    const QString properExamined = ProperPathName(examined);
+    generator.setRelativePrefix(RelativePath(properBase, properExamined));
+    generator.WritePage(templates, AddBackslash(properExamined), out);
+}
+
+} // namespace galerix
