@@ -1,6 +1,6 @@
 #include "app/OpenStore.h"
 
-#include "app/ErrorReport.h"
+#include "ui/support/ErrorReport.h"
 #include "platform/Error.h"
 #include "platform/Registry.h"
 

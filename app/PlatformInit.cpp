@@ -1,6 +1,6 @@
 #include "app/PlatformInit.h"
 
-#include "app/ErrorReport.h"
+#include "ui/support/ErrorReport.h"
 
 #include <QGuiApplication>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #include "app/Startup.h"
 
-#include "app/ErrorReport.h"
+#include "ui/support/ErrorReport.h"
 #include "app/OpenStore.h"
 #include "app/PlatformInit.h"
 #include "generator/PageGenerator.h"

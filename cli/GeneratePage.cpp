@@ -53,7 +53,7 @@ QString settleDirectory(const std::optional<QString> &given, const QString &stor
     if (given) {
         path = QDir(workingDirectory).absoluteFilePath(*given);
     } else {
-        if (stored.isEmpty() || stored == layout::NoPath)
+        if (stored.isEmpty() || stored == NoSelectedPath)
             throw Error(msg::cliNoStoredDirectory().arg(role.name, role.option));
         if (!stored.startsWith(u'/'))
             throw Error(msg::cliStoredDirectoryForeign().arg(role.name, stored, role.option));

@@ -17,6 +17,10 @@
 // one level; without such a root every "/" counts.
 namespace galerix {
 
+// What a tree reports, and a scheme stores, when no directory is selected.
+// ("?" is a valid Linux file name, but never an absolute path.)
+inline constexpr QStringView NoSelectedPath = u"?";
+
 // Appends "/" to a text that is not empty and does not end with one.
 QString AddBackslash(const QString &path);
 // Removes one "/" from the end; the root "/" stays "/".

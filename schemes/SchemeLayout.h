@@ -47,8 +47,6 @@ inline constexpr QStringView DefaultDefinition =
 inline constexpr int MinGroup = 0;
 inline constexpr int MaxGroup = 100;
 
-// A path stored for a tree with no directory selected.
-inline constexpr QStringView NoPath = u"?";
 
 // The key of scheme name; the empty name is the default scheme.
 inline QString schemeKey(QStringView name)

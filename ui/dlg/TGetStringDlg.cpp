@@ -1,7 +1,7 @@
 #include "ui/dlg/TGetStringDlg.h"
 
-#include "app/ErrorReport.h"
-#include "app/WindowPlacement.h"
+#include "ui/support/ErrorReport.h"
+#include "ui/support/WindowPlacement.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

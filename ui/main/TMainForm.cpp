@@ -1,12 +1,13 @@
 #include "ui/main/TMainForm.h"
 
-#include "app/ErrorReport.h"
-#include "app/WindowPlacement.h"
+#include "ui/support/ErrorReport.h"
+#include "ui/support/WindowPlacement.h"
 #include "dirtree/DirTree.h"
 #include "generator/GenerateCommand.h"
 #include "generator/PageGenerator.h"
 #include "generator/TemplateSet.h"
 #include "schemes/SchemeManager.h"
+#include "platform/Paths.h"
 #include "schemes/SchemeStore.h"
 #include "ui/dlg/TGetStringDlg.h"
 #include "ui/result/TResultForm.h"
@@ -376,7 +377,7 @@ void TMainForm::Button1Click()
 
 bool TMainForm::checkSelected(const QString &path, const QLabel *treeLabel)
 {
-    if (path != QLatin1String("?"))
+    if (path != NoSelectedPath)
         return true;
     QString caption = treeLabel->text();
     caption.remove(u':');

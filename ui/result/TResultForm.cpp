@@ -1,8 +1,9 @@
 #include "ui/result/TResultForm.h"
 
-#include "app/ErrorReport.h"
-#include "app/WindowPlacement.h"
+#include "ui/support/ErrorReport.h"
+#include "ui/support/WindowPlacement.h"
 #include "platform/Error.h"
+#include "platform/Paths.h"
 #include "ui/result/CodeDocumentBuilder.h"
 #include "ui/result/PageFile.h"
 #include "ui/result/SaveDialog.h"
@@ -457,7 +458,7 @@ void TResultForm::onFocusChanged(QWidget *old, QWidget *now)
 
 QString TResultForm::basePath() const
 {
-    return m_basePath ? m_basePath() : QStringLiteral("?");
+    return m_basePath ? m_basePath() : NoSelectedPath.toString();
 }
 
 } // namespace galerix

@@ -1,6 +1,6 @@
 #include "ui/main/TMainForm.h"
 
-#include "app/ErrorReport.h"
+#include "ui/support/ErrorReport.h"
 #include "app/OpenStore.h"
 #include "dirtree/DirTree.h"
 #include "generator/PageGenerator.h"

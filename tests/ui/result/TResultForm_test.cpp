@@ -1,7 +1,7 @@
 #include "ui/result/TResultForm.h"
 
 #include "FakeHtmlView.h"
-#include "app/ErrorReport.h"
+#include "ui/support/ErrorReport.h"
 #include "ui/result/SaveDialog.h"
 
 #include <QAction>

@@ -1,4 +1,4 @@
-#include "app/ErrorReport.h"
+#include "ui/support/ErrorReport.h"
 
 #include <QMessageBox>
 

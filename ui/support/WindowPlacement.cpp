@@ -1,4 +1,4 @@
-#include "app/WindowPlacement.h"
+#include "ui/support/WindowPlacement.h"
 
 #include <QRect>
 #include <QScreen>
