@@ -1,16 +1,16 @@
 #include "platform/Registry.h"
 
 #include "platform/Error.h"
-#include "platform/StoreMessages.h"
 #include "platform/SqliteDatabase.h"
+#include "platform/StoreMessages.h"
 
 #include <QChar>
 #include <QDeadlineTimer>
-#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QThread>
 #include <QUrl>
 
 #include <sqlite3.h>
