@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dirtree/DirTree.h"
-#include "tests/platform/FakeVolumes.h"
+#include "tests/support/FakeVolumes.h"
 
 #include <QLocale>
 #include <QStringList>

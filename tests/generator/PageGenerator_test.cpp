@@ -1,5 +1,5 @@
 #include "generator/PageGenerator.h"
-#include "tests/generator/PictureFixture.h"
+#include "tests/support/PictureFixture.h"
 
 #include <gtest/gtest.h>
 

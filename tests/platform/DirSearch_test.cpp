@@ -1,6 +1,6 @@
 #include "platform/DirSearch.h"
 
-#include "tests/platform/FakeVolumes.h"
+#include "tests/support/FakeVolumes.h"
 
 #include <QFile>
 #include <QMap>

@@ -1,5 +1,5 @@
 #include "platform/MountWatcher.h"
-#include "tests/platform/TmpfsMount.h"
+#include "tests/support/TmpfsMount.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #include "platform/Paths.h"
 
-#include "tests/platform/FakeVolumes.h"
+#include "tests/support/FakeVolumes.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/Volumes.h"
 
-#include "tests/platform/FakeVolumes.h"
+#include "tests/support/FakeVolumes.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "platform/Registry.h"
 #include "schemes/SchemeLayout.h"
 #include "schemes/SchemeStore.h"
-#include "tests/platform/FakeVolumes.h"
+#include "tests/support/FakeVolumes.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "ui/dlg/TGetStringDlg.h"
 #include "ui/result/TResultForm.h"
