@@ -8,7 +8,6 @@
 
 #include <QItemSelectionModel>
 #include <QMouseEvent>
-#include <QScopedValueRollback>
 #include <QtDebug>
 
 namespace galerix {
@@ -61,7 +60,7 @@ void TDirTree::Fail(std::exception_ptr error)
         return;
     }
     if (OnError) {
-        if (m_probingInView) {
+        if (IsInside(TreeState::ProbingInView)) {
             // Not from inside a paint: the report may open a window.
             const auto report = [this, error] {
                 if (OnError)
@@ -123,7 +122,7 @@ void TDirTree::Init()
 
 TDirTree::~TDirTree()
 {
-    m_destroying = true;
+    m_states.Insert(TreeState::Destroying);
     m_watcher.reset();
     m_updateLock = 0;
     try {
@@ -244,9 +243,9 @@ void TDirTree::KeepSelectionOnCurrent()
     // The selected node is the current one and nothing else: the view also
     // moves the current node alone (on focus, Ctrl+arrows) and lets Ctrl+click
     // unselect it. With HideSelection the mark goes while the focus is elsewhere.
-    if (m_keepingSelection)
+    if (IsInside(TreeState::KeepingSelection))
         return;
-    const QScopedValueRollback keeping(m_keepingSelection, true);
+    const Inside keeping(*this, TreeState::KeepingSelection);
     QItemSelectionModel *selection = selectionModel();
     const QModelIndex current = currentIndex();
     if (!current.isValid() || (m_hideSelection && !hasFocus())) {
@@ -261,13 +260,13 @@ void TDirTree::KeepSelectionOnCurrent()
 
 void TDirTree::ItemExpanded(QTreeWidgetItem *item)
 {
-    if (m_revertingExpansion)
+    if (IsInside(TreeState::RevertingExpansion))
         return;
     TDirNode *node = AsNode(item);
     bool allow = true;
     RunFromView([&] { allow = CanExpand(node); });
     if (!allow) {
-        const QScopedValueRollback reverting(m_revertingExpansion, true);
+        const Inside reverting(*this, TreeState::RevertingExpansion);
         item->setExpanded(false);
         return;
     }
@@ -279,7 +278,7 @@ void TDirTree::ItemExpanded(QTreeWidgetItem *item)
 
 void TDirTree::ItemCollapsed(QTreeWidgetItem *item)
 {
-    if (m_revertingExpansion)
+    if (IsInside(TreeState::RevertingExpansion))
         return;
     TDirNode *node = AsNode(item);
     bool allow = true;
@@ -288,7 +287,7 @@ void TDirTree::ItemCollapsed(QTreeWidgetItem *item)
             OnCollapsing(this, node, allow);
     });
     if (!allow) {
-        const QScopedValueRollback reverting(m_revertingExpansion, true);
+        const Inside reverting(*this, TreeState::RevertingExpansion);
         item->setExpanded(true);
         return;
     }

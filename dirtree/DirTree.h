@@ -236,6 +236,21 @@ protected:
 
 private:
     class OwnCall;
+    class Inside;
+
+    // What the tree is in the middle of: each state keeps a step from running
+    // again from inside itself, or hooks from running while nodes go.
+    enum class TreeState : quint8 {
+        Destroying,          // for good
+        Deleting,            // nodes are being taken out
+        RevertingExpansion,  // the tree itself expands or collapses a node
+        RevertingChange,     // a refused move of the selection is undone
+        KeepingSelection,
+        ProbingInView,       // from inside a paint
+        HandlingNotice,
+    };
+    using TreeStates = EnumSet<TreeState, quint8>;
+    bool IsInside(TreeState state) const { return m_states.Contains(state); }
 
     void Init();
     TDirNode *AddDriveNodeAt(const QString &root, void *data, int index);
@@ -281,16 +296,10 @@ private:
     int m_openFolderImage = -1;
     int m_pendingProbes = 0;                // nodes to probe once they come into view
     bool m_handleCreated = false;
-    bool m_destroying = false;
-    bool m_revertingExpansion = false;
-    bool m_probingInView = false;
-    bool m_revertingChange = false;
-    bool m_keepingSelection = false;
-    int m_deleting = 0;
+    TreeStates m_states;
     int m_ownCalls = 0;
     std::exception_ptr m_pendingError;
     std::shared_ptr<MountWatcher> m_watcher;
-    bool m_handlingNotice = false;
     bool m_noticePending = false;
 };
 

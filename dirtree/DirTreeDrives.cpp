@@ -7,9 +7,6 @@
 #include "dirtree/SystemImages.h"
 #include "platform/Paths.h"
 
-#include <QScopeGuard>
-#include <QScopedValueRollback>
-
 namespace galerix {
 
 using namespace dirtree_detail;
@@ -114,7 +111,8 @@ int TDirTree::VolumeSerial(const QString &root) const
 
 bool TDirTree::Busy() const
 {
-    return m_updateLock != 0 || m_ownCalls > 0 || m_deleting > 0 || m_handlingNotice;
+    return m_updateLock != 0 || m_ownCalls > 0 || IsInside(TreeState::Deleting)
+        || IsInside(TreeState::HandlingNotice);
 }
 
 void TDirTree::MountChanged()
@@ -122,7 +120,7 @@ void TDirTree::MountChanged()
     // Whatever was read of the table before the notice is old now, even in
     // a change that is still running.
     m_volumes.Forget();
-    if (!m_handleCreated || m_destroying)
+    if (!m_handleCreated || IsInside(TreeState::Destroying))
         return;
     if (Busy()) {
         // Nodes may be on their way in or out: the table is compared once
@@ -136,7 +134,7 @@ void TDirTree::MountChanged()
 void TDirTree::HandleMountChange()
 {
     {
-        const QScopedValueRollback handling(m_handlingNotice, true);
+        const Inside handling(*this, TreeState::HandlingNotice);
         {
             const UpdateLockGuard lock(*this);
             if (!RefreshDrives())
@@ -149,7 +147,7 @@ void TDirTree::HandleMountChange()
 
 void TDirTree::RunPendingNotice()
 {
-    if (!m_noticePending || m_destroying || Busy())
+    if (!m_noticePending || IsInside(TreeState::Destroying) || Busy())
         return;
     m_noticePending = false;
     // After the caller's own work, never inside it.
@@ -168,7 +166,7 @@ void TDirTree::ResetNode(TDirNode *node)
         const UpdateLockGuard lock(*this);
         {
             // Collapsed by the tree itself, not by the user: no handler is asked.
-            const QScopedValueRollback quiet(m_revertingExpansion, true);
+            const Inside quiet(*this, TreeState::RevertingExpansion);
             node->setExpanded(false);
         }
         DeleteChildren(node);
@@ -289,8 +287,7 @@ void TDirTree::RefreshMedium(TDirNode *drive, int serial)
 
 void TDirTree::DeleteNode(TDirNode *node)
 {
-    ++m_deleting;
-    const auto done = qScopeGuard([this] { --m_deleting; });
+    const Inside deleting(*this, TreeState::Deleting);
     // A selection inside it comes up to the node, which the view then moves
     // on to a neighbour or the parent.
     DeleteChildren(node);

@@ -93,6 +93,32 @@ private:
     VolumeBook::Reading m_reading;
 };
 
+// Puts the tree in state for its lifetime; a nested guard of the same state
+// leaves it to the outer one to end.
+class TDirTree::Inside
+{
+public:
+    Inside(TDirTree &tree, TreeState state)
+        : m_states(tree.m_states)
+        , m_state(state)
+        , m_wasInside(m_states.Contains(state))
+    {
+        m_states.Insert(state);
+    }
+    ~Inside()
+    {
+        if (!m_wasInside)
+            m_states.Remove(m_state);
+    }
+    Inside(const Inside &) = delete;
+    Inside &operator=(const Inside &) = delete;
+
+private:
+    TreeStates &m_states;
+    TreeState m_state;
+    bool m_wasInside;
+};
+
 // Runs what the view asked for (a click, an expansion, a paint) as one change;
 // a failure goes to Fail.
 template <typename F>

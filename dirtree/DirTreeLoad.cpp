@@ -9,7 +9,6 @@
 #include "platform/Paths.h"
 
 #include <QScopeGuard>
-#include <QScopedValueRollback>
 
 namespace galerix {
 
@@ -194,9 +193,9 @@ void TDirTree::SetProbePending(TDirNode *node, bool pending)
 
 void TDirTree::ProbeRowsInView()
 {
-    if (m_pendingProbes == 0 || m_probingInView)
+    if (m_pendingProbes == 0 || IsInside(TreeState::ProbingInView))
         return;
-    const QScopedValueRollback probing(m_probingInView, true);
+    const Inside probing(*this, TreeState::ProbingInView);
     const int bottom = viewport()->height();
     for (QModelIndex index = indexAt(QPoint(0, 0)); index.isValid(); index = indexBelow(index)) {
         if (visualRect(index).top() > bottom)
@@ -258,8 +257,7 @@ void TDirTree::DeleteChildren(QTreeWidgetItem *item)
 {
     if (item->childCount() == 0)
         return;
-    ++m_deleting;
-    const auto done = qScopeGuard([this] { --m_deleting; });
+    const Inside deleting(*this, TreeState::Deleting);
     // The selection moves up to the node rather than vanishing with its child.
     if (QTreeWidgetItem *current = currentItem(); current && IsDescendant(current, item))
         setCurrentItem(item);
@@ -270,8 +268,7 @@ void TDirTree::ClearTree()
 {
     OwnCall call(*this);
     if (topLevelItemCount() > 0) {
-        ++m_deleting;
-        const auto done = qScopeGuard([this] { --m_deleting; });
+        const Inside deleting(*this, TreeState::Deleting);
         if (currentItem())
             setCurrentItem(nullptr);
         DisposeDetached(invisibleRootItem()->takeChildren());

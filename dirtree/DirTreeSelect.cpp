@@ -7,7 +7,6 @@
 #include "platform/Paths.h"
 
 #include <QItemSelectionModel>
-#include <QScopedValueRollback>
 
 namespace galerix {
 
@@ -80,11 +79,11 @@ TDirNode *FallbackDrive(const QTreeWidget &tree)
 
 void TDirTree::CurrentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    if (m_revertingChange)
+    if (IsInside(TreeState::RevertingChange))
         return;
     if (current.isValid() && !AllowChange(current)) {
         // Refused: the view has moved already, so it is moved back.
-        const QScopedValueRollback reverting(m_revertingChange, true);
+        const Inside reverting(*this, TreeState::RevertingChange);
         selectionModel()->setCurrentIndex(previous, QItemSelectionModel::NoUpdate);
         KeepSelectionOnCurrent();
         return;
@@ -97,7 +96,7 @@ bool TDirTree::AllowChange(const QModelIndex &index)
 {
     // Moves of the selection made while nodes are deleted or the tree is
     // being rebuilt cannot be refused.
-    if (!OnChanging || m_updateLock != 0 || m_destroying || m_deleting > 0)
+    if (!OnChanging || m_updateLock != 0 || IsInside(TreeState::Destroying) || IsInside(TreeState::Deleting))
         return true;
     bool allow = true;
     try {
@@ -111,7 +110,7 @@ bool TDirTree::AllowChange(const QModelIndex &index)
 
 void TDirTree::Change(TDirNode *node)
 {
-    if (m_destroying || m_updateLock != 0)
+    if (IsInside(TreeState::Destroying) || m_updateLock != 0)
         return;
     if (node) {
         TDirNode *drive = TopLevelOf(node);
