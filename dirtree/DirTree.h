@@ -1,11 +1,10 @@
 #pragma once
 
 #include "dirtree/DirTypes.h"
+#include "dirtree/VolumeBook.h"
 #include "platform/MountWatcher.h"
 #include "platform/Volumes.h"
 
-#include <QHash>
-#include <QSet>
 #include <QStringList>
 #include <QTreeWidget>
 
@@ -68,6 +67,13 @@ using TErrorEvent = std::function<void(std::exception_ptr error)>;
 // Life: construct, set the properties and handlers, then call Loaded(), which
 // reads the volumes (with ReadOnStart) and selects InitialDirectory. Showing
 // the tree or selecting a path before that reads the volumes as well.
+//
+// The widget asks, the logic knows: which names, attributes and paths are
+// shown is decided in DirRules, what is known of the volumes is kept in a
+// VolumeBook. The class is written in DirTree.cpp (construction, properties,
+// the view's notifications), DirTreeLoad.cpp (reading directories, nodes),
+// DirTreeSelect.cpp (paths and the selection) and DirTreeDrives.cpp (volumes
+// and their changes).
 class TDirTree : public QTreeWidget
 {
     Q_OBJECT
@@ -123,11 +129,7 @@ public:
     void ReadDrives();
     QList<Volume> ReadDriveMask();
     TDirNode *AddDriveNode(const QString &root, void *data);
-    struct DriveCaptionResult
-    {
-        QString caption;
-        int serial = -1;
-    };
+    using DriveCaptionResult = VolumeBook::CaptionAndSerial;
     DriveCaptionResult DriveCaption(const QString &root) const;
     QString ShellDisplayName(const QString &path) const;
     void ReadDirectory(TDirNode *node);
@@ -167,15 +169,15 @@ public:
     static TDirNode *AsNode(QTreeWidgetItem *item);
     TDirNode *NodeAt(const QModelIndex &index) const { return AsNode(itemFromIndex(index)); }
     // Roots of the volumes of the last ReadDriveMask after the DriveTypes filter.
-    const QStringList &DriveMask() const { return m_driveMask; }
+    const QStringList &DriveMask() const { return m_volumes.DriveMask(); }
     // The last path selected on the volume of root (the root itself at first).
-    QString LastPath(const QString &root) const { return m_lastPaths.value(root, root); }
+    QString LastPath(const QString &root) const { return m_volumes.LastPath(root); }
     // The serial last seen for the volume of root; 0 until first read.
-    int KnownSerial(const QString &root) const { return m_volumeSerials.value(root, 0); }
+    int KnownSerial(const QString &root) const { return m_volumes.KnownSerial(root); }
     int UpdateLock() const { return m_updateLock; }
     int ClosedFolderImage() const { return m_closedFolderImage; }
     int OpenFolderImage() const { return m_openFolderImage; }
-    const VolumeSources &Sources() const { return m_sources; }
+    const VolumeSources &Sources() const { return m_volumes.Sources(); }
     // The window step (volumes read when ReadOnStart) runs once, at the first
     // of Loaded, SelectPath, showing, or this call.
     void HandleNeeded();
@@ -229,27 +231,35 @@ protected:
         TDirTree &m_tree;
     };
 
-    VolumeSources m_sources;
-    VolumeTable m_table;                    // of the last ReadDriveMask
-    QStringList m_driveMask;
-    QHash<QString, QString> m_lastPaths;    // volume root -> last selected path
-    QHash<QString, int> m_volumeSerials;    // volume root -> serial last seen
+    VolumeBook m_volumes;
     int m_updateLock = 0;
 
 private:
     class OwnCall;
+    class Inside;
+
+    // What the tree is in the middle of: each state keeps a step from running
+    // again from inside itself, or hooks from running while nodes go.
+    enum class TreeState : quint8 {
+        Destroying,          // for good
+        Deleting,            // nodes are being taken out
+        RevertingExpansion,  // the tree itself expands or collapses a node
+        RevertingChange,     // a refused move of the selection is undone
+        KeepingSelection,
+        ProbingInView,       // from inside a paint
+        HandlingNotice,
+    };
+    using TreeStates = EnumSet<TreeState, quint8>;
+    bool IsInside(TreeState state) const { return m_states.Contains(state); }
 
     void Init();
-    TDirNode *AddDriveNodeFrom(const VolumeTable &table, const QString &root, void *data, int index = -1);
-    TDirNode *InsertDriveNodeFrom(const VolumeTable &table, const QString &root, void *data);
+    TDirNode *AddDriveNodeAt(const QString &root, void *data, int index);
     void RefreshMedium(TDirNode *drive, int serial);
     void DeleteNode(TDirNode *node);
     void RestoreMountPoint(const QString &root);
     void HandleMountChange();
     bool Busy() const;
     void RunPendingNotice();
-    static TDirNode *TopLevelOf(TDirNode *node);
-    DriveCaptionResult CaptionFrom(const VolumeTable &table, const QString &root) const;
     // Runs the search of node's directory, the tree's own or OnFindDir's, and
     // hands each directory that passes the filters to take(name, path, data)
     // until take returns false.
@@ -263,13 +273,7 @@ private:
     void ProbeChildrenAsShown(TDirNode *node);
     void ProbeRowsInView();
     void SetProbePending(TDirNode *node, bool pending);
-    TDirNode *ChildWithPath(QTreeWidgetItem *parent, const QString &path) const;
-    QStringList TopLevelPaths() const;
-    QString RootOfCurrentDirectory() const;
-    QString VolumeRootOf(const QString &path) const;
-    TDirNode *FallbackDrive() const;
     void ShowNode(TDirNode *node);
-    bool IsBelowRecycleFolder(const QString &path) const;
     bool AllowChange(const QModelIndex &index);
     void CurrentChanged(const QModelIndex &current, const QModelIndex &previous);
     void KeepSelectionOnCurrent();
@@ -290,20 +294,12 @@ private:
 
     int m_closedFolderImage = -1;
     int m_openFolderImage = -1;
-    QSet<QString> m_mountPoints;            // roots of volumes: left out of their parent's listing
-    QSet<QString> m_mountParents;           // the directories that hold one of them
     int m_pendingProbes = 0;                // nodes to probe once they come into view
     bool m_handleCreated = false;
-    bool m_destroying = false;
-    bool m_revertingExpansion = false;
-    bool m_probingInView = false;
-    bool m_revertingChange = false;
-    bool m_keepingSelection = false;
-    int m_deleting = 0;
+    TreeStates m_states;
     int m_ownCalls = 0;
     std::exception_ptr m_pendingError;
     std::shared_ptr<MountWatcher> m_watcher;
-    bool m_handlingNotice = false;
     bool m_noticePending = false;
 };
 

@@ -1,0 +1,309 @@
+// TDirTree: reading directories into nodes, probing for expand buttons, and
+// deleting nodes.
+#include "dirtree/DirTree.h"
+
+#include "dirtree/DirNameOrder.h"
+#include "dirtree/DirRules.h"
+#include "dirtree/DirTreeInternal.h"
+#include "dirtree/SystemImages.h"
+#include "platform/Paths.h"
+
+#include <QScopeGuard>
+
+namespace galerix {
+
+using namespace dirtree_detail;
+
+namespace {
+
+bool IsDescendant(const QTreeWidgetItem *item, const QTreeWidgetItem *ancestor)
+{
+    for (const QTreeWidgetItem *parent = item->parent(); parent; parent = parent->parent()) {
+        if (parent == ancestor)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool TDirTree::CanExpand(TDirNode *node)
+{
+    {
+        const BusyCursor busy;
+        ReadDirectory(node);
+        ProbeChildrenAsShown(node);
+    }
+    bool allow = true;
+    if (OnExpanding)
+        OnExpanding(this, node, allow);
+    return allow;
+}
+
+// ---------------------------------------------------------------------------
+// Directories
+
+void TDirTree::SearchDirectory(TDirNode *node,
+                               const std::function<bool(const QString &, const QString &, void *)> &take)
+{
+    const QString path = node->Entry()->Path;
+    void *const nodeData = node->Entry()->Data;
+    TDirRec rec;
+    rec.Data = nodeData;
+    int result = 0;
+    const auto release = qScopeGuard([&rec] { rec.FindHandle.reset(); });
+    const bool holdsMountPoints = m_volumes.HoldsMountPoints(path);
+
+    // Looks at the entry in rec; false ends the search.
+    const auto consider = [&] {
+        if (!(rec.Attr & fa::Directory) || !dirrules::IsPlainName(rec.Name))
+            return true;
+        QString full;
+        full.reserve(path.size() + rec.Name.size() + 1);
+        full.append(path).append(rec.Name).append(QLatin1Char('/'));
+        // A mounted volume has its own top-level node.
+        if (holdsMountPoints && m_volumes.IsMountPoint(full))
+            return true;
+        if (!AcceptDirectory(full) || !MatchDirTypes(rec.Attr))
+            return true;
+        return take(rec.Name, full, rec.Data);
+    };
+
+    if (OnFindDir) {
+        OnFindDir(this, path, rec, result, true);
+        while (result == 0 && consider()) {
+            rec.Data = nodeData;
+            OnFindDir(this, path, rec, result, false);
+        }
+        return;
+    }
+    // Files cannot become nodes; the search does not even name them.
+    rec.FindHandle = std::make_unique<DirSearch>(path, DirSearch::Options{.directoriesOnly = true, .record = false});
+    FoundEntry found;
+    while (rec.FindHandle->Next(found)) {
+        rec.Attr = found.attributes;
+        rec.Name = std::move(found.name);
+        rec.FindData = std::move(found.record);
+        rec.Data = nullptr;
+        if (!consider())
+            break;
+    }
+}
+
+bool TDirTree::AcceptDirectory(const QString &path)
+{
+    bool accept = m_goBelowRecycleBin || !dirrules::IsBelowRecycleFolder(path);
+    if (accept && OnAddDir)
+        OnAddDir(this, path, accept);
+    return accept;
+}
+
+bool TDirTree::MatchDirTypes(quint32 attributes) const
+{
+    return dirrules::MatchDirTypes(m_dirTypes, attributes);
+}
+
+void TDirTree::ReadDirectory(TDirNode *node)
+{
+    if (!node || !node->Entry() || node->Entry()->Scanned)
+        return;
+    OwnCall call(*this);
+    DeleteChildren(node);
+    node->Entry()->Scanned = true;
+    SetProbePending(node, false);
+
+    struct Found
+    {
+        QString path;
+        void *data;
+    };
+    QStringList names;
+    QList<Found> found;
+    SearchDirectory(node, [&](const QString &name, const QString &path, void *data) {
+        names.append(name);
+        found.append({path, data});
+        return true;
+    });
+
+    // Names from the tree's own search are already spelled as on disk; a
+    // handler's are looked up.
+    const bool ownSearch = !OnFindDir;
+    QList<QTreeWidgetItem *> batch;
+    batch.reserve(found.size());
+    for (const qsizetype i : DirDisplayOrder(names)) {
+        const QString caption = ownSearch ? names[i] : StripBackslash(DiskName(found[i].path));
+        batch.append(MakeDirNode(found[i].path, caption, found[i].data));
+    }
+    node->addChildren(batch);
+    for (QTreeWidgetItem *child : std::as_const(batch))
+        SetNodeImages(static_cast<TDirNode *>(child), m_closedFolderImage);
+    call.Finish();
+}
+
+void TDirTree::ProbeDirectory(TDirNode *node)
+{
+    if (!node || !node->Entry() || node->Entry()->Scanned)
+        return;
+    OwnCall call(*this);
+    SetProbePending(node, false);
+    bool found = false;
+    SearchDirectory(node, [&found](const QString &, const QString &, void *) {
+        found = true;
+        return false;
+    });
+    SetPlaceholder(node, found);
+    call.Finish();
+}
+
+void TDirTree::ProbeChildren(TDirNode *node)
+{
+    if (!node)
+        return;
+    OwnCall call(*this);
+    for (int i = 0; i < node->childCount(); ++i)
+        ProbeDirectory(AsNode(node->child(i)));
+    call.Finish();
+}
+
+void TDirTree::ProbeChildrenAsShown(TDirNode *node)
+{
+    if (!node)
+        return;
+    if (node->childCount() <= kProbeAtOnce) {
+        ProbeChildren(node);
+        return;
+    }
+    // Probing opens every child; of a big folder only the rows that can be
+    // seen need their expand buttons now.
+    for (int i = 0; i < node->childCount(); ++i) {
+        TDirNode *child = AsNode(node->child(i));
+        if (child && child->Entry() && !child->Entry()->Scanned)
+            SetProbePending(child, true);
+    }
+    ProbeRowsInView();
+}
+
+void TDirTree::SetProbePending(TDirNode *node, bool pending)
+{
+    if (node->m_probePending == pending)
+        return;
+    node->m_probePending = pending;
+    m_pendingProbes += pending ? 1 : -1;
+}
+
+void TDirTree::ProbeRowsInView()
+{
+    if (m_pendingProbes == 0 || IsInside(TreeState::ProbingInView))
+        return;
+    const Inside probing(*this, TreeState::ProbingInView);
+    const int bottom = viewport()->height();
+    for (QModelIndex index = indexAt(QPoint(0, 0)); index.isValid(); index = indexBelow(index)) {
+        if (visualRect(index).top() > bottom)
+            break;
+        TDirNode *node = NodeAt(index);
+        if (node && node->m_probePending)
+            RunFromView([&] { ProbeDirectory(node); });
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Nodes
+
+TDirNode *TDirTree::AddDirNode(TDirNode *parent, const QString &path, void *data)
+{
+    const QString full = AddBackslash(path);
+    TDirNode *child = MakeDirNode(full, StripBackslash(DiskName(full)), data);
+    parent->addChild(child);
+    SetNodeImages(child, m_closedFolderImage);
+    return child;
+}
+
+TDirNode *TDirTree::MakeDirNode(const QString &path, const QString &caption, void *data)
+{
+    auto *node = new TDirNode;
+    node->m_caption = caption;
+    node->m_entry = TDirEntry{path, false, data};
+    return node;
+}
+
+void TDirTree::SetNodeImages(TDirNode *node, int image)
+{
+    node->ImageIndex = image;
+    node->SelectedIndex = SystemImages::Shared().SelectedImageFor(image);
+    if (OnGetIcon)
+        OnGetIcon(this, node);
+}
+
+void TDirTree::AddPlaceholder(TDirNode *node)
+{
+    node->addChild(new TDirNode);
+}
+
+void TDirTree::SetPlaceholder(TDirNode *node, bool wanted)
+{
+    // An unscanned node has no children but its placeholder; a probe that
+    // finds nothing any more takes the expand button away.
+    if (wanted && node->childCount() == 0)
+        AddPlaceholder(node);
+    else if (!wanted && node->childCount() > 0)
+        DeleteChildren(node);
+}
+
+// ---------------------------------------------------------------------------
+// Deleting nodes: every deletion comes here, so that each entry is freed once
+// and OnDeleteItem is called once per node.
+
+void TDirTree::DeleteChildren(QTreeWidgetItem *item)
+{
+    if (item->childCount() == 0)
+        return;
+    const Inside deleting(*this, TreeState::Deleting);
+    // The selection moves up to the node rather than vanishing with its child.
+    if (QTreeWidgetItem *current = currentItem(); current && IsDescendant(current, item))
+        setCurrentItem(item);
+    DisposeDetached(item->takeChildren());
+}
+
+void TDirTree::ClearTree()
+{
+    OwnCall call(*this);
+    if (topLevelItemCount() > 0) {
+        const Inside deleting(*this, TreeState::Deleting);
+        if (currentItem())
+            setCurrentItem(nullptr);
+        DisposeDetached(invisibleRootItem()->takeChildren());
+    }
+    call.Finish();
+}
+
+void TDirTree::DisposeDetached(const QList<QTreeWidgetItem *> &items)
+{
+    std::exception_ptr failure;
+    for (QTreeWidgetItem *item : items)
+        Dispose(item, failure);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TDirTree::Dispose(QTreeWidgetItem *item, std::exception_ptr &failure)
+{
+    for (QTreeWidgetItem *child : item->takeChildren())
+        Dispose(child, failure);
+    TDirNode *node = AsNode(item);
+    if (node) {
+        node->m_entry.reset();
+        SetProbePending(node, false);
+    }
+    if (OnDeleteItem) {
+        try {
+            OnDeleteItem(model(), node);
+        } catch (...) {
+            // The remaining nodes are still freed; the first failure goes on.
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    delete item;
+}
+
+} // namespace galerix

@@ -1,0 +1,93 @@
+#include "dirtree/VolumeBook.h"
+
+#include "dirtree/DirRules.h"
+#include "platform/Paths.h"
+
+namespace galerix {
+
+VolumeBook::VolumeBook(const VolumeSources &sources)
+    : m_sources(sources)
+{
+}
+
+VolumeBook::Reading::Reading(VolumeBook &book)
+    : m_book(book)
+{
+    ++m_book.m_readings;
+}
+
+VolumeBook::Reading::~Reading()
+{
+    if (--m_book.m_readings == 0)
+        m_book.m_current.reset();
+}
+
+VolumeTable VolumeBook::Table() const
+{
+    if (m_readings == 0)
+        return VolumeTable::Read(m_sources);
+    if (!m_current)
+        m_current = VolumeTable::Read(m_sources);
+    return *m_current;
+}
+
+QList<Volume> VolumeBook::ReadMask(TDriveTypes types)
+{
+    m_maskTable = Table();
+    m_mountPoints.clear();
+    m_mountParents.clear();
+    QList<Volume> shown;
+    for (const Volume &volume : m_maskTable.Volumes()) {
+        if (volume.root != QLatin1String("/")) {
+            m_mountPoints.insert(volume.root);
+            const QString mountPoint = volume.MountPoint();
+            m_mountParents.insert(mountPoint.left(mountPoint.lastIndexOf(QLatin1Char('/')) + 1));
+        }
+        if (dirrules::ShowsDriveKind(types, volume.kind))
+            shown.append(volume);
+    }
+    return shown;
+}
+
+QString VolumeBook::MaskRootOf(const QString &path) const
+{
+    const QString root = LongestRoot(AddBackslash(path), m_maskTable.Roots());
+    return root.isEmpty() ? QStringLiteral("/") : root;
+}
+
+int VolumeBook::VolumeSerial(const QString &root) const
+{
+    const VolumeTable table = Table();
+    const Volume *volume = table.Find(AddBackslash(root));
+    return volume ? volume->Serial() : -1;
+}
+
+DriveKind VolumeBook::KindOf(const QString &root) const
+{
+    const VolumeTable table = Table();
+    const Volume *volume = table.Find(AddBackslash(root));
+    return volume ? volume->kind : DriveKind::Unknown;
+}
+
+VolumeBook::CaptionAndSerial VolumeBook::Caption(const QString &root) const
+{
+    const VolumeTable table = Table();
+    const Volume *volume = table.Find(AddBackslash(root));
+    if (!volume)
+        return {QLatin1Char('(') + StripBackslash(root) + QLatin1Char(')'), -1};
+    if (volume->kind == DriveKind::Removable)
+        return {VolumeDisplayName(*volume), volume->Serial()};
+    return {VolumeCaption(*volume), volume->Serial()};
+}
+
+QString VolumeBook::DisplayName(const QString &path) const
+{
+    const QString stripped = StripBackslash(path);
+    QString name = stripped == QLatin1String("/") ? QString() : stripped.mid(stripped.lastIndexOf(QLatin1Char('/')) + 1);
+    const VolumeTable table = Table();
+    if (const Volume *volume = table.Find(AddBackslash(stripped)))
+        name = VolumeDisplayName(*volume);
+    return AddBackslash(name);
+}
+
+} // namespace galerix

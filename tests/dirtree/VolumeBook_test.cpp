@@ -1,0 +1,125 @@
+#include "dirtree/VolumeBook.h"
+
+#include "tests/support/FakeVolumes.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace galerix {
+namespace {
+
+using test::FakeVolumes;
+
+QString Slash(const QString &path)
+{
+    return path + QLatin1Char('/');
+}
+
+TEST(VolumeBookTest, ReadMaskNotesEveryMountPointAndReturnsTheKindsAsked)
+{
+    FakeVolumes fake;
+    const QString fixed = fake.FixedVolume(QStringLiteral("fixed"));
+    const QString ram = fake.Dir(QStringLiteral("home/fixed/ram"));
+    fake.Mount(ram, "tmpfs", QStringLiteral("tmpfs"));
+    VolumeBook book(fake.Sources());
+    // Roots are looked up in the table of the last mask, not in a new reading.
+    EXPECT_EQ(book.MaskRootOf(ram), QStringLiteral("/"));
+
+    QStringList shown;
+    for (const Volume &volume : book.ReadMask({drtFixed}))
+        shown.append(volume.root);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("/"), Slash(fixed)}));
+
+    // Left out by kind, a volume still keeps its mount point out of listings.
+    EXPECT_TRUE(book.IsMountPoint(Slash(ram)));
+    EXPECT_TRUE(book.IsMountPoint(Slash(fixed)));
+    EXPECT_FALSE(book.IsMountPoint(QStringLiteral("/")));
+    EXPECT_TRUE(book.HoldsMountPoints(Slash(fixed)));
+    EXPECT_TRUE(book.HoldsMountPoints(Slash(fake.Home())));
+    EXPECT_FALSE(book.HoldsMountPoints(Slash(ram)));
+
+    EXPECT_EQ(book.MaskRootOf(ram + QStringLiteral("/a/b")), Slash(ram));
+    EXPECT_EQ(book.MaskRootOf(fixed + QStringLiteral("/a")), Slash(fixed));
+    EXPECT_EQ(book.MaskRootOf(fake.Base()), QStringLiteral("/"));
+
+    // Unmounted, a mount point is a plain directory again at the next mask.
+    QFile table(fake.Path(QStringLiteral("mountinfo")));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    table.close();
+    EXPECT_EQ(book.ReadMask(kAllDriveTypes).size(), 1);
+    EXPECT_FALSE(book.IsMountPoint(Slash(ram)));
+    EXPECT_FALSE(book.HoldsMountPoints(Slash(fixed)));
+}
+
+TEST(VolumeBookTest, AReadingReadsTheTableOnceUntilForgotten)
+{
+    FakeVolumes fake;
+    const QString a = fake.FixedVolume(QStringLiteral("a"));
+    VolumeBook book(fake.Sources());
+
+    // Outside a reading every question reads the table as it is.
+    const QString b = fake.FixedVolume(QStringLiteral("b"));
+    const int idOfB = book.VolumeSerial(b);
+    EXPECT_GT(idOfB, 0);
+
+    {
+        const VolumeBook::Reading reading(book);
+        EXPECT_GT(book.VolumeSerial(a), 0);
+        const QString c = fake.FixedVolume(QStringLiteral("c"));
+        {
+            const VolumeBook::Reading nested(book);
+            EXPECT_EQ(book.VolumeSerial(c), -1);
+        }
+        // The nested reading was part of the same change.
+        EXPECT_EQ(book.Caption(c).caption, QLatin1Char('(') + c + QLatin1Char(')'));
+        EXPECT_EQ(book.ReadMask(kAllDriveTypes).size(), 3);
+
+        book.Forget();
+        EXPECT_GT(book.VolumeSerial(c), 0);
+        EXPECT_EQ(book.KindOf(c), DriveKind::Fixed);
+    }
+    const int idOfD = fake.Mount(b, "ext4", fake.Device(QStringLiteral("sdd")));
+    EXPECT_EQ(book.VolumeSerial(b), idOfD);
+}
+
+TEST(VolumeBookTest, CaptionsAndDisplayNames)
+{
+    FakeVolumes fake(true, QStringLiteral("SISTEMA"));
+    const QString fotos = fake.FixedVolume(QStringLiteral("fotos"), QStringLiteral("FOTOS"));
+    const QString bare = fake.FixedVolume(QStringLiteral("bare"));
+    fake.Disk(QStringLiteral("sdb"), true);
+    const QString usbDevice = fake.Device(QStringLiteral("sdb"));
+    fake.Label(usbDevice, QStringLiteral("KINGSTON"));
+    const QString usb = fake.Dir(QStringLiteral("home/usb"));
+    fake.Mount(usb, "vfat", usbDevice);
+    const QString plain = fake.Dir(QStringLiteral("home/fotos/Viaje"));
+    const VolumeBook book(fake.Sources());
+
+    struct Case
+    {
+        QString path;
+        QString caption;
+        bool hasSerial;
+        QString displayName;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/"), QStringLiteral("SISTEMA (/)"), true, QStringLiteral("SISTEMA/")},
+        {fotos, QStringLiteral("FOTOS (") + fotos + QLatin1Char(')'), true, QStringLiteral("FOTOS/")},
+        {Slash(bare), QStringLiteral(" (") + bare + QLatin1Char(')'), true, QStringLiteral("bare/")},
+        // A removable volume goes by its name alone.
+        {usb, QStringLiteral("KINGSTON"), true, QStringLiteral("KINGSTON/")},
+        // Not a volume: its path in brackets, no serial; named as a directory.
+        {plain, QLatin1Char('(') + plain + QLatin1Char(')'), false, QStringLiteral("Viaje/")},
+    };
+    for (const Case &c : cases) {
+        const VolumeBook::CaptionAndSerial caption = book.Caption(c.path);
+        EXPECT_EQ(caption.caption, c.caption) << qPrintable(c.path);
+        EXPECT_EQ(caption.serial, c.hasSerial ? book.VolumeSerial(c.path) : -1) << qPrintable(c.path);
+        EXPECT_EQ(caption.serial > 0, c.hasSerial) << qPrintable(c.path);
+        EXPECT_EQ(book.DisplayName(c.path), c.displayName) << qPrintable(c.path);
+    }
+}
+
+} // namespace
+} // namespace galerix
