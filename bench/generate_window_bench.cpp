@@ -1,9 +1,10 @@
 // "&Generar" over a directory of 100,000 pictures, from the click to the
 // result window shown and painted with the page in its code view, against a
 // bare listing of the same directory (readdir and stat). Prints the whole
-// time and its two parts, each timed again on its own (the page run, then
-// the code view filled from its text and painted), and the peak memory of
-// the process; the goal is one second to the window.
+// time (the saves of the scheme included) beside the page's own steps taken
+// one after the other without the saves (the page run, then the code view
+// filled from its text and painted), and the peak memory of the process; the
+// goal is one second to the window.
 //
 //   generate_window_bench [--benchmark_filter=...]   (Release or RelWithDebInfo build)
 //
@@ -155,8 +156,8 @@ void BM_GenerateToWindow(benchmark::State &state)
             timeListing();
         listingFirst = !listingFirst;
 
-        // The two parts again, each on its own: the page run, then the code
-        // view filled from the text and painted.
+        // The same page shown the plain way, one step after the other: the
+        // page run, then the code view filled from the text, then its paint.
         result.hide();
         QApplication::processEvents();
         double w = wallMs();
@@ -173,13 +174,15 @@ void BM_GenerateToWindow(benchmark::State &state)
     state.counters["click_to_window_ms"] = total / n;
     state.counters["page_run_ms"] = page / n;
     state.counters["code_view_fill_ms"] = fill / n;
+    state.counters["one_after_other_ms"] = (page + fill) / n;
     state.counters["bare_listing_ms"] = listing / n;
     rusage usage;
     ::getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024;
-    std::printf("\nclick to window %.0f ms (goal 1000): page run %.0f ms, code view filled and painted %.0f ms; "
-                "bare listing %.0f ms (window/listing %.2f); peak %.0f MB\n",
-                total / n, page / n, fill / n, listing / n, total / listing, double(usage.ru_maxrss) / 1024);
+    std::printf("\nclick to window %.0f ms (goal 1000); without the saves, one step after the other %.0f ms (page run %.0f ms, "
+                "code view filled and painted %.0f ms): ratio %.2f; bare listing %.0f ms; peak %.0f MB\n",
+                total / n, (page + fill) / n, page / n, fill / n, total / (page + fill), listing / n,
+                double(usage.ru_maxrss) / 1024);
 }
 
 BENCHMARK(BM_GenerateToWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -1,16 +1,16 @@
 #include "ui/main/TMainForm.h"
 
+#include "ui/support/ErrorReport.h"
+#include "ui/support/WindowPlacement.h"
 #include "dirtree/DirTree.h"
 #include "generator/GenerateCommand.h"
 #include "generator/PageGenerator.h"
 #include "generator/TemplateSet.h"
-#include "platform/Paths.h"
 #include "schemes/SchemeManager.h"
+#include "platform/Paths.h"
 #include "schemes/SchemeStore.h"
 #include "ui/dlg/TGetStringDlg.h"
 #include "ui/result/TResultForm.h"
-#include "ui/support/ErrorReport.h"
-#include "ui/support/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -364,7 +364,13 @@ void TMainForm::Button1Click()
             return;
         if (!m_resultForm)
             return;
-        GeneratePage(m_generator, templates(), base, examined, m_resultForm->outputLines());
+        m_resultForm->beginPage();
+        try {
+            GeneratePage(m_generator, templates(), base, examined, m_resultForm->outputLines());
+        } catch (...) {
+            m_resultForm->abandonPage();
+            throw;
+        }
         m_resultForm->ShowResult();
     });
 }

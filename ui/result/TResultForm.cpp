@@ -4,6 +4,7 @@
 #include "ui/support/WindowPlacement.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
+#include "ui/result/CodeDocumentBuilder.h"
 #include "ui/result/PageFile.h"
 #include "ui/result/SaveDialog.h"
 
@@ -16,6 +17,7 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShowEvent>
@@ -113,6 +115,7 @@ TResultForm::~TResultForm()
     disconnect(PageControl1, nullptr, this, nullptr);
     if (QCoreApplication::instance())
         disconnect(QCoreApplication::instance(), nullptr, this, nullptr);
+    abandonPage();
     // The view goes first, while the panel that holds its widget still exists.
     m_view.reset();
     deleteWrittenFile(m_writtenPreview);
@@ -223,14 +226,49 @@ void TResultForm::setSaveFileChooser(SaveFileChooser chooser)
     m_chooseSaveFile = chooser ? std::move(chooser) : SaveFileChooser(chooseSaveFile);
 }
 
+void TResultForm::beginPage()
+{
+    abandonPage();
+    m_builder = std::make_unique<CodeDocumentBuilder>();
+    // Pieces of about a megabyte: few enough to cost nothing, small enough
+    // that the last one is quickly in.
+    constexpr qsizetype PieceSize = 1 << 19;
+    m_output.setFollower([builder = m_builder.get()](QStringView piece) { builder->append(piece); }, PieceSize);
+}
+
+void TResultForm::abandonPage()
+{
+    m_output.setFollower({}, 0);
+    m_builder.reset();
+}
+
 void TResultForm::ShowResult()
 {
-    Memo1->setPlainText(m_output.text());
+    if (m_builder) {
+        m_output.handOver();
+        m_output.setFollower({}, 0);
+        std::unique_ptr<QTextDocument> document = m_builder->finish();
+        m_builder.reset();
+        showDocument(std::move(document));
+    } else {
+        Memo1->setPlainText(m_output.text());
+    }
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
+}
+
+void TResultForm::showDocument(std::unique_ptr<QTextDocument> document)
+{
+    // Made as the view makes its own: its font, a layout for lines.
+    document->setDefaultFont(Memo1->font());
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
+    QTextDocument *previous = std::exchange(m_document, document.release());
+    m_document->setParent(Memo1);
+    Memo1->setDocument(m_document);
+    delete previous;
 }
 
 QString TResultForm::editorText() const

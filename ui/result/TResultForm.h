@@ -15,9 +15,12 @@ class QLabel;
 class QPlainTextEdit;
 class QStatusBar;
 class QTabWidget;
+class QTextDocument;
 class QToolBar;
 
 namespace galerix {
+
+class CodeDocumentBuilder;
 
 // The result window: the generated page as editable code ("Código") and
 // rendered ("Vista Previa"), copied, saved or closed from its tool bar.
@@ -49,6 +52,13 @@ public:
     // Puts the page into the code editor, then shows the window, or brings it
     // to the front when it is visible already (its page stays as it is then).
     void ShowResult();
+
+    // Called before the page is written into outputLines(): the code view's
+    // document is then built alongside, and ShowResult only waits for its
+    // last lines. Without it, ShowResult fills the view from the text.
+    void beginPage();
+    // Gives up a page begun and not shown (its writing failed).
+    void abandonPage();
 
     // The code editor's text as previews and saves hold it: lines ended by CR LF.
     QString editorText() const;
@@ -107,7 +117,11 @@ private:
     void onFocusChanged(QWidget *old, QWidget *now);
     QString basePath() const;
 
+    void showDocument(std::unique_ptr<QTextDocument> document);
+
     HtmlViewFactory m_viewFactory;
+    std::unique_ptr<CodeDocumentBuilder> m_builder; // while a page is being written
+    QTextDocument *m_document = nullptr;             // the view's, when built alongside
     std::unique_ptr<HtmlView> m_view;
     bool m_hasBrowser = false;
     PathSource m_basePath;

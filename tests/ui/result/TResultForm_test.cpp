@@ -170,6 +170,36 @@ TEST_F(ResultForm, ShowResultPutsThePageIntoTheEditorExactly)
     EXPECT_EQ(form->Memo1->blockCount(), 4);
 }
 
+TEST_F(ResultForm, APageBuiltWhileItIsWrittenShowsAsTheSameText)
+{
+    form->ShowResult(); // an earlier page, shown the plain way
+    QString expected;
+    form->beginPage();
+    for (int i = 0; i < 30000; ++i) {
+        QString item = QStringLiteral("<li>foto %1\nsegunda línea</li>").arg(i);
+        form->outputLines().add(item);
+        expected += item.replace(u'\n', QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    }
+    form->ShowResult();
+    EXPECT_EQ(form->editorText(), expected);
+    EXPECT_EQ(form->Memo1->blockCount(), 60001);
+    EXPECT_EQ(form->Memo1->document()->defaultFont(), form->Memo1->font());
+    EXPECT_FALSE(form->Memo1->document()->isUndoAvailable());
+
+    // Typing goes into the page shown, and can be undone.
+    form->Memo1->moveCursor(QTextCursor::Start);
+    form->Memo1->insertPlainText(QStringLiteral("x"));
+    EXPECT_TRUE(form->editorText().startsWith(QStringLiteral("x<li>foto 0")));
+    form->Memo1->undo();
+    EXPECT_EQ(form->editorText(), expected);
+
+    // And a page written the plain way afterwards replaces it.
+    form->outputLines().clear();
+    form->outputLines().add(QStringLiteral("otra"));
+    form->ShowResult();
+    EXPECT_EQ(form->editorText(), QStringLiteral("otra\r\n"));
+}
+
 TEST_F(ResultForm, TurningToThePreviewWritesTheEditorsTextAndLoadsItByAFileAddress)
 {
     generate(QStringLiteral("<html>\r\n<body>uno</body>"));
