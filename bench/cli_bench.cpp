@@ -31,20 +31,17 @@
 
 extern char **environ;
 
+#include "BenchSupport.h"
+
 namespace {
+
+using galerix::bench::wallMs;
 
 constexpr int PictureCount = 100000;
 
 const QString Entry = QStringLiteral(
     "<td><a href=\"$FILE\"><img src=\"$FILE\" alt=\"$NAME\"></a><br>"
     "$NAME, $KSIZE KB ($SIZE bytes), $TIME, #$NUMB</td>");
-
-double wallMs()
-{
-    timespec ts;
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
 
 // The pictures, a store whose default scheme writes them, and room for pages.
 class Setting

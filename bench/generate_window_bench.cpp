@@ -38,16 +38,14 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
+
 namespace {
 
-constexpr int PictureCount = 100000;
+using galerix::bench::bareListing;
+using galerix::bench::wallMs;
 
-double wallMs()
-{
-    timespec ts;
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
+constexpr int PictureCount = 100000;
 
 // A home with a web folder and 100,000 pictures below it, and its own store.
 class Setting
@@ -83,20 +81,6 @@ Setting &setting()
 {
     static Setting s;
     return s;
-}
-
-void bareListing(const QByteArray &path)
-{
-    struct Entry { std::string name; long long size, time; };
-    std::vector<Entry> entries;
-    DIR *dir = ::opendir(path.constData());
-    while (const dirent *d = ::readdir(dir)) {
-        struct stat st;
-        if (::fstatat(::dirfd(dir), d->d_name, &st, 0) == 0)
-            entries.push_back({d->d_name, st.st_size, st.st_mtim.tv_sec});
-    }
-    ::closedir(dir);
-    benchmark::DoNotOptimize(entries.data());
 }
 
 void setTemplates(galerix::TMainForm &form)

@@ -27,7 +27,12 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
+
 namespace {
+
+using galerix::bench::bareListing;
+using galerix::bench::wallMs;
 
 constexpr int PictureCount = 100000;
 
@@ -81,27 +86,6 @@ const PictureDirectory &mixedPictures()
     return dir;
 }
 
-struct Entry
-{
-    std::string name;
-    long long size;
-    long long time;
-};
-
-// The bare listing: every entry with its size and time.
-void bareListing(const QByteArray &path)
-{
-    std::vector<Entry> entries;
-    DIR *dir = ::opendir(path.constData());
-    while (const dirent *d = ::readdir(dir)) {
-        struct stat st;
-        if (::fstatat(::dirfd(dir), d->d_name, &st, 0) == 0)
-            entries.push_back({d->d_name, st.st_size, st.st_mtim.tv_sec});
-    }
-    ::closedir(dir);
-    benchmark::DoNotOptimize(entries.data());
-}
-
 galerix::TemplateSet templates(bool withDetails)
 {
     galerix::TemplateSet t;
@@ -129,13 +113,6 @@ double processCpuMs()
 {
     timespec ts;
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-double wallMs()
-{
-    timespec ts;
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 

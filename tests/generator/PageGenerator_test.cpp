@@ -1,5 +1,6 @@
 #include "generator/PageGenerator.h"
 #include "tests/support/PictureFixture.h"
+#include "tests/support/TimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -222,30 +223,7 @@ TEST_F(PageTest, NoEntryIsLostWhateverTheNameOrSize)
     EXPECT_EQ(items[10], QStringLiteral("5 [line%0Abreak.jpg] [line&#10;break.jpg] 1 0"));
 }
 
-// Sets TZ for the life of the object.
-class TimeZone
-{
-public:
-    explicit TimeZone(const char *zone)
-        : m_old(qgetenv("TZ"))
-        , m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        ::tzset();
-    }
-    ~TimeZone()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    QByteArray m_old;
-    bool m_had;
-};
+using test::TimeZone;
 
 TEST_F(PageTest, EntryTimeIsTheLastWriteInLocalTime)
 {

@@ -1,8 +1,8 @@
 #include "platform/LocaleFormats.h"
+#include "tests/support/TimeZone.h"
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <string>
 
 #include <cstdlib>
@@ -64,46 +64,14 @@ TEST(ShortDate, FollowsTheLocale)
 
 TEST(FileTime, IsLocalTimeAsDateAndTime)
 {
-    const QByteArray old = qgetenv("TZ");
-    const bool had = qEnvironmentVariableIsSet("TZ");
-    qputenv("TZ", "America/New_York");
+    const test::TimeZone zone("America/New_York");
     const RegionalFormats formats(us);
     // 2023-11-14 22:13:20 UTC; the next day in UTC, still the 14th in New York.
     EXPECT_EQ(formats.fileTime(1700000000), QStringLiteral("11/14/23 5:13:20 PM"));
     EXPECT_EQ(formats.fileTime(1700000000 + 3 * 3600), QStringLiteral("11/14/23 8:13:20 PM"));
     EXPECT_EQ(formats.fileTime(1700000000 + 7 * 3600), QStringLiteral("11/15/23 12:13:20 AM"));
     EXPECT_EQ(formats.fileTime(0), QStringLiteral("12/31/69 7:00:00 PM"));
-    if (had)
-        qputenv("TZ", old);
-    else
-        qunsetenv("TZ");
-    ::tzset();
 }
-
-// Sets TZ for the life of the object.
-class ZoneScope
-{
-public:
-    explicit ZoneScope(const char *zone)
-        : m_had(qEnvironmentVariableIsSet("TZ"))
-        , m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", zone);
-        ::tzset();
-    }
-    ~ZoneScope()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
-};
 
 TEST(FileTime, ManyTimesInARowReadAsEachAlone)
 {
@@ -114,14 +82,14 @@ TEST(FileTime, ManyTimesInARowReadAsEachAlone)
                             -3000000000LL, -2999999999LL, -2999999990LL,
                             1700000000, 1700000001, 1700000039, 1700000040, 1700000041};
     for (const char *zone : {"America/New_York", "right/America/New_York", "Asia/Kolkata"}) {
-        ZoneScope scope(zone);
+        test::TimeZone scope(zone);
         const RegionalFormats inARow(us);
         for (const qint64 t : times) {
             SCOPED_TRACE(std::string(zone) + " " + std::to_string(t));
             EXPECT_EQ(inARow.fileTime(t), RegionalFormats(us).fileTime(t));
         }
     }
-    ZoneScope scope("America/New_York");
+    test::TimeZone scope("America/New_York");
     const RegionalFormats formats(us);
     EXPECT_EQ(formats.fileTime(1699163999), QStringLiteral("11/5/23 1:59:59 AM"));
     EXPECT_EQ(formats.fileTime(1699164000), QStringLiteral("11/5/23 1:00:00 AM"));
