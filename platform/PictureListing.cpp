@@ -76,6 +76,7 @@ void statRange(int dirFd, std::vector<FileRecord> &records, const std::vector<bo
         if (wantDetails) {
             records[i].Size = static_cast<qint64>(st.st_size);
             records[i].Time = static_cast<qint64>(st.st_mtim.tv_sec);
+            records[i].TimeNs = static_cast<qint32>(st.st_mtim.tv_nsec);
         }
     }
 }

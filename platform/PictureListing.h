@@ -12,6 +12,7 @@ struct FileRecord
     QByteArray Name; // as stored on disk, raw bytes, without any directory
     qint64 Size = 0; // bytes; 64-bit, so files of 2 GiB and more stay exact
     qint64 Time = 0; // last write, seconds since the epoch
+    qint32 TimeNs = 0; // and its nanoseconds, so a rewrite within a second still shows
 };
 
 // The picture files of one directory, in the order the file system returned
