@@ -6,43 +6,22 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <thread>
 
 namespace galerix {
 
 namespace {
 
-enum class Kind { Other, Gif, Jpg };
-
-char lower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
-template<std::size_t N>
-bool endsWithNoCase(const char *name, std::size_t length, const char (&suffix)[N])
-{
-    constexpr std::size_t n = N - 1;
-    if (length < n)
-        return false;
-    const char *tail = name + length - n;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (lower(tail[i]) != suffix[i])
-            return false;
-    }
-    return true;
-}
-
-Kind kindOf(const DirectoryReader::Entry &entry)
+// The pass an entry belongs to, or -1 when it is no picture of the run.
+int passOf(const DirectoryReader::Entry &entry, const std::array<int, PictureTypeCount> &passOfType)
 {
     if (entry.length == 0 || entry.name[0] == '.')
-        return Kind::Other; // hidden
-    if (endsWithNoCase(entry.name, entry.length, ".gif"))
-        return Kind::Gif;
-    // Cameras and phones write ".jpeg" as often as ".jpg": one kind.
-    if (endsWithNoCase(entry.name, entry.length, ".jpg") || endsWithNoCase(entry.name, entry.length, ".jpeg"))
-        return Kind::Jpg;
-    return Kind::Other;
+        return -1; // hidden
+    PictureType type;
+    if (!pictureTypeOf(entry.name, entry.length, type))
+        return -1;
+    return passOfType[std::size_t(type)];
 }
 
 // A directory's size in bytes bounds the number of its entries on the common
@@ -55,8 +34,8 @@ void reserveFromSize(PictureListing &listing, int fd)
     if (::fstat(fd, &st) != 0 || st.st_size <= 0)
         return;
     const auto bound = static_cast<std::size_t>(qMin<qint64>(st.st_size / 8, 1 << 22));
-    listing.Gif.reserve(bound);
-    listing.Jpg.reserve(bound);
+    for (std::vector<FileRecord> &pass : listing.Passes)
+        pass.reserve(bound);
 }
 
 // Stats one run of entries: takes size and time where wanted, and marks in
@@ -116,21 +95,28 @@ void statEntries(int dirFd, std::vector<FileRecord> &records, const std::vector<
 
 } // namespace
 
-PictureListing ListPictures(const QByteArray &nativeDirectory, FileDetails details)
+PictureListing ListPictures(const QByteArray &nativeDirectory, FileDetails details,
+                            const std::vector<PictureType> &types)
 {
     PictureListing listing;
+    listing.Passes.resize(types.size());
+    std::array<int, PictureTypeCount> passOfType;
+    passOfType.fill(-1);
+    for (std::size_t i = types.size(); i-- > 0;)
+        passOfType[std::size_t(types[i])] = int(i); // a type named twice keeps its first pass
+
     DirectoryReader reader(nativeDirectory);
     if (!reader.isOpen())
         return listing;
 
     reserveFromSize(listing, reader.fd());
     const bool wantDetails = details == FileDetails::SizesAndTimes;
-    std::vector<bool> gifLooks, jpgLooks; // whether stat() must settle the entry
+    std::vector<std::vector<bool>> looks(types.size()); // whether stat() must settle the entry
 
     DirectoryReader::Entry entry;
     while (reader.next(entry)) {
-        const Kind kind = kindOf(entry);
-        if (kind == Kind::Other)
+        const int pass = passOf(entry, passOfType);
+        if (pass < 0)
             continue;
         const bool regular = entry.type == DT_REG;
         const bool mustLook = entry.type == DT_LNK || entry.type == DT_UNKNOWN;
@@ -139,12 +125,11 @@ PictureListing ListPictures(const QByteArray &nativeDirectory, FileDetails detai
 
         FileRecord record;
         record.Name = QByteArray(entry.name, static_cast<qsizetype>(entry.length));
-        const bool gif = kind == Kind::Gif;
-        (gif ? listing.Gif : listing.Jpg).push_back(std::move(record));
-        (gif ? gifLooks : jpgLooks).push_back(mustLook || wantDetails);
+        listing.Passes[std::size_t(pass)].push_back(std::move(record));
+        looks[std::size_t(pass)].push_back(mustLook || wantDetails);
     }
-    statEntries(reader.fd(), listing.Gif, gifLooks, wantDetails);
-    statEntries(reader.fd(), listing.Jpg, jpgLooks, wantDetails);
+    for (std::size_t i = 0; i < types.size(); ++i)
+        statEntries(reader.fd(), listing.Passes[i], looks[i], wantDetails);
     return listing;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/PictureTypes.h"
+
 #include <QByteArray>
 
 #include <vector>
@@ -15,16 +17,16 @@ struct FileRecord
     qint32 TimeNs = 0; // and its nanoseconds, so a rewrite within a second still shows
 };
 
-// The picture files of one directory, in the order the file system returned
-// them: every "*.gif" and every "*.jpg" or "*.jpeg" (one kind), letter case
-// ignored in the extension. Hidden entries (a name beginning with "."), directories and
-// entries that are neither regular files nor links to one (sockets, FIFOs,
-// devices, dangling links) are left out; symbolic links to regular files are
+// The picture files of one directory, one pass per asked type in the asked
+// order, each in the order the file system returned them: every file whose
+// extension is one of its type's, letter case ignored (PictureTypes.h).
+// Hidden entries (a name beginning with "."), directories and entries that
+// are neither regular files nor links to one (sockets, FIFOs, devices,
+// dangling links) are left out; symbolic links to regular files are
 // followed and carry the size and time of their target.
 struct PictureListing
 {
-    std::vector<FileRecord> Gif;
-    std::vector<FileRecord> Jpg;
+    std::vector<std::vector<FileRecord>> Passes;
 };
 
 enum class FileDetails {
@@ -35,6 +37,8 @@ enum class FileDetails {
 // A directory that is missing or cannot be read gives an empty listing; a
 // read error part way keeps what was read up to it.
 PictureListing ListPictures(const QByteArray &nativeDirectory,
-                            FileDetails details = FileDetails::SizesAndTimes);
+                            FileDetails details = FileDetails::SizesAndTimes,
+                            const std::vector<PictureType> &types = {PictureType::Gif,
+                                                                     PictureType::Jpg});
 
 } // namespace galerix

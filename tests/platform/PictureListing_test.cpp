@@ -1,4 +1,6 @@
 #include "platform/PictureListing.h"
+#include "platform/Error.h"
+#include "platform/Language.h"
 #include "tests/support/PictureFixture.h"
 
 #include <gtest/gtest.h>
@@ -64,17 +66,17 @@ protected:
 TEST_F(Listing, TakesPicturesOnlySkippingHiddenAndNonRegularEntries)
 {
     const PictureListing listing = ListPictures(dir.path());
-    EXPECT_EQ(sortedNames(listing.Gif), (QList<QByteArray>{"Q.GIF", "a.gif", "m.GiF"}));
-    EXPECT_EQ(sortedNames(listing.Jpg),
+    EXPECT_EQ(sortedNames(listing.Passes[0]), (QList<QByteArray>{"Q.GIF", "a.gif", "m.GiF"}));
+    EXPECT_EQ(sortedNames(listing.Passes[1]),
               (QList<QByteArray>{"C2.JPEG", "b.JPG", "c.jpeg", "link.jpg", "p.jpg"}));
 }
 
 TEST_F(Listing, GivesSizesAndTimesFollowingLinks)
 {
     const PictureListing listing = ListPictures(dir.path());
-    const FileRecord *a = find(listing.Gif, "a.gif");
-    const FileRecord *link = find(listing.Jpg, "link.jpg");
-    const FileRecord *p = find(listing.Jpg, "p.jpg");
+    const FileRecord *a = find(listing.Passes[0], "a.gif");
+    const FileRecord *link = find(listing.Passes[1], "link.jpg");
+    const FileRecord *p = find(listing.Passes[1], "p.jpg");
     ASSERT_TRUE(a && link && p);
     EXPECT_EQ(a->Size, 10);
     EXPECT_EQ(a->Time, 1600000000);
@@ -87,8 +89,57 @@ TEST_F(Listing, NamesOnlyListsTheSameFiles)
 {
     const PictureListing full = ListPictures(dir.path());
     const PictureListing names = ListPictures(dir.path(), FileDetails::NamesOnly);
-    EXPECT_EQ(sortedNames(names.Gif), sortedNames(full.Gif));
-    EXPECT_EQ(sortedNames(names.Jpg), sortedNames(full.Jpg));
+    EXPECT_EQ(sortedNames(names.Passes[0]), sortedNames(full.Passes[0]));
+    EXPECT_EQ(sortedNames(names.Passes[1]), sortedNames(full.Passes[1]));
+}
+
+TEST_F(Listing, OnePassPerAskedTypeInTheAskedOrder)
+{
+    for (const char *name : {"s.PNG", "w.webp", "t.tif", "t2.TIFF", "h.heic", "h2.HEIF", "v.avif", "x.webpx"})
+        dir.file(name);
+    const PictureListing listing = ListPictures(
+        dir.path(), FileDetails::NamesOnly,
+        {PictureType::Avif, PictureType::Png, PictureType::Jpg, PictureType::Tif, PictureType::Heic,
+         PictureType::Webp});
+    ASSERT_EQ(listing.Passes.size(), 6u);
+    EXPECT_EQ(sortedNames(listing.Passes[0]), (QList<QByteArray>{"v.avif"}));
+    EXPECT_EQ(sortedNames(listing.Passes[1]), (QList<QByteArray>{"e.png", "s.PNG"}));
+    EXPECT_EQ(sortedNames(listing.Passes[2]),
+              (QList<QByteArray>{"C2.JPEG", "b.JPG", "c.jpeg", "link.jpg", "p.jpg"}));
+    EXPECT_EQ(sortedNames(listing.Passes[3]), (QList<QByteArray>{"t.tif", "t2.TIFF"}));
+    EXPECT_EQ(sortedNames(listing.Passes[4]), (QList<QByteArray>{"h.heic", "h2.HEIF"}));
+    EXPECT_EQ(sortedNames(listing.Passes[5]), (QList<QByteArray>{"w.webp"}));
+}
+
+TEST(PictureTypes, ParsesTheSchemesList)
+{
+    using T = PictureType;
+    const struct
+    {
+        const char *text;
+        std::vector<T> types;
+    } cases[] = {
+        {"gif jpg", {T::Gif, T::Jpg}},
+        {"  JPG,png;\tGif ", {T::Jpg, T::Png, T::Gif}},
+        {"webp tif heic avif", {T::Webp, T::Tif, T::Heic, T::Avif}},
+        {"jpg gif jpg", {T::Jpg, T::Gif}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(parsePictureTypes(QString::fromUtf8(c.text)), c.types) << c.text;
+}
+
+TEST(PictureTypes, RefusesUnknownTypesAndAnEmptyList)
+{
+    msg::currentLanguage() = msg::Language::Spanish;
+    try {
+        parsePictureTypes(QStringLiteral("gif jpeg2000"));
+        FAIL() << "no error";
+    } catch (const Error &error) {
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("«jpeg2000» no es un tipo de imagen")))
+            << error.what();
+    }
+    for (const char *text : {"", " , ", "jpeg", "bmp"})
+        EXPECT_THROW(parsePictureTypes(QString::fromUtf8(text)), Error) << text;
 }
 
 TEST(ListPictures, AFolderOfThousandsIsStatedWhole)
@@ -108,8 +159,8 @@ TEST(ListPictures, AFolderOfThousandsIsStatedWhole)
     }
 
     const PictureListing listing = ListPictures(dir.path());
-    EXPECT_EQ(listing.Gif.size() + listing.Jpg.size(), std::size_t(Count - 9));
-    for (const auto *files : {&listing.Gif, &listing.Jpg}) {
+    EXPECT_EQ(listing.Passes[0].size() + listing.Passes[1].size(), std::size_t(Count - 9));
+    for (const auto *files : {&listing.Passes[0], &listing.Passes[1]}) {
         for (const FileRecord &file : *files) {
             const int i = file.Name.left(file.Name.indexOf('.')).toInt();
             const int target = i % 1000 == 8 ? i - 2 : i;
@@ -126,7 +177,7 @@ TEST(ListPictures, MissingDirectoryGivesNothing)
     dir.file("plain");
     for (const QByteArray &path : {dir.path() + "nowhere", dir.path() + "plain/", QByteArray()}) {
         const PictureListing listing = ListPictures(path);
-        EXPECT_TRUE(listing.Gif.empty() && listing.Jpg.empty()) << path.toStdString();
+        EXPECT_TRUE(listing.Passes[0].empty() && listing.Passes[1].empty()) << path.toStdString();
     }
 }
 
@@ -139,7 +190,7 @@ TEST(ListPictures, UnreadableDirectoryGivesNothing)
     ::chmod(dir.path().constData(), 0);
     const PictureListing listing = ListPictures(dir.path());
     ::chmod(dir.path().constData(), 0755);
-    EXPECT_TRUE(listing.Gif.empty() && listing.Jpg.empty());
+    EXPECT_TRUE(listing.Passes[0].empty() && listing.Passes[1].empty());
 }
 
 TEST(ListPictures, KeepsNamesAsBytesAndSizesBeyond32Bits)
@@ -155,9 +206,9 @@ TEST(ListPictures, KeepsNamesAsBytesAndSizesBeyond32Bits)
     dir.file("\xff\xfe.GIF");
     dir.file("huge.gif", 5368709120LL);
     const PictureListing listing = ListPictures(dir.path());
-    EXPECT_EQ(sortedNames(listing.Gif), (QList<QByteArray>{"huge.gif", "\xff\xfe.GIF"}));
-    EXPECT_EQ(sortedNames(listing.Jpg), (QList<QByteArray>{everyCharacter + ".jpg", "caf\xe9.jpg"}));
-    const FileRecord *huge = find(listing.Gif, "huge.gif");
+    EXPECT_EQ(sortedNames(listing.Passes[0]), (QList<QByteArray>{"huge.gif", "\xff\xfe.GIF"}));
+    EXPECT_EQ(sortedNames(listing.Passes[1]), (QList<QByteArray>{everyCharacter + ".jpg", "caf\xe9.jpg"}));
+    const FileRecord *huge = find(listing.Passes[0], "huge.gif");
     ASSERT_TRUE(huge);
     EXPECT_EQ(huge->Size, 5368709120LL);
 }
