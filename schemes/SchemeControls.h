@@ -21,13 +21,21 @@ enum class SchemeText {
     DefTextNones,
 };
 
+// The settings of thumbnails and listed pictures, kept as text.
+enum class SchemeSetting {
+    ThumbSize,    // side of the thumbnails' square box in pixels, 16 to 2000
+    ThumbFolder,  // the thumbnails' folder under the base directory
+    PictureTypes, // the kinds of picture listed, one pass each ("gif jpg")
+};
+
 // The two directory trees.
 enum class SchemeTree {
     Base,     // DirTree1, the base directory (StartPath)
     Examined, // DirTree2, the directory to examine (StartPath2)
 };
 
-// The twelve fields of a scheme: nine editors, the group size and two trees.
+// The fifteen fields of a scheme: nine editors, the group size, three
+// settings and two trees.
 class SchemeFields
 {
 public:
@@ -41,6 +49,11 @@ public:
     // The group size, 0 to 100 (the window's spin box).
     virtual int groupSize() const = 0;
     virtual void setGroupSize(int size) = 0;
+
+    // A setting as its control holds it; setSetting takes a stored text,
+    // which the control brings into its range.
+    virtual QString setting(SchemeSetting which) const = 0;
+    virtual void setSetting(SchemeSetting which, const QString &text) = 0;
 
     // The tree's selected directory in "/" form ending with "/"
     // ("/home/ana/Fotos/"), or "?" when none is selected.

@@ -8,7 +8,7 @@
 //
 //   Software\Vantrel\Galerix            the default scheme
 //       Tags      StartBody EndBody StartGroup1 StartGroup2 EndGroup1 EndGroup2
-//                 MiddleThumbnail Group
+//                 MiddleThumbnail Group ThumbSize ThumbFolder PictureTypes
 //       DefText   DefTextPairs DefTextNones
 //       Options   StartPath StartPath2
 //       Folders   "1", "2", ...: the names of the named schemes, by list number
@@ -32,6 +32,9 @@ inline constexpr QStringView EndGroup1 = u"EndGroup1";
 inline constexpr QStringView EndGroup2 = u"EndGroup2";
 inline constexpr QStringView MiddleThumbnail = u"MiddleThumbnail";
 inline constexpr QStringView Group = u"Group";
+inline constexpr QStringView ThumbSize = u"ThumbSize";
+inline constexpr QStringView ThumbFolder = u"ThumbFolder";
+inline constexpr QStringView PictureTypes = u"PictureTypes";
 inline constexpr QStringView DefTextPairs = u"DefTextPairs";
 inline constexpr QStringView DefTextNones = u"DefTextNones";
 inline constexpr QStringView StartPath = u"StartPath";
@@ -39,6 +42,9 @@ inline constexpr QStringView StartPath2 = u"StartPath2";
 
 // What a missing value loads as.
 inline constexpr QStringView DefaultGroup = u"1";
+inline constexpr QStringView DefaultThumbSize = u"200";
+inline constexpr QStringView DefaultThumbFolder = u"miniaturas";
+inline constexpr QStringView DefaultPictureTypes = u"gif jpg";
 inline constexpr QStringView DefaultDefinition =
     u"<a href=\"$FILE\" alt=\"$FILE $SIZE bytes\">$FILE</a>";
 
@@ -46,6 +52,11 @@ inline constexpr QStringView DefaultDefinition =
 // brought to the nearest bound.
 inline constexpr int MinGroup = 0;
 inline constexpr int MaxGroup = 100;
+
+// The thumbnail box's range; a stored size outside it is brought to the
+// nearest bound, a text that is no number gives the default.
+inline constexpr int MinThumbSize = 16;
+inline constexpr int MaxThumbSize = 2000;
 
 
 // The key of scheme name; the empty name is the default scheme.

@@ -19,7 +19,7 @@ namespace galerix {
 
 namespace {
 
-enum class Kind { Tag, Group, Definition, Path };
+enum class Kind { Tag, Group, Setting, Definition, Path };
 
 struct Field
 {
@@ -28,10 +28,11 @@ struct Field
     Kind kind;
     SchemeText text = SchemeText::StartBody; // Tag, Definition
     SchemeTree tree = SchemeTree::Base;      // Path
+    SchemeSetting setting = SchemeSetting::ThumbSize; // Setting
 };
 
 // Saving and loading both go in this order.
-constexpr std::array<Field, 12> Fields{{
+constexpr std::array<Field, 15> Fields{{
     {layout::TagsSection, layout::StartBody, Kind::Tag, SchemeText::StartBody},
     {layout::TagsSection, layout::EndBody, Kind::Tag, SchemeText::EndBody},
     {layout::TagsSection, layout::StartGroup1, Kind::Tag, SchemeText::StartGroup1},
@@ -40,6 +41,9 @@ constexpr std::array<Field, 12> Fields{{
     {layout::TagsSection, layout::EndGroup2, Kind::Tag, SchemeText::EndGroup2},
     {layout::TagsSection, layout::MiddleThumbnail, Kind::Tag, SchemeText::MiddleThumbnail},
     {layout::TagsSection, layout::Group, Kind::Group},
+    {layout::TagsSection, layout::ThumbSize, Kind::Setting, {}, {}, SchemeSetting::ThumbSize},
+    {layout::TagsSection, layout::ThumbFolder, Kind::Setting, {}, {}, SchemeSetting::ThumbFolder},
+    {layout::TagsSection, layout::PictureTypes, Kind::Setting, {}, {}, SchemeSetting::PictureTypes},
     {layout::DefTextSection, layout::DefTextPairs, Kind::Definition, SchemeText::DefTextPairs},
     {layout::DefTextSection, layout::DefTextNones, Kind::Definition, SchemeText::DefTextNones},
     {layout::OptionsSection, layout::StartPath, Kind::Path, {}, SchemeTree::Base},
@@ -53,6 +57,16 @@ QString fallbackFor(const Field &field, const QString &defaultDirectory)
         return QString();
     case Kind::Group:
         return layout::DefaultGroup.toString();
+    case Kind::Setting:
+        switch (field.setting) {
+        case SchemeSetting::ThumbSize:
+            return layout::DefaultThumbSize.toString();
+        case SchemeSetting::ThumbFolder:
+            return layout::DefaultThumbFolder.toString();
+        case SchemeSetting::PictureTypes:
+            break;
+        }
+        return layout::DefaultPictureTypes.toString();
     case Kind::Definition:
         return layout::DefaultDefinition.toString();
     case Kind::Path:
@@ -147,6 +161,30 @@ QString adjustLineBreaks(QStringView text)
     return result;
 }
 
+int parseThumbSize(const QString &text)
+{
+    bool ok = false;
+    const qlonglong value = QStringView(text).trimmed().toLongLong(&ok);
+    if (!ok)
+        return layout::DefaultThumbSize.toInt();
+    return int(qBound(qlonglong(layout::MinThumbSize), value, qlonglong(layout::MaxThumbSize)));
+}
+
+void applySetting(TemplateSet &templates, SchemeSetting setting, const QString &text)
+{
+    switch (setting) {
+    case SchemeSetting::ThumbSize:
+        templates.ThumbSize = parseThumbSize(text);
+        break;
+    case SchemeSetting::ThumbFolder:
+        templates.ThumbFolder = text;
+        break;
+    case SchemeSetting::PictureTypes:
+        templates.PictureTypes = text;
+        break;
+    }
+}
+
 int parseGroupSize(const QString &text)
 {
     QStringView digits = QStringView(text).trimmed();
@@ -198,6 +236,9 @@ void SchemeStore::SaveTagsInFolder(const QString &name)
         case Kind::Group:
             text = QString::number(m_fields.groupSize());
             break;
+        case Kind::Setting:
+            text = m_fields.setting(field.setting);
+            break;
         case Kind::Path:
             text = m_fields.selectedPath(field.tree);
             break;
@@ -229,6 +270,9 @@ void SchemeStore::LoadTagsFromFolder(const QString &name)
             break;
         case Kind::Group:
             m_fields.setGroupSize(parseGroupSize(text));
+            break;
+        case Kind::Setting:
+            m_fields.setSetting(field.setting, text);
             break;
         case Kind::Path:
             m_fields.selectPath(field.tree, text);
@@ -262,6 +306,9 @@ std::optional<StoredScheme> readScheme(Registry &registry, const QString &name,
         case Kind::Group:
             scheme.templates.Group = parseGroupSize(text);
             break;
+        case Kind::Setting:
+            applySetting(scheme.templates, field.setting, text);
+            break;
         case Kind::Path:
             (field.tree == SchemeTree::Base ? scheme.startPath : scheme.startPath2) = text;
             break;
@@ -278,6 +325,9 @@ TemplateSet currentTemplates(const SchemeFields &fields)
             templateText(templates, field.text) = fields.text(field.text);
     }
     templates.Group = fields.groupSize();
+    for (const SchemeSetting setting :
+         {SchemeSetting::ThumbSize, SchemeSetting::ThumbFolder, SchemeSetting::PictureTypes})
+        applySetting(templates, setting, fields.setting(setting));
     return templates;
 }
 

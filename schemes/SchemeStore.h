@@ -66,4 +66,11 @@ QString adjustLineBreaks(QStringView text);
 // 0..100. Raises "'<text>' is not a valid integer value".
 int parseGroupSize(const QString &text);
 
+// A stored thumbnail size: a whole number brought into 16..2000; anything
+// else gives the default, 200.
+int parseThumbSize(const QString &text);
+
+// Puts a setting's text into the template set, as a page run takes it.
+void applySetting(TemplateSet &templates, SchemeSetting setting, const QString &text);
+
 } // namespace galerix

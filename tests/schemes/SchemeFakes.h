@@ -25,7 +25,7 @@ inline void PrintTo(const QString &text, std::ostream *os)
 
 namespace galerix::test {
 
-// The twelve fields. The trees refuse the empty path as the real ones do.
+// The fifteen fields. The trees refuse the empty path as the real ones do.
 class FakeFields : public SchemeFields
 {
 public:
@@ -41,6 +41,12 @@ public:
         group = size;
         log.append(QStringLiteral("group"));
     }
+    QString setting(SchemeSetting which) const override { return settings.value(which); }
+    void setSetting(SchemeSetting which, const QString &value) override
+    {
+        settings[which] = value;
+        log.append(QStringLiteral("setting"));
+    }
     QString selectedPath(SchemeTree tree) const override { return paths.value(tree, QStringLiteral("?")); }
     void selectPath(SchemeTree tree, const QString &path) override
     {
@@ -52,18 +58,22 @@ public:
     }
 
     // Fills every field with values derived from tag, so that two fillings
-    // with different tags differ in all twelve.
+    // with different tags differ in all fifteen.
     void fill(const QString &tag, int groupSize = 5)
     {
         for (int f = 0; f <= int(SchemeText::DefTextNones); ++f)
             texts[SchemeText(f)] = QStringLiteral("%1:%2").arg(tag).arg(f);
         group = groupSize;
+        settings[SchemeSetting::ThumbSize] = QStringLiteral("%1:size").arg(tag);
+        settings[SchemeSetting::ThumbFolder] = QStringLiteral("%1:folder").arg(tag);
+        settings[SchemeSetting::PictureTypes] = QStringLiteral("%1:types").arg(tag);
         paths[SchemeTree::Base] = QStringLiteral("/base/%1/").arg(tag);
         paths[SchemeTree::Examined] = QStringLiteral("/fotos/%1/").arg(tag);
     }
 
     QMap<SchemeText, QString> texts;
     int group = 0;
+    QMap<SchemeSetting, QString> settings;
     QMap<SchemeTree, QString> paths;
     QStringList log; // what loading applied, in order
 };
@@ -148,6 +158,8 @@ inline QStringList savedValues(const QString &key, const QString &tag, int group
     for (int f = 0; f < 7; ++f)
         lines.append(QStringLiteral("%1Tags|%2=%3:%4").arg(prefix, tags[f], tag).arg(f));
     lines.append(QStringLiteral("%1Tags|Group=%2").arg(prefix).arg(group));
+    for (const char *setting : {"ThumbSize=%2:size", "ThumbFolder=%2:folder", "PictureTypes=%2:types"})
+        lines.append((QStringLiteral("%1Tags|") + QLatin1StringView(setting)).arg(prefix, tag));
     lines.append(QStringLiteral("%1DefText|DefTextPairs=%2:7").arg(prefix, tag));
     lines.append(QStringLiteral("%1DefText|DefTextNones=%2:8").arg(prefix, tag));
     lines.append(QStringLiteral("%1Options|StartPath=/base/%2/").arg(prefix, tag));

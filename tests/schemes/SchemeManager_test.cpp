@@ -94,8 +94,8 @@ TEST_F(SchemeManagerTest, GenerateWithoutASelectedSchemeSavesOnlyTheDefault)
 
     const QStringList values = savedValues(QString(), "g");
     QStringList expected;
-    expected << "DefText" << values.mid(8, 2) << "Folders" << "Options" << values.mid(10, 2)
-             << "Tags" << values.mid(0, 8);
+    expected << "DefText" << values.mid(11, 2) << "Folders" << "Options" << values.mid(13, 2)
+             << "Tags" << values.mid(0, 11);
     EXPECT_THAT(dump(registry), ElementsAreArray(expected));
 }
 
@@ -110,10 +110,10 @@ TEST_F(SchemeManagerTest, GenerateWithASelectedSchemeSavesBothAlike)
     const QStringList root = savedValues(QString(), "g");
     const QStringList fotos = savedValues("Fotos", "g");
     QStringList expected;
-    expected << "DefText" << root.mid(8, 2) << "Folders" << "Folders|1=Fotos"
-             << "Fotos" << "Fotos\\DefText" << fotos.mid(8, 2) << "Fotos\\Options" << fotos.mid(10, 2)
-             << "Fotos\\Tags" << fotos.mid(0, 8)
-             << "Options" << root.mid(10, 2) << "Tags" << root.mid(0, 8);
+    expected << "DefText" << root.mid(11, 2) << "Folders" << "Folders|1=Fotos"
+             << "Fotos" << "Fotos\\DefText" << fotos.mid(11, 2) << "Fotos\\Options" << fotos.mid(13, 2)
+             << "Fotos\\Tags" << fotos.mid(0, 11)
+             << "Options" << root.mid(13, 2) << "Tags" << root.mid(0, 11);
     EXPECT_THAT(dump(registry), ElementsAreArray(expected));
 }
 
@@ -349,7 +349,7 @@ TEST_F(SchemeManagerTest, DeletingAListedReservedNameKeepsTheDefaultScheme)
     deleteScheme("Tags");
     EXPECT_THAT(list(), IsEmpty());
     EXPECT_THAT(combo.items, IsEmpty());
-    EXPECT_EQ(registry.values(key() + "\\Tags").size(), 8);
+    EXPECT_EQ(registry.values(key() + "\\Tags").size(), 11);
 }
 
 TEST_F(SchemeManagerTest, SwitchingLoadsTheChosenSchemeWithoutSaving)

@@ -126,7 +126,7 @@ TEST(SchemeProcesses, AKilledSaveLeavesEverySchemeWhole)
         ASSERT_NE(tagOf(*defaults), "mixed");
         ASSERT_NE(tagOf(*fotos), "mixed");
         EXPECT_NE(tagOf(*fotos), "start-0") << "the child never saved";
-        EXPECT_EQ(registry.values(layout::schemeKey(u"Fotos") + "\\Tags").size(), 8);
+        EXPECT_EQ(registry.values(layout::schemeKey(u"Fotos") + "\\Tags").size(), 11);
     }
 }
 

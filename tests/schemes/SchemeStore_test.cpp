@@ -60,20 +60,23 @@ TEST_F(SchemeStoreTest, AnEmptyStoreLoadsTheDefaultsAndKeepsOnlyTheRootKey)
     EXPECT_EQ(DefaultDefinition.size(), 49);
     EXPECT_EQ(fields.selectedPath(SchemeTree::Base), Home);
     EXPECT_EQ(fields.selectedPath(SchemeTree::Examined), Home);
+    EXPECT_EQ(fields.setting(SchemeSetting::ThumbSize), "200");
+    EXPECT_EQ(fields.setting(SchemeSetting::ThumbFolder), "miniaturas");
+    EXPECT_EQ(fields.setting(SchemeSetting::PictureTypes), "gif jpg");
 
     EXPECT_TRUE(registry.keyExists(key()));
     EXPECT_THAT(dump(registry), ElementsAre());
 }
 
-TEST_F(SchemeStoreTest, SaveWritesTheTwelveValuesInOrderAsText)
+TEST_F(SchemeStoreTest, SaveWritesTheFifteenValuesInOrderAsText)
 {
     fields.fill("a", 12);
     store.SaveTags();
 
     QStringList expected;
     const QStringList values = savedValues(QString(), "a", 12);
-    expected << "DefText" << values.mid(8, 2) << "Options" << values.mid(10, 2)
-             << "Tags" << values.mid(0, 8);
+    expected << "DefText" << values.mid(11, 2) << "Options" << values.mid(13, 2)
+             << "Tags" << values.mid(0, 11);
     EXPECT_THAT(dump(registry), ElementsAreArray(expected));
     for (const RegistryValue &value : registry.values(key() + "\\Tags")) {
         EXPECT_EQ(value.type, RegType::Sz);
@@ -94,7 +97,9 @@ TEST_F(SchemeStoreTest, SaveAndLoadGiveBackEveryField)
     EXPECT_EQ(fields.texts, saved.texts);
     EXPECT_EQ(fields.group, 7);
     EXPECT_EQ(fields.paths, saved.paths);
-    EXPECT_THAT(fields.log, ElementsAreArray(SevenTags + QStringList{"group", "text", "text", "tree1", "tree2"}));
+    EXPECT_THAT(fields.log, ElementsAreArray(SevenTags + QStringList{"group", "setting", "setting", "setting", "text",
+                                                                         "text", "tree1", "tree2"}));
+    EXPECT_EQ(fields.settings, saved.settings);
 }
 
 TEST_F(SchemeStoreTest, LineBreaksOfTagsBecomeCrLfAndDefinitionsStayAsStored)
@@ -281,4 +286,28 @@ TEST_F(SchemeStoreTest, ReadSchemeGivesWhatLoadingGives)
 
     registry.writeString(key("Fotos") + "\\Tags", u"Group", "muchos");
     EXPECT_THROW(readScheme(registry, "Fotos", Home), Error);
+}
+
+TEST_F(SchemeStoreTest, ThumbnailSettingsReadWithTheirDefaultsAndRange)
+{
+    // An old store has none of them.
+    auto scheme = readScheme(registry, QString(), Home);
+    ASSERT_TRUE(scheme.has_value());
+    EXPECT_EQ(scheme->templates.ThumbSize, 200);
+    EXPECT_EQ(scheme->templates.ThumbFolder, "miniaturas");
+    EXPECT_EQ(scheme->templates.PictureTypes, "gif jpg");
+
+    registry.writeString(key() + "\\Tags", u"ThumbFolder", "fotos/mini");
+    registry.writeString(key() + "\\Tags", u"PictureTypes", "png jpg");
+    const struct { const char *stored; int size; } cases[] = {
+        {"320", 320}, {" 64 ", 64}, {"8", 16}, {"-5", 16}, {"50000", 2000}, {"", 200}, {"grande", 200},
+    };
+    for (const auto &c : cases) {
+        registry.writeString(key() + "\\Tags", u"ThumbSize", c.stored);
+        scheme = readScheme(registry, QString(), Home);
+        ASSERT_TRUE(scheme.has_value());
+        EXPECT_EQ(scheme->templates.ThumbSize, c.size) << c.stored;
+        EXPECT_EQ(scheme->templates.ThumbFolder, "fotos/mini");
+        EXPECT_EQ(scheme->templates.PictureTypes, "png jpg");
+    }
 }
