@@ -6,8 +6,10 @@ namespace galerix {
 
 namespace {
 
-constexpr std::array<EntryKey, 6> allKeys{EntryKey::File, EntryKey::Name, EntryKey::Time,
-                                          EntryKey::Size, EntryKey::KSize, EntryKey::Numb};
+constexpr std::array<EntryKey, EntryKeyCount> allKeys{
+    EntryKey::File,  EntryKey::Name,  EntryKey::Time,   EntryKey::Size,
+    EntryKey::KSize, EntryKey::Numb,  EntryKey::Width,  EntryKey::Height,
+    EntryKey::Taken, EntryKey::Thumb, EntryKey::TWidth, EntryKey::THeight};
 
 } // namespace
 
@@ -20,6 +22,12 @@ QStringView EntryTemplate::keyText(EntryKey key)
     case EntryKey::Size: return u"$SIZE";
     case EntryKey::KSize: return u"$KSIZE";
     case EntryKey::Numb: return u"$NUMB";
+    case EntryKey::Width: return u"$WIDTH";
+    case EntryKey::Height: return u"$HEIGHT";
+    case EntryKey::Taken: return u"$TAKEN";
+    case EntryKey::Thumb: return u"$THUMB";
+    case EntryKey::TWidth: return u"$TWIDTH";
+    case EntryKey::THeight: return u"$THEIGHT";
     }
     return {};
 }
@@ -36,24 +44,25 @@ EntryTemplate::EntryTemplate(const QString &definition)
             m_literalLength += end - literalStart;
         }
     };
-    // No key is the beginning of another, so the first match is the only one.
     while ((i = text.indexOf(u'$', i)) >= 0) {
         const QStringView rest = text.sliced(i);
-        bool matched = false;
-        for (const EntryKey key : allKeys) {
+        // A key that begins another must not shadow it: the longest one wins.
+        const EntryKey *best = nullptr;
+        for (const EntryKey &key : allKeys) {
             const QStringView name = keyText(key);
-            if (!rest.startsWith(name))
-                continue;
-            endLiteral(i);
-            m_pieces.push_back({i, name.size(), key, true});
-            m_used |= bit(key);
-            i += name.size();
-            literalStart = i;
-            matched = true;
-            break;
+            if (rest.startsWith(name) && (!best || name.size() > keyText(*best).size()))
+                best = &key;
         }
-        if (!matched)
+        if (!best) {
             ++i;
+            continue;
+        }
+        const qsizetype length = keyText(*best).size();
+        endLiteral(i);
+        m_pieces.push_back({i, length, *best, true});
+        m_used |= bit(*best);
+        i += length;
+        literalStart = i;
     }
     endLiteral(text.size());
 }

@@ -8,13 +8,19 @@
 
 namespace galerix {
 
-// The six keys of an entry definition.
-enum class EntryKey : std::uint8_t { File, Name, Time, Size, KSize, Numb };
+// The keys of an entry definition: the six of every page, then the facts of
+// the picture and its thumbnail.
+enum class EntryKey : std::uint8_t {
+    File, Name, Time, Size, KSize, Numb,
+    Width, Height, Taken, Thumb, TWidth, THeight,
+};
+inline constexpr int EntryKeyCount = 12;
 
 // An entry definition (DefTextPairs or DefTextNones) split once into its
 // literal text and its keys, so that the entries of a large directory are
 // written without searching the definition again. The split is the scan of
-// ReplaceKeys: left to right, keys matched with case, values never searched.
+// ReplaceKeys: left to right, keys matched with case, the longest key where
+// several match, values never searched.
 class EntryTemplate
 {
 public:

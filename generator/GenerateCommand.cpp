@@ -12,6 +12,7 @@ void GeneratePage(PageGenerator &generator, const TemplateSet &templates, const 
     const QString properBase = ProperPathName(base);
     const QString properExamined = ProperPathName(examined);
     generator.setRelativePrefix(RelativePath(properBase, properExamined));
+    generator.setBaseDirectory(properBase);
     generator.WritePage(templates, AddBackslash(properExamined), out);
 }
 

@@ -5,6 +5,8 @@
 #include "generator/NameOrder.h"
 #include "generator/Substitution.h"
 #include "platform/LocaleFormats.h"
+#include "platform/PictureTypes.h"
+#include "thumbs/ThumbSettings.h"
 
 #include <QFile>
 
@@ -37,6 +39,27 @@ bool needsDetails(const EntryTemplate &definition)
         || definition.uses(EntryKey::Time);
 }
 
+bool needsFacts(const EntryTemplate &definition)
+{
+    return definition.uses(EntryKey::Width) || definition.uses(EntryKey::Height)
+        || definition.uses(EntryKey::Taken);
+}
+
+bool needsThumbnails(const EntryTemplate &definition)
+{
+    return definition.uses(EntryKey::Thumb) || definition.uses(EntryKey::TWidth)
+        || definition.uses(EntryKey::THeight);
+}
+
+// A directory in the form ProperPathName gives: no final "/" but for the root.
+QString withoutFinalSlash(const QString &directory)
+{
+    QString result = directory;
+    while (result.size() > 1 && result.endsWith(u'/'))
+        result.chop(1);
+    return result;
+}
+
 } // namespace
 
 // What one page run prepares once for all its entries.
@@ -48,14 +71,19 @@ struct PageGenerator::Run
         , nones(templates.DefTextNones)
         , formats(locale)
         , linkPrefix(std::move(linkPrefix))
+        , wantFacts(needsFacts(pairs) || needsFacts(nones))
+        , wantThumbnails(needsThumbnails(pairs) || needsThumbnails(nones))
     {
     }
 
     const TemplateSet &templates;
     EntryTemplate pairs;
     EntryTemplate nones;
+    std::vector<PictureType> types;
     RegionalFormats formats;
     QString linkPrefix;
+    bool wantFacts;
+    bool wantThumbnails;
     OutputLines *out = nullptr;
     // Reused from entry to entry; resize(0) keeps their room, clear() would not.
     QString entry;
@@ -89,10 +117,22 @@ QString PageGenerator::linkPrefix()
     return link;
 }
 
+bool PageGenerator::needsPictureWork(const TemplateSet &templates)
+{
+    const EntryTemplate pairs(templates.DefTextPairs);
+    const EntryTemplate nones(templates.DefTextNones);
+    return needsFacts(pairs) || needsFacts(nones) || needsThumbnails(pairs) || needsThumbnails(nones);
+}
+
 void PageGenerator::WritePage(const TemplateSet &templates, const QString &directory,
                               OutputLines &out)
 {
     Run run(templates, m_locale, linkPrefix());
+    // A scheme that cannot be followed stops the run before the page changes.
+    run.types = parsePictureTypes(templates.PictureTypes);
+    if (run.wantThumbnails)
+        checkThumbFolder(templates.ThumbFolder);
+    m_problems.clear();
     run.out = &out;
     m_run = &run;
     struct Finish
@@ -118,30 +158,68 @@ void PageGenerator::MakeThumbnails(const QString &directory)
         return; // no directory chosen: nothing to list
 
     Run &run = *m_run;
-    const FileDetails details = needsDetails(run.pairs) || needsDetails(run.nones)
+    const bool readsPictures = run.wantFacts || run.wantThumbnails;
+    // Thumbnails are kept up to date by their pictures' sizes and times.
+    const FileDetails details = needsDetails(run.pairs) || needsDetails(run.nones) || readsPictures
         ? FileDetails::SizesAndTimes
         : FileDetails::NamesOnly;
-    PictureListing listing = ListPictures(QFile::encodeName(directory), details);
+    PictureListing listing = ListPictures(QFile::encodeName(directory), details, run.types);
 
     const NameOrder order(m_locale);
-    order.sort(listing.Gif);
-    order.sort(listing.Jpg);
+    qsizetype count = 0;
+    for (std::vector<FileRecord> &pass : listing.Passes) {
+        order.sort(pass);
+        count += qsizetype(pass.size());
+    }
+
+    std::vector<PictureFacts> facts;
+    if (readsPictures && count > 0) {
+        std::vector<const FileRecord *> files;
+        files.reserve(std::size_t(count));
+        for (const std::vector<FileRecord> &pass : listing.Passes) {
+            for (const FileRecord &file : pass)
+                files.push_back(&file);
+        }
+        PictureWorkResult result = runPictureWork(directory, files);
+        facts = std::move(result.facts);
+        m_problems = std::move(result.problems);
+    }
 
     // Room for the entries at once rather than by doubling a page of megabytes;
     // a page beyond the cap grows as it goes.
     constexpr qsizetype MaxReserved = qsizetype(1) << 28;
-    const qsizetype count = qsizetype(listing.Gif.size() + listing.Jpg.size());
     const qsizetype perEntry = qMax(run.pairs.literalLength(), run.nones.literalLength())
         + run.templates.MiddleThumbnail.size() + 3 * run.linkPrefix.size() + 160;
     run.out->reserve(qMin(MaxReserved, run.out->text().size() + count * perEntry));
 
-    for (const FileRecord &file : listing.Gif)
-        MakeOneThumbnail(file);
-    for (const FileRecord &file : listing.Jpg)
-        MakeOneThumbnail(file);
+    std::size_t index = 0;
+    for (const std::vector<FileRecord> &pass : listing.Passes) {
+        for (const FileRecord &file : pass) {
+            MakeOneThumbnail(file, index < facts.size() ? &facts[index] : nullptr);
+            ++index;
+        }
+    }
 }
 
-void PageGenerator::MakeOneThumbnail(const FileRecord &file)
+PictureWorkResult PageGenerator::runPictureWork(const QString &directory,
+                                                const std::vector<const FileRecord *> &files)
+{
+    const Run &run = *m_run;
+    PictureWorkRequest request;
+    request.examinedDirectory = withoutFinalSlash(directory);
+    // Without a base directory the page lives beside its pictures.
+    request.baseDirectory = m_baseDirectory.isEmpty() ? request.examinedDirectory
+                                                      : withoutFinalSlash(m_baseDirectory);
+    request.facts = run.wantFacts;
+    request.thumbnails = run.wantThumbnails;
+    request.thumbSize = qBound(MinThumbSize, run.templates.ThumbSize, MaxThumbSize);
+    request.thumbFolder = run.templates.ThumbFolder;
+    if (m_pictureRunner)
+        return m_pictureRunner(request, files);
+    return RunPictureWork(request, files);
+}
+
+void PageGenerator::MakeOneThumbnail(const FileRecord &file, const PictureFacts *facts)
 {
     Run &run = *m_run;
     const bool grouping = run.templates.Group >= 1;
@@ -154,7 +232,7 @@ void PageGenerator::MakeOneThumbnail(const FileRecord &file)
     }
 
     run.entry.resize(0);
-    appendEntry(run, file, run.entry);
+    appendEntry(run, file, facts, run.entry);
     AddOutput(run.entry);
 
     if (grouping && m_state.ThumbnailNumber % run.templates.Group == 0) {
@@ -194,20 +272,24 @@ void PageGenerator::AddOutput(QStringView text)
     m_run->out->add(text);
 }
 
-QString PageGenerator::MakeThumbnailTag(const TemplateSet &templates, const FileRecord &file)
+QString PageGenerator::MakeThumbnailTag(const TemplateSet &templates, const FileRecord &file,
+                                        const PictureFacts *facts)
 {
     QString entry;
     if (m_run) {
-        appendEntry(*m_run, file, entry);
+        appendEntry(*m_run, file, facts, entry);
     } else {
         Run run(templates, m_locale, linkPrefix());
-        appendEntry(run, file, entry);
+        appendEntry(run, file, facts, entry);
     }
     return entry;
 }
 
-void PageGenerator::appendEntry(Run &run, const FileRecord &file, QString &out)
+void PageGenerator::appendEntry(Run &run, const FileRecord &file, const PictureFacts *facts,
+                                QString &out)
 {
+    const bool readable = facts && facts->readable;
+    const bool hasThumb = facts && facts->hasThumb;
     const EntryTemplate &definition = m_state.PairsTurn ? run.pairs : run.nones;
     m_state.PairsTurn = !m_state.PairsTurn;
     // A definition tends to name the file twice (link and picture, or text
@@ -216,6 +298,12 @@ void PageGenerator::appendEntry(Run &run, const FileRecord &file, QString &out)
     bool haveName = false;
     definition.expand(out, [&](EntryKey key, QString &text) {
         switch (key) {
+        case EntryKey::Thumb:
+            if (hasThumb) {
+                AppendLinkPath(text, facts->thumbLink);
+                break;
+            }
+            Q_FALLTHROUGH(); // no thumbnail: the picture itself
         case EntryKey::File:
             if (!haveFile) {
                 run.fileText.resize(0);
@@ -244,6 +332,29 @@ void PageGenerator::appendEntry(Run &run, const FileRecord &file, QString &out)
             break;
         case EntryKey::Numb:
             appendNumber(text, m_state.ThumbnailNumber);
+            break;
+        case EntryKey::Width:
+            if (readable)
+                appendNumber(text, facts->width);
+            break;
+        case EntryKey::Height:
+            if (readable)
+                appendNumber(text, facts->height);
+            break;
+        case EntryKey::Taken:
+            if (readable && facts->hasTaken) {
+                text += run.formats.shortDate(facts->takenDate);
+                text += u' ';
+                text += run.formats.longTime(facts->takenTime);
+            }
+            break;
+        case EntryKey::TWidth:
+            if (hasThumb)
+                appendNumber(text, facts->thumbWidth);
+            break;
+        case EntryKey::THeight:
+            if (hasThumb)
+                appendNumber(text, facts->thumbHeight);
             break;
         }
     });

@@ -3,6 +3,7 @@
 #include "generator/OutputLines.h"
 #include "generator/TemplateSet.h"
 #include "platform/PictureListing.h"
+#include "thumbs/PictureWork.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -30,8 +31,9 @@ struct GenerationState
 //     generator.WritePage(templates, "/home/ana/Fotos/", outputLines);
 //
 // The page: the comment "<!-- Generado por Galerix -->", the header with
-// "$DATE" and "$TIME" replaced, one entry per picture of the directory
-// ("*.gif" first, then "*.jpg", each pass ordered as NameOrder says) with the
+// "$DATE" and "$TIME" replaced, one entry per picture of the directory (one
+// pass per type of the templates' PictureTypes, by default "*.gif" first, then
+// "*.jpg", each pass ordered as NameOrder says) with the
 // separator before every entry but the first and, with a group size of 1 or
 // more, the entries in groups whose templates alternate, then the footer. Each
 // item of the page is followed by CR LF. The same inputs give the same page:
@@ -54,35 +56,68 @@ public:
     void setLocale(const QLocale &locale) { m_locale = locale; }
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
+    // The base directory, as ProperPathName spells it: where thumbnails go.
+    void setBaseDirectory(const QString &properBase) { m_baseDirectory = properBase; }
+
+    // What reads the pictures' facts and makes their thumbnails when the
+    // templates ask for them: by default RunPictureWork on the calling
+    // thread. The windows run it beside a progress dialog, the command line
+    // with its --jobs. The runner may raise Cancelled or galerix::Error.
+    using PictureRunner = std::function<PictureWorkResult(PictureWorkRequest &request,
+                                                          const std::vector<const FileRecord *> &files)>;
+    void setPictureRunner(PictureRunner runner) { m_pictureRunner = std::move(runner); }
+
+    // What the last page run found wrong with single pictures (unreadable
+    // files, a foreign file where a thumbnail belongs). Their entries were
+    // written all the same.
+    const std::vector<PictureProblem> &problems() const { return m_problems; }
+
+    // Whether the templates use a key that needs the pictures read.
+    static bool needsPictureWork(const TemplateSet &templates);
+
     // The page run over `directory`, an absolute path in "/" form (a final "/"
     // is optional). Replaces the whole content of `out`. A directory that is
     // missing, unreadable or not an absolute path gives the page without
-    // entries, without a message.
+    // entries, without a message. Raises galerix::Error, before anything is
+    // written, for an unknown picture type or (when thumbnails are asked for)
+    // a thumbnail folder name that would leave the base directory.
     void WritePage(const TemplateSet &templates, const QString &directory, OutputLines &out);
 
     // The entry of one file: DefTextPairs or DefTextNones as PairsTurn says
-    // (and PairsTurn flipped), its six keys replaced in a single scan:
+    // (and PairsTurn flipped), its keys replaced in a single scan:
     //   $FILE  the prefix and the name, as a link path (HtmlText.h)
     //   $NAME  the name, decoded and HTML-escaped
     //   $TIME  the file's last write in local time: short date, blank, long time
     //   $SIZE  the size in bytes;  $KSIZE  the size in KiB, remainder dropped
     //   $NUMB  ThumbnailNumber
-    QString MakeThumbnailTag(const TemplateSet &templates, const FileRecord &file);
+    //   $WIDTH $HEIGHT  the picture's size as shown, in pixels
+    //   $TAKEN  when the photo was taken, written like $TIME
+    //   $THUMB  the thumbnail's link path from the base directory, else $FILE
+    //   $TWIDTH $THEIGHT  the thumbnail's size
+    // The facts of the picture come from `facts`; without them (or for a
+    // picture that could not be read) their keys are empty.
+    QString MakeThumbnailTag(const TemplateSet &templates, const FileRecord &file,
+                             const PictureFacts *facts = nullptr);
 
 private:
     struct Run;
 
     void MakeThumbnails(const QString &directory);
-    void MakeOneThumbnail(const FileRecord &file);
+    void MakeOneThumbnail(const FileRecord &file, const PictureFacts *facts);
+    PictureWorkResult runPictureWork(const QString &directory,
+                                     const std::vector<const FileRecord *> &files);
     void InsertStartTag();
     void InsertEndTag();
     void AddOutput(QStringView text);
-    void appendEntry(Run &run, const FileRecord &file, QString &out);
+    void appendEntry(Run &run, const FileRecord &file, const PictureFacts *facts, QString &out);
     QString linkPrefix();
 
     GenerationState m_state;
     QLocale m_locale;
     std::function<QDateTime()> m_now;
+    QString m_baseDirectory;
+    PictureRunner m_pictureRunner;
+    std::vector<PictureProblem> m_problems;
     Run *m_run = nullptr; // set while a page run goes on
 };
 

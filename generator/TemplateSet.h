@@ -18,6 +18,10 @@ struct TemplateSet
     int Group = 1;           // entries per group; below 1 turns grouping off
     QString DefTextPairs;    // entry definitions, used in turn
     QString DefTextNones;
+    // Thumbnails and the kinds of picture listed, each pass in this order.
+    int ThumbSize = 200;                      // side of the square box, in pixels
+    QString ThumbFolder = QStringLiteral("miniaturas"); // under the base directory
+    QString PictureTypes = QStringLiteral("gif jpg");
 };
 
 } // namespace galerix

@@ -1,0 +1,225 @@
+#include "generator/EntryTemplate.h"
+#include "generator/PageGenerator.h"
+#include "platform/Error.h"
+#include "tests/support/PictureFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace galerix {
+namespace {
+
+using test::PictureDir;
+
+// Every entry of the page: what stands between the header "H" and the footer "F".
+QStringList entriesOf(const OutputLines &out)
+{
+    QStringList items = out.text().split(QStringLiteral("\r\n"));
+    const qsizetype header = items.indexOf(QStringLiteral("H"));
+    const qsizetype footer = items.lastIndexOf(QStringLiteral("F"));
+    items = items.mid(header + 1, footer - header - 1);
+    items.removeAll(QString()); // the empty separator between entries
+    return items;
+}
+
+TemplateSet entryTemplates(const QString &definition)
+{
+    TemplateSet t;
+    t.StartBody = QStringLiteral("H");
+    t.EndBody = QStringLiteral("F");
+    t.Group = 0;
+    t.DefTextPairs = definition;
+    t.DefTextNones = definition;
+    return t;
+}
+
+// Stands for the picture reader: gives each file the facts the test set
+// for its name, and keeps what it was asked.
+struct FakeRunner
+{
+    QMap<QByteArray, PictureFacts> facts;
+    std::vector<PictureProblem> problems;
+    int calls = 0;
+    PictureWorkRequest lastRequest;
+    QList<QByteArray> lastFiles;
+
+    PageGenerator::PictureRunner runner()
+    {
+        return [this](PictureWorkRequest &request, const std::vector<const FileRecord *> &files) {
+            ++calls;
+            lastRequest = request;
+            lastFiles.clear();
+            PictureWorkResult result;
+            for (const FileRecord *file : files) {
+                lastFiles.append(file->Name);
+                result.facts.push_back(facts.value(file->Name));
+            }
+            result.problems = problems;
+            return result;
+        };
+    }
+};
+
+class PictureKeysTest : public ::testing::Test
+{
+protected:
+    PictureKeysTest()
+    {
+        generator.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        generator.setPictureRunner(fake.runner());
+        PictureFacts photo;
+        photo.readable = true;
+        photo.width = 3000;
+        photo.height = 4000;
+        photo.hasTaken = true;
+        photo.takenDate = QDate(2021, 7, 4);
+        photo.takenTime = QTime(18, 30, 5);
+        photo.hasThumb = true;
+        photo.thumbLink = "miniaturas/foto 1.jpg.jpg";
+        photo.thumbWidth = 150;
+        photo.thumbHeight = 200;
+        fake.facts["foto 1.jpg"] = photo;
+        pictures.file("foto 1.jpg");
+        pictures.file("roto.jpg"); // the fake knows nothing of it: unreadable
+    }
+
+    QStringList run(const QString &definition)
+    {
+        generator.WritePage(entryTemplates(definition), pictures.directory(), out);
+        return entriesOf(out);
+    }
+
+    PictureDir pictures;
+    PageGenerator generator;
+    FakeRunner fake;
+    OutputLines out;
+};
+
+TEST_F(PictureKeysTest, FactsAndThumbnailKeysTakeTheirValues)
+{
+    EXPECT_EQ(run(QStringLiteral("$NAME $WIDTH x $HEIGHT [$TAKEN] <$THUMB> $TWIDTH x $THEIGHT")),
+              (QStringList{"foto 1.jpg 3000 x 4000 [7/4/21 6:30:05 PM] <miniaturas/foto 1.jpg.jpg> 150 x 200",
+                           "roto.jpg  x  [] <roto.jpg>  x "}));
+    EXPECT_EQ(fake.calls, 1);
+    EXPECT_TRUE(fake.lastRequest.facts);
+    EXPECT_TRUE(fake.lastRequest.thumbnails);
+    EXPECT_EQ(fake.lastFiles, (QList<QByteArray>{"foto 1.jpg", "roto.jpg"}));
+}
+
+TEST_F(PictureKeysTest, TheLongestKeyWinsAndNoneShadowsAnother)
+{
+    const struct
+    {
+        const char *definition;
+        const char *entry; // of "foto 1.jpg"
+    } cases[] = {
+        {"$TAKEN$THUMB$THEIGHT$TWIDTH", "7/4/21 6:30:05 PMminiaturas/foto 1.jpg.jpg200150"},
+        {"$THEIGHTS $TWIDTHS", "200S 150S"},
+        {"$WIDTH$HEIGHT", "30004000"},
+        {"$Thumb $THUM $thumb", "$Thumb $THUM $thumb"},
+    };
+    for (const auto &c : cases) {
+        const QStringList entries = run(QString::fromUtf8(c.definition));
+        ASSERT_FALSE(entries.isEmpty()) << c.definition;
+        EXPECT_EQ(entries.front(), QString::fromUtf8(c.entry)) << c.definition;
+    }
+}
+
+TEST_F(PictureKeysTest, TheThumbnailLinkIsEncodedLikeTheFileLink)
+{
+    fake.facts["foto 1.jpg"].thumbLink = QByteArray("mini/a#b?c%d<e>\n\xff.jpg.jpg");
+    EXPECT_EQ(run(QStringLiteral("$THUMB")).front(),
+              QStringLiteral("mini/a%23b%3Fc%25d&lt;e&gt;%0A%FF.jpg.jpg"));
+}
+
+TEST_F(PictureKeysTest, TemplatesWithoutTheNewKeysReadNoPicture)
+{
+    run(QStringLiteral("<a href=\"$FILE\">$NAME $SIZE $TIME $NUMB</a>"));
+    EXPECT_EQ(fake.calls, 0);
+    EXPECT_TRUE(generator.problems().empty());
+}
+
+TEST_F(PictureKeysTest, OnlyWhatTheTemplatesUseIsAskedFor)
+{
+    run(QStringLiteral("$WIDTH"));
+    EXPECT_TRUE(fake.lastRequest.facts);
+    EXPECT_FALSE(fake.lastRequest.thumbnails);
+    run(QStringLiteral("$TWIDTH"));
+    EXPECT_FALSE(fake.lastRequest.facts);
+    EXPECT_TRUE(fake.lastRequest.thumbnails);
+}
+
+TEST_F(PictureKeysTest, TheRequestCarriesTheSchemesThumbnailSettings)
+{
+    TemplateSet t = entryTemplates(QStringLiteral("$THUMB"));
+    t.ThumbFolder = QStringLiteral("galeria/mini");
+    for (const auto &[stored, used] : {std::pair{320, 320}, {5, 16}, {9000, 2000}}) {
+        t.ThumbSize = stored;
+        generator.setBaseDirectory(QStringLiteral("/srv/web"));
+        generator.WritePage(t, pictures.directory(), out);
+        EXPECT_EQ(fake.lastRequest.thumbSize, used);
+        EXPECT_EQ(fake.lastRequest.thumbFolder, "galeria/mini");
+        EXPECT_EQ(fake.lastRequest.baseDirectory, "/srv/web");
+        EXPECT_EQ(fake.lastRequest.examinedDirectory + u'/', pictures.directory());
+    }
+}
+
+TEST_F(PictureKeysTest, ProblemsOfSinglePicturesAreKeptForTheCaller)
+{
+    fake.problems.push_back({"roto.jpg", QStringLiteral("No se pudo leer la imagen «roto.jpg»")});
+    EXPECT_EQ(run(QStringLiteral("$NAME $WIDTH")).size(), 2);
+    ASSERT_EQ(generator.problems().size(), 1u);
+    EXPECT_EQ(generator.problems().front().name, "roto.jpg");
+    // The next run starts without them.
+    fake.problems.clear();
+    run(QStringLiteral("$WIDTH"));
+    EXPECT_TRUE(generator.problems().empty());
+}
+
+TEST_F(PictureKeysTest, PicturePassesFollowTheSchemesTypes)
+{
+    pictures.file("b.png");
+    pictures.file("a.gif");
+    pictures.file("c.webp");
+    TemplateSet t = entryTemplates(QStringLiteral("$NAME"));
+    t.PictureTypes = QStringLiteral("webp png jpg");
+    generator.WritePage(t, pictures.directory(), out);
+    EXPECT_EQ(entriesOf(out), (QStringList{"c.webp", "b.png", "foto 1.jpg", "roto.jpg"}));
+}
+
+TEST_F(PictureKeysTest, AnUnfollowableSchemeStopsBeforeThePageChanges)
+{
+    out.add(u"old page");
+    TemplateSet t = entryTemplates(QStringLiteral("$THUMB"));
+    t.PictureTypes = QStringLiteral("gif bmp");
+    EXPECT_THROW(generator.WritePage(t, pictures.directory(), out), Error);
+    t.PictureTypes = QStringLiteral("gif jpg");
+    for (const char *folder : {"../fuera", "/tmp/mini", "a/../../b", "mini\nb", ""}) {
+        t.ThumbFolder = QString::fromUtf8(folder);
+        EXPECT_THROW(generator.WritePage(t, pictures.directory(), out), Error) << folder;
+    }
+    EXPECT_EQ(out.text(), QStringLiteral("old page\r\n"));
+    EXPECT_EQ(fake.calls, 0);
+}
+
+TEST_F(PictureKeysTest, CancellingLeavesNoPage)
+{
+    generator.setPictureRunner([](PictureWorkRequest &, const std::vector<const FileRecord *> &) -> PictureWorkResult {
+        throw Cancelled();
+    });
+    EXPECT_THROW(run(QStringLiteral("$THUMB")), Cancelled);
+}
+
+TEST(NeedsPictureWork, OnlyTheNewKeysNeedThePictures)
+{
+    TemplateSet t;
+    t.DefTextPairs = QStringLiteral("$FILE $NAME $SIZE $KSIZE $TIME $NUMB $DATE");
+    t.DefTextNones = t.DefTextPairs;
+    EXPECT_FALSE(PageGenerator::needsPictureWork(t));
+    for (const char *key : {"$WIDTH", "$HEIGHT", "$TAKEN", "$THUMB", "$TWIDTH", "$THEIGHT"}) {
+        t.DefTextNones = QString::fromUtf8(key);
+        EXPECT_TRUE(PageGenerator::needsPictureWork(t)) << key;
+    }
+}
+
+} // namespace
+} // namespace galerix
