@@ -11,7 +11,7 @@ namespace {
 using Command = CommandArguments::Command;
 
 enum class Role { Command, GenerateOption };
-enum class Slot { None, Scheme, Base, Examine, Output };
+enum class Slot { None, Scheme, Base, Examine, Output, Jobs };
 
 struct Option
 {
@@ -22,7 +22,7 @@ struct Option
     Slot slot = Slot::None;          // Role::GenerateOption
 };
 
-constexpr std::array<Option, 11> Options{{
+constexpr std::array<Option, 12> Options{{
     {u"--generate", Role::Command, false, Command::Generate},
     {u"--list-schemes", Role::Command, false, Command::ListSchemes},
     {u"--export", Role::Command, true, Command::Export},
@@ -34,7 +34,11 @@ constexpr std::array<Option, 11> Options{{
     {u"--base", Role::GenerateOption, true, {}, Slot::Base},
     {u"--examine", Role::GenerateOption, true, {}, Slot::Examine},
     {u"--output", Role::GenerateOption, true, {}, Slot::Output},
+    {u"--jobs", Role::GenerateOption, true, {}, Slot::Jobs},
 }};
+
+// More threads than this only wait on the disk.
+constexpr int MaxJobs = 256;
 
 // Options that Qt's application object takes for the windows; with a double
 // dash Qt accepts them as well.
@@ -53,11 +57,14 @@ const Option *findOption(QStringView name)
     return nullptr;
 }
 
-std::optional<QString> *slotOf(CommandArguments &arguments, std::optional<QString> &scheme, Slot slot)
+std::optional<QString> *slotOf(CommandArguments &arguments, std::optional<QString> &scheme,
+                               std::optional<QString> &jobs, Slot slot)
 {
     switch (slot) {
     case Slot::Scheme:
         return &scheme;
+    case Slot::Jobs:
+        return &jobs;
     case Slot::Base:
         return &arguments.base;
     case Slot::Examine:
@@ -68,6 +75,15 @@ std::optional<QString> *slotOf(CommandArguments &arguments, std::optional<QStrin
         break;
     }
     return nullptr;
+}
+
+int parseJobs(const QString &text)
+{
+    bool ok = false;
+    const int jobs = text.toInt(&ok);
+    if (!ok || jobs < 1 || jobs > MaxJobs)
+        throw UsageError(msg::cliBadJobs().arg(text).arg(MaxJobs));
+    return jobs;
 }
 
 class Parser
@@ -92,6 +108,8 @@ public:
             throw UsageError(msg::cliGenerateOnly().arg(m_firstGenerateOption));
         m_result.command = *m_command;
         m_result.scheme = m_scheme.value_or(QString());
+        if (m_jobs)
+            m_result.jobs = parseJobs(*m_jobs);
         return m_result;
     }
 
@@ -143,7 +161,7 @@ private:
 
     void takeGenerateOption(const Option &option, const std::optional<QString> &value)
     {
-        std::optional<QString> *slot = slotOf(m_result, m_scheme, option.slot);
+        std::optional<QString> *slot = slotOf(m_result, m_scheme, m_jobs, option.slot);
         if (slot->has_value())
             return fail(msg::cliOptionTwice().arg(option.name));
         // A scheme may be named by the empty text: the default scheme.
@@ -164,6 +182,7 @@ private:
     qsizetype m_index = 0;
     CommandArguments m_result;
     std::optional<QString> m_scheme;
+    std::optional<QString> m_jobs;
     std::optional<Command> m_command;
     QString m_commandName;
     QString m_firstGenerateOption;

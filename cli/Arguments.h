@@ -20,6 +20,7 @@ struct CommandArguments
     std::optional<QString> base;    // as typed: relative to the working directory
     std::optional<QString> examine;
     std::optional<QString> output;  // none or "-": standard output
+    int jobs = 0;                   // threads that read pictures; 0: one per core
     // --export and --import: the registry file, "-" for the standard streams.
     QString file;
 };

@@ -12,6 +12,7 @@ inline QString cliUsage()
     return QStringLiteral(
         "Usage: galerix                    start the program's windows\n"
         "       galerix --generate [--scheme NAME] [--base DIR] [--examine DIR] [--output FILE]\n"
+        "                          [--jobs N]\n"
         "       galerix --list-schemes\n"
         "       galerix --export FILE\n"
         "       galerix --import FILE\n"
@@ -31,6 +32,8 @@ inline QString cliHelp()
         "                    scheme's own\n"
         "    --output FILE   write the page to FILE, replacing it whole (default and\n"
         "                    \"-\": standard output)\n"
+        "    --jobs N        read pictures and make thumbnails with N threads (default:\n"
+        "                    one per core)\n"
         "  --list-schemes    print the names of the named schemes, one a line\n"
         "  --export FILE     write every stored scheme and setting as a registry file\n"
         "                    (Windows Registry Editor Version 5.00, UTF-16LE); \"-\" is\n"
@@ -44,7 +47,10 @@ inline QString cliHelp()
         "\n"
         "The store is $XDG_CONFIG_HOME/galerix/registry.db (~/.config/galerix/registry.db\n"
         "when XDG_CONFIG_HOME is not set).\n"
-        "Exit status: 0 on success, 1 on failure, 2 on wrong usage.\n");
+        "Pictures that cannot be read get their entry all the same and are reported\n"
+        "on standard error, one line each.\n"
+        "Exit status: 0 on success, 1 on failure, 2 on wrong usage, 130 when\n"
+        "interrupted.\n");
 }
 inline QString cliTryHelp() { return QStringLiteral("Try 'galerix --help' for more information."); }
 inline QString cliUnknownOption() { return QStringLiteral("unknown option '%1'"); }
@@ -55,6 +61,11 @@ inline QString cliOptionTwice() { return QStringLiteral("option '%1' is given tw
 inline QString cliCommandsTogether() { return QStringLiteral("'%1' and '%2' cannot be used together"); }
 inline QString cliNoCommand() { return QStringLiteral("nothing to do: give --generate, --list-schemes, --export or --import"); }
 inline QString cliGenerateOnly() { return QStringLiteral("'%1' can only be used with --generate"); }
+inline QString cliBadJobs() { return QStringLiteral("option '--jobs' needs a whole number from 1 to %2, not '%1'"); }
+// Pictures while a page is written: %1 done, %2 all of them.
+inline QString cliReadingPictures() { return QStringLiteral("reading pictures: %1 of %2"); }
+inline QString cliMakingThumbnails() { return QStringLiteral("making thumbnails: %1 of %2"); }
+inline QString cliInterrupted() { return QStringLiteral("interrupted; the thumbnails made so far are kept"); }
 inline QString cliEmptyValue() { return QStringLiteral("option '%1' needs a value that is not empty"); }
 // %1 the scheme name.
 inline QString cliSchemeMissing() { return QStringLiteral("scheme '%1' does not exist"); }

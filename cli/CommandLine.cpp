@@ -18,16 +18,20 @@
 #include <QFile>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <functional>
+#include <mutex>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace galerix {
 
 namespace {
 
-enum ExitStatus { Success = 0, Failure = 1, WrongUsage = 2 };
+enum ExitStatus { Success = 0, Failure = 1, WrongUsage = 2, Interrupted = 130 };
 
 QString systemError(int cause)
 {
@@ -86,17 +90,117 @@ void deliver(const QByteArray &data, const std::optional<QString> &file, Console
 
 // --- Commands ---------------------------------------------------------------
 
+std::atomic_bool interruptRequest{false};
+
+extern "C" void onInterrupt(int)
+{
+    interruptRequest.store(true);
+}
+
+// While pictures are read, Ctrl-C stops the workers between two pictures, so
+// no thumbnail is left half-written; a second one ends the program at once.
+class InterruptScope
+{
+public:
+    explicit InterruptScope(bool active)
+        : m_active(active)
+    {
+        interruptRequest.store(false);
+        if (!m_active)
+            return;
+        struct sigaction action = {};
+        action.sa_handler = onInterrupt;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        ::sigaction(SIGINT, &action, &m_previous);
+    }
+    ~InterruptScope()
+    {
+        if (m_active)
+            ::sigaction(SIGINT, &m_previous, nullptr);
+    }
+    InterruptScope(const InterruptScope &) = delete;
+    InterruptScope &operator=(const InterruptScope &) = delete;
+
+    const std::atomic_bool *flag() const { return m_active ? &interruptRequest : nullptr; }
+
+private:
+    bool m_active;
+    struct sigaction m_previous = {};
+};
+
+// Shows how far the pictures are on one line of a terminal, now and then;
+// workers call it from their threads.
+class ProgressLine
+{
+public:
+    ProgressLine(Console &console, bool shown)
+        : m_console(console)
+        , m_shown(shown)
+    {
+    }
+    ~ProgressLine() { finish(); }
+
+    void show(const QString &format, qsizetype done, qsizetype total)
+    {
+        if (!m_shown)
+            return;
+        std::lock_guard lock(m_mutex);
+        const auto now = std::chrono::steady_clock::now();
+        if (done < total && now - m_last < std::chrono::milliseconds(100))
+            return;
+        m_last = now;
+        m_console.writeError(('\r' + format.arg(done).arg(total) + QStringLiteral("\x1b[K")).toUtf8());
+        m_written = true;
+    }
+
+    void finish()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_written)
+            m_console.writeError("\n");
+        m_written = false;
+    }
+
+private:
+    Console &m_console;
+    const bool m_shown;
+    std::mutex m_mutex;
+    std::chrono::steady_clock::time_point m_last{};
+    bool m_written = false;
+};
+
 int generate(const CommandArguments &arguments, Console &console, const CommandContext &context)
 {
     OutputLines page;
+    PageGenerator generator;
     {
         Registry registry(context.databasePath, Registry::Access::ReadOnly);
         const PageJob job = preparePage(
             registry, GenerateRequest{arguments.scheme, arguments.base, arguments.examine},
             context.workingDirectory, context.defaultDirectory);
-        PageGenerator generator;
-        page = writePageText(job, generator);
+        ProgressLine progress(console, console.errorIsTerminal());
+        generator.setPictureRunner([&](PictureWorkRequest &request, const std::vector<const FileRecord *> &files) {
+            const QString format = request.thumbnails ? msg::cliMakingThumbnails() : msg::cliReadingPictures();
+            request.jobs = arguments.jobs;
+            request.progress = [&, format](qsizetype done, qsizetype total) { progress.show(format, done, total); };
+            const InterruptScope interrupts(context.catchInterrupt);
+            request.cancel = interrupts.flag();
+            PictureWorkResult result = RunPictureWork(request, files);
+            progress.show(format, qsizetype(files.size()), qsizetype(files.size()));
+            progress.finish();
+            return result;
+        });
+        try {
+            page = writePageText(job, generator);
+        } catch (const Cancelled &) {
+            progress.finish();
+            console.writeError(errorLine(msg::cliInterrupted()));
+            return Interrupted;
+        }
     }
+    for (const PictureProblem &problem : generator.problems())
+        console.writeError(errorLine(problem.message));
     deliver([&](const ByteSink &write) { writeSavedPage(page.text(), write); },
             arguments.output, console, context);
     return Success;
@@ -213,10 +317,15 @@ QByteArray ProcessConsole::readInput()
     }
 }
 
+bool ProcessConsole::errorIsTerminal() const
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
 CommandContext processContext()
 {
     return CommandContext{Registry::defaultDatabasePath(), QDir::currentPath(),
-                          SchemeStore::defaultStartPath()};
+                          SchemeStore::defaultStartPath(), true};
 }
 
 int runCommand(const QStringList &arguments, Console &console, const CommandContext &context)

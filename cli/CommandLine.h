@@ -15,7 +15,7 @@ namespace galerix {
 //
 // It runs without a display, under a QCoreApplication only. Messages go to
 // standard error in English; the exit status is 0 on success, 1 on failure,
-// 2 on wrong usage.
+// 2 on wrong usage, 130 when interrupted while pictures were read.
 bool isCommandLine(int argc, char **argv);
 int runCommandLine(int argc, char **argv);
 
@@ -29,6 +29,8 @@ public:
     virtual void writeError(QByteArrayView data) = 0;
     // The whole of standard input; raises galerix::Error when it cannot be read.
     virtual QByteArray readInput() = 0;
+    // Whether standard error is a terminal, where progress may be shown.
+    virtual bool errorIsTerminal() const { return false; }
 };
 
 // Where a run finds the store and resolves relative paths.
@@ -37,6 +39,9 @@ struct CommandContext
     QString databasePath;     // the settings store's file
     QString workingDirectory; // for relative --base, --examine, --output and files
     QString defaultDirectory; // what a scheme without a stored directory stands for
+    // Whether Ctrl-C (SIGINT) stops the reading of pictures between two of
+    // them, rather than ending the process where it stands.
+    bool catchInterrupt = false;
 };
 
 // The file descriptors 0, 1 and 2 of the process.
@@ -46,6 +51,7 @@ public:
     void writeOutput(QByteArrayView data) override;
     void writeError(QByteArrayView data) override;
     QByteArray readInput() override;
+    bool errorIsTerminal() const override;
 };
 
 // The current process's store, working directory and pictures folder.
