@@ -6,6 +6,7 @@
 #include "generator/GenerateCommand.h"
 #include "generator/PageGenerator.h"
 #include "generator/TemplateSet.h"
+#include "schemes/SchemeLayout.h"
 #include "schemes/SchemeManager.h"
 #include "platform/Paths.h"
 #include "schemes/SchemeStore.h"
@@ -19,13 +20,22 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QEventLoop>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <atomic>
+#include <climits>
+#include <exception>
+#include <thread>
 
 namespace galerix {
 
@@ -35,6 +45,14 @@ namespace {
 QString chooseDirectoryMessage()
 {
     return QStringLiteral("Elija un directorio en el árbol «%1» y vuelva a pulsar Generar.");
+}
+
+// The progress dialog while the pictures are read: %1 done, %2 all.
+QString pictureWorkReading() { return QStringLiteral("Leyendo las imágenes: %1 de %2"); }
+QString pictureWorkThumbnails() { return QStringLiteral("Haciendo las miniaturas: %1 de %2"); }
+QString pictureWorkCancelling()
+{
+    return QStringLiteral("Cancelando… Las miniaturas ya terminadas se conservan.");
 }
 
 // Editors hold lines; the rest of the program speaks CR LF.
@@ -138,6 +156,9 @@ TMainForm::TMainForm(Registry &registry, PageGenerator &generator, const VolumeS
 
     m_schemes = std::make_unique<SchemeManager>(registry, *this, *this, *this);
     connectHandlers();
+    m_generator.setPictureRunner([this](PictureWorkRequest &request, const std::vector<const FileRecord *> &files) {
+        return runPictureWork(request, files);
+    });
     setTabOrder();
     setFixedSize(sizeHint());
 
@@ -249,7 +270,41 @@ QWidget *TMainForm::buildGroupPage()
     groupRow->addStretch(1);
     page->addWidget(Label2);
     page->addLayout(groupRow);
+    buildThumbnailRows(page);
     return TabSheet2;
+}
+
+void TMainForm::buildThumbnailRows(QVBoxLayout *page)
+{
+    Label17 = makeLabel(QStringLiteral("Label17"), QStringLiteral("Lado de las miniaturas (píxeles)"), TabSheet2);
+    ThumbSize = new QSpinBox(TabSheet2);
+    ThumbSize->setObjectName(QStringLiteral("ThumbSize"));
+    ThumbSize->setRange(layout::MinThumbSize, layout::MaxThumbSize);
+    ThumbSize->setValue(layout::DefaultThumbSize.toInt());
+    Label17->setBuddy(ThumbSize);
+
+    Label18 = makeLabel(QStringLiteral("Label18"), QStringLiteral("Carpeta de miniaturas"), TabSheet2);
+    ThumbFolder = new QLineEdit(layout::DefaultThumbFolder.toString(), TabSheet2);
+    ThumbFolder->setObjectName(QStringLiteral("ThumbFolder"));
+    ThumbFolder->setToolTip(QStringLiteral("Dentro del directorio base; por ejemplo «miniaturas»."));
+    Label18->setBuddy(ThumbFolder);
+
+    Label19 = makeLabel(QStringLiteral("Label19"), QStringLiteral("Tipos de imagen"), TabSheet2);
+    PictureTypes = new QLineEdit(layout::DefaultPictureTypes.toString(), TabSheet2);
+    PictureTypes->setObjectName(QStringLiteral("PictureTypes"));
+    PictureTypes->setToolTip(
+        QStringLiteral("Una pasada por tipo, en este orden: gif, jpg, png, webp, tif, heic, avif."));
+    Label19->setBuddy(PictureTypes);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(Label17, 0, 0);
+    grid->addWidget(ThumbSize, 0, 1, Qt::AlignLeft);
+    grid->addWidget(Label18, 1, 0);
+    grid->addWidget(ThumbFolder, 1, 1);
+    grid->addWidget(Label19, 2, 0);
+    grid->addWidget(PictureTypes, 2, 1);
+    grid->setColumnStretch(1, 1);
+    page->addLayout(grid);
 }
 
 QWidget *TMainForm::buildDefinitionPage()
@@ -265,7 +320,8 @@ QWidget *TMainForm::buildDefinitionPage()
     Label10 = makeLabel(QStringLiteral("Label10"),
                         QStringLiteral("Corresponde a un string con el texto a poner en el thumbnail "
                                        "Las claves válidas son $FILE, $NAME, $SIZE, $DATE, $TIME, "
-                                       "$NUMB, $KSIZE"),
+                                       "$NUMB, $KSIZE, $WIDTH, $HEIGHT, $TAKEN, $THUMB, $TWIDTH, "
+                                       "$THEIGHT"),
                         TabSheet3);
     Label10->setWordWrap(true);
     Label10->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -308,6 +364,9 @@ void TMainForm::setTabOrder()
     QWidget::setTabOrder(MiddleThumbnail, StartGroup2);
     QWidget::setTabOrder(StartGroup2, EndGroup2);
     QWidget::setTabOrder(EndGroup2, GroupCant);
+    QWidget::setTabOrder(GroupCant, ThumbSize);
+    QWidget::setTabOrder(ThumbSize, ThumbFolder);
+    QWidget::setTabOrder(ThumbFolder, PictureTypes);
     QWidget::setTabOrder(DefTextPairs, DefTextNones);
 }
 
@@ -367,12 +426,79 @@ void TMainForm::Button1Click()
         m_resultForm->beginPage();
         try {
             GeneratePage(m_generator, templates(), base, examined, m_resultForm->outputLines());
+        } catch (const Cancelled &) {
+            m_resultForm->abandonPage(); // the user's own choice: nothing to report
+            return;
         } catch (...) {
             m_resultForm->abandonPage();
             throw;
         }
         m_resultForm->ShowResult();
+        reportPictureProblems();
     });
+}
+
+PictureWorkResult TMainForm::runPictureWork(PictureWorkRequest &request,
+                                            const std::vector<const FileRecord *> &files)
+{
+    const int total = int(qMin<std::size_t>(files.size(), INT_MAX));
+    const QString format = request.thumbnails ? pictureWorkThumbnails() : pictureWorkReading();
+    QProgressDialog progress(format.arg(0).arg(total), QStringLiteral("&Cancelar"), 0, total, this);
+    progress.setObjectName(QStringLiteral("PictureProgress"));
+    progress.setWindowTitle(QStringLiteral("Galerix"));
+    // Nothing else may change while the page waits for its pictures.
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setMinimumDuration(400);
+
+    std::atomic_bool cancel{false};
+    std::atomic<qsizetype> done{0};
+    request.cancel = &cancel;
+    request.progress = [&done](qsizetype count, qsizetype) { done.store(count); };
+
+    QEventLoop loop;
+    PictureWorkResult result;
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            result = m_pictureWork ? m_pictureWork(request, files) : RunPictureWork(request, files);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    const auto stop = [&] {
+        if (cancel.exchange(true))
+            return;
+        progress.setLabelText(pictureWorkCancelling());
+        progress.setCancelButton(nullptr);
+    };
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, &progress, [&] {
+        if (progress.wasCanceled())
+            stop();
+        if (cancel.load())
+            return;
+        const int value = int(qMin<qsizetype>(done.load(), total));
+        progress.setValue(value);
+        progress.setLabelText(format.arg(value).arg(total));
+    });
+    connect(&progress, &QProgressDialog::canceled, &progress, stop);
+    tick.start(50);
+    loop.exec();
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return result;
+}
+
+void TMainForm::reportPictureProblems()
+{
+    QStringList messages;
+    for (const PictureProblem &problem : m_generator.problems())
+        messages.append(problem.message);
+    m_resultForm->showPictureProblems(messages);
 }
 
 bool TMainForm::checkSelected(const QString &path, const QLabel *treeLabel)
@@ -449,6 +575,34 @@ int TMainForm::groupSize() const
 void TMainForm::setGroupSize(int size)
 {
     GroupCant->setValue(size);
+}
+
+QString TMainForm::setting(SchemeSetting which) const
+{
+    switch (which) {
+    case SchemeSetting::ThumbSize:
+        return QString::number(ThumbSize->value());
+    case SchemeSetting::ThumbFolder:
+        return ThumbFolder->text();
+    case SchemeSetting::PictureTypes:
+        break;
+    }
+    return PictureTypes->text();
+}
+
+void TMainForm::setSetting(SchemeSetting which, const QString &text)
+{
+    switch (which) {
+    case SchemeSetting::ThumbSize:
+        ThumbSize->setValue(parseThumbSize(text));
+        break;
+    case SchemeSetting::ThumbFolder:
+        ThumbFolder->setText(text);
+        break;
+    case SchemeSetting::PictureTypes:
+        PictureTypes->setText(text);
+        break;
+    }
 }
 
 QString TMainForm::selectedPath(SchemeTree which) const

@@ -1,17 +1,22 @@
 #pragma once
 
 #include "schemes/SchemeControls.h"
+#include "thumbs/PictureWork.h"
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class QVBoxLayout;
 
 namespace galerix {
 
@@ -41,6 +46,12 @@ public:
     void setResultForm(TResultForm *form) { m_resultForm = form; }
     void setNameDialog(TGetStringDlg *dialog) { m_nameDialog = dialog; }
 
+    // What reads the pictures and makes the thumbnails, on a thread of its
+    // own beside the progress dialog; RunPictureWork unless a test stands in.
+    using PictureWork = std::function<PictureWorkResult(const PictureWorkRequest &request,
+                                                        const std::vector<const FileRecord *> &files)>;
+    void setPictureWork(PictureWork work) { m_pictureWork = std::move(work); }
+
     // The creation step: restores the default scheme and lists the named ones.
     void FormCreate();
 
@@ -59,6 +70,8 @@ public:
     void setText(SchemeText field, const QString &text) override;
     int groupSize() const override;
     void setGroupSize(int size) override;
+    QString setting(SchemeSetting which) const override;
+    void setSetting(SchemeSetting which, const QString &text) override;
     QString selectedPath(SchemeTree tree) const override;
     void selectPath(SchemeTree tree, const QString &path) override;
 
@@ -107,6 +120,12 @@ public:
     QPlainTextEdit *EndGroup2 = nullptr;
     QLabel *Label2 = nullptr;
     QSpinBox *GroupCant = nullptr; // with its arrows, what was an edit with an up-down control
+    QLabel *Label17 = nullptr;
+    QSpinBox *ThumbSize = nullptr;     // side of the thumbnails' box, in pixels
+    QLabel *Label18 = nullptr;
+    QLineEdit *ThumbFolder = nullptr;  // the thumbnails' folder under the base directory
+    QLabel *Label19 = nullptr;
+    QLineEdit *PictureTypes = nullptr; // the kinds of picture, one pass each
     // "Definición de Tag"
     QWidget *TabSheet3 = nullptr;
     QLabel *Label9 = nullptr;
@@ -131,11 +150,16 @@ private:
     QPlainTextEdit *editor(SchemeText field) const;
     TDirTree *tree(SchemeTree which) const;
     bool checkSelected(const QString &path, const QLabel *treeLabel);
+    void buildThumbnailRows(QVBoxLayout *page);
+    PictureWorkResult runPictureWork(PictureWorkRequest &request,
+                                     const std::vector<const FileRecord *> &files);
+    void reportPictureProblems();
 
     PageGenerator &m_generator;
     std::unique_ptr<SchemeManager> m_schemes;
     TResultForm *m_resultForm = nullptr;
     TGetStringDlg *m_nameDialog = nullptr;
+    PictureWork m_pictureWork;
     bool m_placed = false;
 };
 

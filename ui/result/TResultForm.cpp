@@ -138,6 +138,12 @@ void TResultForm::FormCreate()
     // A long address is cut at the window's edge rather than widening it.
     StatusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusBar1->addWidget(StatusText, 1);
+    PictureProblems = new QLabel(StatusBar1);
+    PictureProblems->setObjectName(QStringLiteral("PictureProblems"));
+    PictureProblems->setTextFormat(Qt::PlainText);
+    PictureProblems->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    PictureProblems->hide();
+    StatusBar1->addPermanentWidget(PictureProblems, 2);
 
     m_hasBrowser = bool(m_viewFactory);
     if (!m_hasBrowser)
@@ -368,6 +374,28 @@ void TResultForm::StopClick()
 {
     if (m_view)
         swallowing([&] { m_view->stop(); });
+}
+
+void TResultForm::showPictureProblems(const QStringList &messages)
+{
+    if (messages.isEmpty()) {
+        PictureProblems->clear();
+        PictureProblems->setToolTip(QString());
+        PictureProblems->hide();
+        return;
+    }
+    QString first = messages.front();
+    first.replace(u'\n', u' ');
+    PictureProblems->setText(messages.size() == 1
+                                 ? first
+                                 : QStringLiteral("%1 imágenes con problemas. %2").arg(messages.size()).arg(first));
+    // A tooltip of thousands of lines would not fit any screen.
+    constexpr qsizetype MaxListed = 40;
+    QStringList listed = messages.mid(0, MaxListed);
+    if (messages.size() > MaxListed)
+        listed.append(QStringLiteral("… y %1 más.").arg(messages.size() - MaxListed));
+    PictureProblems->setToolTip(listed.join(u'\n'));
+    PictureProblems->show();
 }
 
 void TResultForm::WebBrowser1StatusTextChange(const QString &text)

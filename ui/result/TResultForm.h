@@ -60,6 +60,11 @@ public:
     // Gives up a page begun and not shown (its writing failed).
     void abandonPage();
 
+    // Tells, on the status line, which pictures of the page could not be read
+    // or kept their own file where a thumbnail belonged: the first message and
+    // how many there are, every message in the tooltip. An empty list clears it.
+    void showPictureProblems(const QStringList &messages);
+
     // The code editor's text as previews and saves hold it: lines ended by CR LF.
     QString editorText() const;
 
@@ -92,6 +97,7 @@ public:
     QFrame *Panel1;
     QStatusBar *StatusBar1;
     QLabel *StatusText;
+    QLabel *PictureProblems; // what went wrong with single pictures of the page
     QAction *CopyButton;
     QAction *CloseButton;
     QAction *SaveButton;

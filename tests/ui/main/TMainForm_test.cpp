@@ -18,7 +18,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -27,7 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace galerix::test {
 namespace {
@@ -219,6 +224,99 @@ TEST_F(MainFormTest, GenerateStoresTheSchemeAndShowsThePage)
     // The same inputs give the same page.
     form->Button1Click();
     EXPECT_EQ(result->editorText(), expected);
+}
+
+TEST_F(MainFormTest, ThumbnailSettingsAreStoredWithTheScheme)
+{
+    MakeGallery();
+    Start();
+    EXPECT_EQ(form->ThumbSize->value(), 200);
+    EXPECT_EQ(form->ThumbSize->minimum(), 16);
+    EXPECT_EQ(form->ThumbSize->maximum(), 2000);
+    EXPECT_EQ(form->ThumbFolder->text(), QStringLiteral("miniaturas"));
+    EXPECT_EQ(form->PictureTypes->text(), QStringLiteral("gif jpg"));
+    EXPECT_EQ(form->ThumbSize->parentWidget(), form->TabSheet2);
+
+    SetSimpleTemplates();
+    form->DefTextPairs->setPlainText(QStringLiteral("$NAME"));
+    form->DefTextNones->setPlainText(QStringLiteral("$NAME"));
+    form->ThumbSize->setValue(320);
+    form->ThumbFolder->setText(QStringLiteral("img/mini"));
+    form->PictureTypes->setText(QStringLiteral("jpg gif"));
+    form->selectPath(SchemeTree::Base, base);
+    form->selectPath(SchemeTree::Examined, examined);
+    form->Button1Click();
+    ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    EXPECT_EQ(Stored(u"", u"Tags", u"ThumbSize"), QStringLiteral("320"));
+    EXPECT_EQ(Stored(u"", u"Tags", u"ThumbFolder"), QStringLiteral("img/mini"));
+    EXPECT_EQ(Stored(u"", u"Tags", u"PictureTypes"), QStringLiteral("jpg gif"));
+    // The passes in the order typed: the jpg pass first.
+    EXPECT_TRUE(result->editorText().contains(QStringLiteral("<body>\r\na.jpg\r\n<hr>\r\nb.gif")))
+        << qPrintable(result->editorText());
+
+    // An unknown type is told, and the page is not shown again.
+    result->hide();
+    form->PictureTypes->setText(QStringLiteral("jpg bmp"));
+    form->Button1Click();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains(QStringLiteral("«bmp»"))) << qPrintable(errors.front());
+    EXPECT_FALSE(result->isVisible());
+}
+
+TEST_F(MainFormTest, PictureWorkRunsBesideAProgressDialogThatCanCancel)
+{
+    MakeGallery();
+    Start();
+    SetSimpleTemplates();
+    form->DefTextPairs->setPlainText(QStringLiteral("<img src=\"$THUMB\" width=\"$TWIDTH\">"));
+    form->selectPath(SchemeTree::Base, base);
+    form->selectPath(SchemeTree::Examined, examined);
+
+    // A worker that waits until it is cancelled, checking that the window
+    // stays responsive meanwhile.
+    std::atomic_bool sawCancel{false};
+    form->setPictureWork([&](const PictureWorkRequest &request, const std::vector<const FileRecord *> &) -> PictureWorkResult {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!request.cancel->load() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        sawCancel = request.cancel->load();
+        throw Cancelled();
+    });
+    QTimer::singleShot(700, [&] {
+        auto *progress = form->findChild<QProgressDialog *>(QStringLiteral("PictureProgress"));
+        ASSERT_NE(progress, nullptr);
+        EXPECT_TRUE(progress->isVisible());
+        EXPECT_TRUE(progress->labelText().startsWith(QStringLiteral("Haciendo las miniaturas: "))) << qPrintable(progress->labelText());
+        auto *cancelButton = progress->findChild<QPushButton *>();
+        ASSERT_NE(cancelButton, nullptr);
+        EXPECT_EQ(cancelButton->text(), QStringLiteral("&Cancelar"));
+        cancelButton->click();
+    });
+    form->Button1Click();
+    EXPECT_TRUE(sawCancel);
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    EXPECT_FALSE(result->isVisible()); // cancelled: no page
+
+    // A worker that finishes: the page shows, its problems on the status line.
+    form->setPictureWork([](const PictureWorkRequest &, const std::vector<const FileRecord *> &files) {
+        PictureWorkResult done;
+        done.facts.resize(files.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            done.facts[i].hasThumb = i != 0;
+            done.facts[i].thumbLink = "miniaturas/Fotos/" + files[i]->Name + ".jpg";
+            done.facts[i].thumbWidth = 90;
+        }
+        done.problems.push_back({files[0]->Name, QStringLiteral("No se pudo leer la imagen «b.gif».")});
+        return done;
+    });
+    form->Button1Click();
+    ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    EXPECT_TRUE(result->isVisible());
+    EXPECT_TRUE(result->editorText().contains(QStringLiteral("<img src=\"Fotos/b.gif\" width=\"\">")))
+        << qPrintable(result->editorText());
+    EXPECT_TRUE(result->editorText().contains(QStringLiteral("<img src=\"miniaturas/Fotos/a.jpg.jpg\" width=\"90\">")));
+    EXPECT_TRUE(result->PictureProblems->isVisible());
+    EXPECT_EQ(result->PictureProblems->text(), QStringLiteral("No se pudo leer la imagen «b.gif»."));
 }
 
 TEST_F(MainFormTest, SchemeComesBackAtTheNextStart)
