@@ -236,6 +236,11 @@ private:
             outcome.problem = msg::pictureCannotRead().arg(name, msg::reasonNotRegular());
             return {};
         }
+        // libvips aborts the whole program on an empty file (it cannot map it).
+        if (st.st_size == 0) {
+            outcome.problem = msg::pictureCannotRead().arg(name, msg::reasonNotPicture());
+            return {};
+        }
         return fd;
     }
 
