@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/PictureListing.h"
+#include "thumbs/PictureFacts.h"
+#include "thumbs/ThumbSettings.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <vector>
+
+namespace galerix {
+
+// The run was cancelled; nothing half-written remains, and the thumbnails
+// finished before it are kept and recorded.
+class Cancelled : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "cancelled"; }
+};
+
+struct PictureProblem
+{
+    QByteArray name; // the picture's name, raw bytes
+    QString message; // one whole sentence in the current language
+};
+
+struct PictureWorkRequest
+{
+    QString baseDirectory; // absolute "/" path, no final "/" (ProperPathName form); "/" for the root
+    QString examinedDirectory; // same form
+    bool facts = false; // $WIDTH/$HEIGHT/$TAKEN wanted
+    bool thumbnails = false; // $THUMB/$TWIDTH/$THEIGHT wanted
+    int thumbSize = DefaultThumbSize;
+    QString thumbFolder = DefaultThumbFolder.toString();
+    int jobs = 0; // worker threads; 0 = std::thread::hardware_concurrency()
+    std::function<void(qsizetype done, qsizetype total)> progress; // from worker threads, now and then
+    const std::atomic_bool *cancel = nullptr;
+};
+
+struct PictureWorkResult
+{
+    std::vector<PictureFacts> facts; // one per file, same order
+    std::vector<PictureProblem> problems; // in file order
+};
+
+// `files` are the pictures of the examined directory in page order (sizes and
+// times filled in). Raises galerix::Error for problems of the thumbnail folder
+// (bad name, a planted link, cannot create or write), Cancelled when *cancel
+// became true. A bad picture never stops the run: it becomes a problem, and
+// the page falls back to the picture itself.
+PictureWorkResult RunPictureWork(const PictureWorkRequest &request, const std::vector<const FileRecord *> &files);
+
+} // namespace galerix

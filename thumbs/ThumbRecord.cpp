@@ -1,0 +1,115 @@
+#include "thumbs/ThumbRecord.h"
+
+#include <QList>
+
+#include <algorithm>
+
+namespace galerix::thumbs {
+
+namespace {
+
+constexpr char Magic[] = "galerix-thumbs";
+constexpr int Version = 1;
+constexpr int EntryFields = 16;
+
+QByteArray encoded(const QByteArray &name) { return name.toPercentEncoding(); }
+
+QByteArray number(qint64 value) { return QByteArray::number(value); }
+
+QByteArray taken(const RecordEntry &entry)
+{
+    if (!entry.hasTaken)
+        return "-";
+    return entry.takenDate.toString(Qt::ISODate).toLatin1() + 'T'
+        + entry.takenTime.toString(QStringLiteral("HH:mm:ss")).toLatin1();
+}
+
+template<typename T> bool field(const QByteArray &text, T &value)
+{
+    bool ok = false;
+    if constexpr (std::is_same_v<T, quint64>)
+        value = text.toULongLong(&ok);
+    else
+        value = T(text.toLongLong(&ok));
+    return ok;
+}
+
+bool parseTaken(const QByteArray &text, RecordEntry &entry)
+{
+    if (text == "-")
+        return true;
+    const QList<QByteArray> parts = text.split('T');
+    if (parts.size() != 2)
+        return false;
+    entry.takenDate = QDate::fromString(QString::fromLatin1(parts[0]), Qt::ISODate);
+    entry.takenTime = QTime::fromString(QString::fromLatin1(parts[1]), QStringLiteral("HH:mm:ss"));
+    entry.hasTaken = true;
+    return entry.takenDate.isValid() && entry.takenTime.isValid();
+}
+
+bool parseEntry(const QList<QByteArray> &f, RecordEntry &e)
+{
+    if (f.size() != EntryFields || f[0] != "thumb")
+        return false;
+    e.thumbName = QByteArray::fromPercentEncoding(f[1]);
+    e.pictureName = QByteArray::fromPercentEncoding(f[2]);
+    return !e.thumbName.isEmpty() && !e.pictureName.isEmpty() && field(f[3], e.pictureSize)
+        && field(f[4], e.pictureTime) && field(f[5], e.pictureTimeNs) && field(f[6], e.box)
+        && field(f[7], e.thumb.device) && field(f[8], e.thumb.inode) && field(f[9], e.thumb.size)
+        && field(f[10], e.thumb.timeNs) && field(f[11], e.thumbWidth) && field(f[12], e.thumbHeight)
+        && field(f[13], e.width) && field(f[14], e.height) && parseTaken(f[15], e);
+}
+
+} // namespace
+
+QByteArray serializeRecord(const ThumbRecord &record)
+{
+    std::vector<const RecordEntry *> entries;
+    for (const RecordEntry &entry : record.entries)
+        entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(),
+              [](const RecordEntry *a, const RecordEntry *b) { return a->pictureName < b->pictureName; });
+    QByteArray text = QByteArray(Magic) + ' ' + number(Version) + '\n';
+    text += "source " + encoded(record.source) + '\n';
+    for (const RecordEntry *e : entries) {
+        const QList<QByteArray> fields = {"thumb",
+                                          encoded(e->thumbName),
+                                          encoded(e->pictureName),
+                                          number(e->pictureSize),
+                                          number(e->pictureTime),
+                                          number(e->pictureTimeNs),
+                                          number(e->box),
+                                          QByteArray::number(e->thumb.device),
+                                          QByteArray::number(e->thumb.inode),
+                                          number(e->thumb.size),
+                                          number(e->thumb.timeNs),
+                                          number(e->thumbWidth),
+                                          number(e->thumbHeight),
+                                          number(e->width),
+                                          number(e->height),
+                                          taken(*e)};
+        text += fields.join(' ') + '\n';
+    }
+    return text;
+}
+
+std::optional<ThumbRecord> parseRecord(const QByteArray &text)
+{
+    QList<QByteArray> lines = text.split('\n');
+    if (lines.size() < 3 || !lines.last().isEmpty())
+        return std::nullopt; // cut short: the last line always ends
+    lines.removeLast();
+    if (lines[0] != QByteArray(Magic) + ' ' + number(Version) || !lines[1].startsWith("source "))
+        return std::nullopt;
+    ThumbRecord record;
+    record.source = QByteArray::fromPercentEncoding(lines[1].sliced(7));
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        RecordEntry entry;
+        if (!parseEntry(lines[i].split(' '), entry))
+            return std::nullopt;
+        record.entries.push_back(std::move(entry));
+    }
+    return record;
+}
+
+} // namespace galerix::thumbs

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QTime>
+
+#include <optional>
+#include <vector>
+
+// The record each thumbnail directory keeps of what it holds: enough to tell
+// an unchanged picture from a changed one, and our thumbnail from a file
+// someone else put there, without opening either.
+namespace galerix::thumbs {
+
+inline constexpr char RecordName[] = ".galerix-thumbs";
+
+// A file's identity: the same file, untouched since we wrote it.
+struct FileIdentity
+{
+    quint64 device = 0, inode = 0;
+    qint64 size = 0, timeNs = 0; // last write, nanoseconds since the epoch
+    bool operator==(const FileIdentity &) const = default;
+};
+
+struct RecordEntry
+{
+    QByteArray thumbName, pictureName; // raw bytes
+    qint64 pictureSize = 0, pictureTime = 0;
+    qint32 pictureTimeNs = 0;
+    int box = 0;
+    FileIdentity thumb;
+    int thumbWidth = 0, thumbHeight = 0;
+    int width = 0, height = 0; // the picture's facts, as shown
+    bool hasTaken = false;
+    QDate takenDate;
+    QTime takenTime;
+    bool operator==(const RecordEntry &) const = default;
+};
+
+struct ThumbRecord
+{
+    QByteArray source; // native absolute path of the picture directory
+    std::vector<RecordEntry> entries; // in the order of their picture names
+};
+
+QByteArray serializeRecord(const ThumbRecord &record);
+// nullopt: damaged, or written by a newer version.
+std::optional<ThumbRecord> parseRecord(const QByteArray &text);
+
+} // namespace galerix::thumbs
