@@ -24,8 +24,8 @@ int main(int argc, char **argv)
     msg::currentLanguage() = msg::Language::English;
     const PictureListing listing = ListPictures(argv[2]);
     std::vector<const FileRecord *> files;
-    for (const auto *kind : {&listing.Gif, &listing.Jpg}) {
-        for (const FileRecord &file : *kind)
+    for (const std::vector<FileRecord> &pass : listing.Passes) {
+        for (const FileRecord &file : pass)
             files.push_back(&file);
     }
     PictureWorkRequest request;

@@ -32,6 +32,13 @@ TEST(Arguments, GenerateWithoutOptionsUsesTheDefaultScheme)
     EXPECT_EQ(parsed.command, Command::Generate);
     EXPECT_TRUE(parsed.scheme.isEmpty());
     EXPECT_FALSE(parsed.base || parsed.examine || parsed.output);
+    EXPECT_EQ(parsed.jobs, 0); // one thread per core
+}
+
+TEST(Arguments, JobsCountsTheThreadsThatReadPictures)
+{
+    EXPECT_EQ(parseCommandArguments(words({"--generate", "--jobs", "3"})).jobs, 3);
+    EXPECT_EQ(parseCommandArguments(words({"--jobs=256", "--generate"})).jobs, 256);
 }
 
 TEST(Arguments, OptionsMayComeBeforeTheCommand)
@@ -84,6 +91,11 @@ TEST(Arguments, WrongUsageIsRefusedWithTheReason)
         {{"--export", "a", "--import", "b"}, "'--export' and '--import' cannot be used together"},
         {{"--list-schemes", "--scheme", "Fotos"}, "'--scheme' can only be used with --generate"},
         {{"--export", "-", "--output", "x"}, "'--output' can only be used with --generate"},
+        {{"--list-schemes", "--jobs", "2"}, "'--jobs' can only be used with --generate"},
+        {{"--generate", "--jobs", "0"}, "option '--jobs' needs a whole number from 1 to 256, not '0'"},
+        {{"--generate", "--jobs=many"}, "option '--jobs' needs a whole number from 1 to 256, not 'many'"},
+        {{"--generate", "--jobs", "257"}, "option '--jobs' needs a whole number from 1 to 256, not '257'"},
+        {{"--generate", "--jobs", "1", "--jobs", "2"}, "option '--jobs' is given twice"},
     };
     for (const Case &c : cases) {
         const QStringList args = words(c.args);
