@@ -125,7 +125,7 @@ TEST(ThumbnailsTest, FoldersInsideTheBaseAreMirroredOthersGetANameOfTheirOwn)
     EXPECT_NE(readBytes(dir.at(away.facts[0].thumbLink)), QByteArray());
     // Each folder's record names the directory its pictures came from.
     EXPECT_TRUE(readBytes(dir.at("img/mini/@" + hash + "/.galerix-thumbs"))
-                    .contains("source " + outsidePath.toPercentEncoding() + '\n'));
+                    .contains("source " + outsidePath.toPercentEncoding("/") + '\n'));
 }
 
 TEST(ThumbnailsTest, AThumbnailFolderRecordedForAnotherDirectoryIsRefused)
