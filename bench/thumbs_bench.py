@@ -95,7 +95,7 @@ def main():
     folder = keep or tempfile.mkdtemp(prefix='thumbs_bench.')
     try:
         photos = make_photos(folder)
-        files = sorted(os.path.join(photos, name) for name in os.listdir(photos))
+        files = sorted(os.path.join(photos, name) for name in os.listdir(photos) if name.endswith('.JPG'))
         minis = os.path.join(photos, 'miniaturas')
         shutil.rmtree(minis, ignore_errors=True)
 

@@ -421,7 +421,6 @@ PictureWorkResult RunPictureWork(const PictureWorkRequest &request, const std::v
     if (request.thumbnails)
         checkThumbFolder(request.thumbFolder);
     checked.thumbSize = qBound(MinThumbSize, request.thumbSize, MaxThumbSize);
-    ensureVips();
     Run(checked, files, result).go();
     return result;
 }

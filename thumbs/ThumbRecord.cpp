@@ -12,7 +12,8 @@ constexpr char Magic[] = "galerix-thumbs";
 constexpr int Version = 1;
 constexpr int EntryFields = 16;
 
-QByteArray encoded(const QByteArray &name) { return name.toPercentEncoding(); }
+// Slashes stay as they are, so the source reads as the path it is.
+QByteArray encoded(const QByteArray &name) { return name.toPercentEncoding("/"); }
 
 QByteArray number(qint64 value) { return QByteArray::number(value); }
 

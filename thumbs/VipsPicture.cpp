@@ -139,6 +139,7 @@ void ensureVips()
 
 bool readHeader(int fd, const QByteArrayView &name, PictureFacts &facts)
 {
+    ensureVips();
     const ImagePtr image = openHeader(fd, name);
     if (!image)
         return failed();
@@ -153,6 +154,7 @@ bool readHeader(int fd, const QByteArrayView &name, PictureFacts &facts)
 
 bool makeThumbnail(int fd, int box, Thumbnail &thumbnail)
 {
+    ensureVips();
     const SourcePtr source = sourceAtStart(fd);
     if (!source)
         return false;

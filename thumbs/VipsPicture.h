@@ -8,7 +8,8 @@
 // descriptors, never by name: libvips reads options out of file names.
 namespace galerix::thumbs {
 
-// Sets libvips up on first use; a run without facts or thumbnails never pays for it.
+// Sets libvips up once, on the first picture actually read: starting it
+// costs more than a whole run over an up-to-date folder.
 void ensureVips();
 
 // Fills width, height and taken from the header alone; false when the file

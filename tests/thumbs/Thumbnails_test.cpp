@@ -125,7 +125,7 @@ TEST(ThumbnailsTest, FoldersInsideTheBaseAreMirroredOthersGetANameOfTheirOwn)
     EXPECT_NE(readBytes(dir.at(away.facts[0].thumbLink)), QByteArray());
     // Each folder's record names the directory its pictures came from.
     EXPECT_TRUE(readBytes(dir.at("img/mini/@" + hash + "/.galerix-thumbs"))
-                    .contains("source " + outsidePath.toPercentEncoding() + '\n'));
+                    .contains("source " + outsidePath.toPercentEncoding("/") + '\n'));
 }
 
 TEST(ThumbnailsTest, AThumbnailFolderRecordedForAnotherDirectoryIsRefused)
@@ -276,6 +276,43 @@ TEST(ThumbnailsTest, ProgressComesAndTheLastCallSaysAllIsDone)
     ThumbRun::run(request, {"a.jpg", "b.jpg"});
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), std::make_pair(qsizetype(2), qsizetype(2)));
+}
+
+} // namespace
+
+namespace {
+
+// A CMYK JPEG carrying its profile, as print-ready files do.
+QByteArray cmykJpeg(int width, int height)
+{
+    VipsImage *rgb = twoColours(width, height);
+    VipsImage *cmyk = nullptr;
+    if (vips_icc_transform(rgb, &cmyk, "cmyk", "input_profile", "srgb", nullptr) != 0)
+        throw std::runtime_error(vips_error_buffer());
+    g_object_unref(rgb);
+    void *buffer = nullptr;
+    size_t length = 0;
+    const int status = vips_jpegsave_buffer(cmyk, &buffer, &length, nullptr);
+    g_object_unref(cmyk);
+    return takeBuffer(status, buffer, length);
+}
+
+TEST(ThumbnailsTest, APictureWithAColourProfileComesOutInSrgbWithoutIt)
+{
+    ThumbRun dir;
+    const QByteArray picture = cmykJpeg(64, 64);
+    ASSERT_TRUE(picture.contains("ICC_PROFILE"));
+    dir.put("print.jpg", picture);
+    const PictureWorkResult result = dir.run({"print.jpg"});
+    ASSERT_TRUE(result.facts[0].hasThumb);
+    const QByteArray bytes = thumbAt(dir, result.facts[0]);
+    EXPECT_FALSE(bytes.contains("ICC_PROFILE"));
+    const Loaded loaded = load(bytes);
+    EXPECT_EQ(loaded.bands, 3);
+    // Printing inks reach neither pure red nor pure blue: the hue is what must survive.
+    const std::vector<double> top = loaded.at(32, 5), bottom = loaded.at(32, 58);
+    EXPECT_GT(top[0], top[2] + 100);
+    EXPECT_GT(bottom[2], bottom[0] + 100);
 }
 
 } // namespace
