@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/CommandLine.h"
 #include "platform/Registry.h"
 #include "schemes/SchemeLayout.h"
 
@@ -14,6 +15,19 @@
 #include <stdexcept>
 
 namespace galerix::test {
+
+// Standard streams caught for a command run in the test's process.
+class CaughtConsole final : public Console
+{
+public:
+    void writeOutput(QByteArrayView data) override { output += data; }
+    void writeError(QByteArrayView data) override { error += data; }
+    QByteArray readInput() override { return input; }
+
+    QByteArray input;
+    QByteArray output;
+    QByteArray error;
+};
 
 // Everything beneath a key, as spelled and in the store's order: what a
 // registry file must carry unchanged.

@@ -17,18 +17,6 @@ using ::testing::StartsWith;
 
 namespace {
 
-class CaughtConsole final : public Console
-{
-public:
-    void writeOutput(QByteArrayView data) override { output += data; }
-    void writeError(QByteArrayView data) override { error += data; }
-    QByteArray readInput() override { return input; }
-
-    QByteArray input;
-    QByteArray output;
-    QByteArray error;
-};
-
 class CommandLineTest : public ::testing::Test
 {
 protected:

@@ -1,0 +1,149 @@
+// A page with the picture keys over real pictures, written by --generate.
+#include "CliSupport.h"
+#include "tests/support/PictureFiles.h"
+
+#include "platform/LocaleFormats.h"
+#include "schemes/SchemeLayout.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace galerix;
+using namespace galerix::test;
+
+namespace {
+
+const QString AllKeys = QStringLiteral("$NAME|$WIDTH|$HEIGHT|$TAKEN|$THUMB|$TWIDTH|$THEIGHT");
+
+class PicturePageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        QDir(m_dir.path()).mkpath(QStringLiteral("web/Fotos"));
+        put("web/Fotos/b.jpg", jpeg(60, 40, {6, "2021:07:04 18:30:05", "2022:01:01 00:00:00"}));
+        put("web/Fotos/a.png", png(30, 20, true));
+        put("web/Fotos/c.gif", gif(500, 300));
+        const QByteArray whole = jpeg(400, 300);
+        put("web/Fotos/d.jpg", whole.left(whole.size() / 2)); // cut short
+        put("web/Fotos/e.jpg", "not a picture at all");
+        m_context = {path("config/registry.db"), m_dir.path(), path("web/")};
+    }
+
+    QString path(const char *relative) const { return m_dir.path() + u'/' + QString::fromUtf8(relative); }
+    QByteArray native(const char *relative) const { return QFile::encodeName(path(relative)); }
+    void put(const char *relative, const QByteArray &bytes) const { galerix::test::writeBytes(native(relative), bytes); }
+
+    void storeScheme(const QString &definition, const QString &base, const QString &types = QStringLiteral("gif jpg png"))
+    {
+        Registry registry(m_context.databasePath);
+        const QString key = layout::schemeKey(u"");
+        registry.writeString(key + QStringLiteral("\\Tags"), layout::StartBody, QStringLiteral("H"));
+        registry.writeString(key + QStringLiteral("\\Tags"), layout::EndBody, QStringLiteral("F"));
+        registry.writeString(key + QStringLiteral("\\Tags"), layout::Group, QStringLiteral("0"));
+        registry.writeString(key + QStringLiteral("\\Tags"), layout::MiddleThumbnail, QStringLiteral("--"));
+        registry.writeString(key + QStringLiteral("\\Tags"), layout::PictureTypes, types);
+        registry.writeString(key + QStringLiteral("\\DefText"), layout::DefTextPairs, definition);
+        registry.writeString(key + QStringLiteral("\\DefText"), layout::DefTextNones, definition);
+        registry.writeString(key + QStringLiteral("\\Options"), layout::StartPath, base);
+        registry.writeString(key + QStringLiteral("\\Options"), layout::StartPath2, path("web/Fotos/"));
+    }
+
+    int generate()
+    {
+        m_console.output.clear();
+        m_console.error.clear();
+        return runCommand({QStringLiteral("--generate"), QStringLiteral("--output"), path("page.html"),
+                           QStringLiteral("--jobs"), QStringLiteral("2")},
+                          m_console, m_context);
+    }
+
+    // The entries of the written page, without header, footer and separators.
+    QStringList entries() const
+    {
+        QStringList lines = QString::fromUtf8(galerix::test::readBytes(native("page.html"))).split(QStringLiteral("\r\n"));
+        lines.removeAll(QString());
+        lines.removeAll(QStringLiteral("--"));
+        const qsizetype header = lines.indexOf(QStringLiteral("H"));
+        return lines.mid(header + 1, lines.lastIndexOf(QStringLiteral("F")) - header - 1);
+    }
+
+    QTemporaryDir m_dir;
+    CommandContext m_context;
+    CaughtConsole m_console;
+};
+
+TEST_F(PicturePageTest, EveryEntryIsRightAndTheThumbnailsAreSafeAndFitTheBox)
+{
+    storeScheme(AllKeys, path("web/"));
+    ASSERT_EQ(generate(), 0) << m_console.error.toStdString();
+
+    const RegionalFormats formats(QLocale::system());
+    const QString taken = formats.shortDate(QDate(2021, 7, 4)) + u' ' + formats.longTime(QTime(18, 30, 5));
+    const QStringList page = entries();
+    ASSERT_EQ(page.size(), 5) << page.join(u'\n').toStdString();
+    // gif first, then jpg, then png; the GIF is shrunk into the 200 box, the small ones never enlarged.
+    EXPECT_THAT(page[0].toStdString(), ::testing::MatchesRegex("c\\.gif\\|500\\|300\\|\\|miniaturas/Fotos/c\\.gif\\.(jpg|png)\\|200\\|120"));
+    EXPECT_EQ(page[1], QStringLiteral("b.jpg|40|60|%1|miniaturas/Fotos/b.jpg.jpg|40|60").arg(taken));
+    EXPECT_THAT(page[2].toStdString(), ::testing::StartsWith("d.jpg|"));
+    EXPECT_THAT(page[2].toStdString(), ::testing::EndsWith("|Fotos/d.jpg||"));
+    EXPECT_EQ(page[3], QStringLiteral("e.jpg||||Fotos/e.jpg||"));
+    EXPECT_EQ(page[4], QStringLiteral("a.png|30|20||miniaturas/Fotos/a.png.png|30|20"));
+
+    // The two damaged files are told, one line each; the page was written all the same.
+    const QStringList told = QString::fromUtf8(m_console.error).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(told.size(), 2) << m_console.error.toStdString();
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("galerix: ")) && told[0].contains(QStringLiteral("d.jpg")));
+    EXPECT_TRUE(told[1].contains(QStringLiteral("e.jpg")));
+
+    // The rotated photo's thumbnail stands upright and carries no metadata.
+    const QByteArray thumb = galerix::test::readBytes(native("web/miniaturas/Fotos/b.jpg.jpg"));
+    const Loaded upright = load(thumb);
+    EXPECT_EQ(upright.width, 40);
+    EXPECT_EQ(upright.height, 60);
+    VipsImage *image = vips_image_new_from_buffer(thumb.constData(), size_t(thumb.size()), "", nullptr);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(vips_image_get_typeof(image, VIPS_META_EXIF_NAME), GType(0));
+    EXPECT_EQ(vips_image_get_typeof(image, VIPS_META_ICC_NAME), GType(0));
+    EXPECT_EQ(vips_image_get_typeof(image, VIPS_META_ORIENTATION), GType(0));
+    g_object_unref(image);
+    // The picture with alpha keeps it.
+    EXPECT_EQ(load(galerix::test::readBytes(native("web/miniaturas/Fotos/a.png.png"))).bands, 4);
+
+    // A second run over the same pictures writes no file and gives the same page.
+    const QByteArray firstPage = galerix::test::readBytes(native("page.html"));
+    const Snapshot before = snapshot(native("web"));
+    ASSERT_EQ(generate(), 0);
+    EXPECT_EQ(snapshot(native("web")), before);
+    EXPECT_EQ(galerix::test::readBytes(native("page.html")), firstPage);
+}
+
+TEST_F(PicturePageTest, TemplatesWithoutThePictureKeysWriteNoFile)
+{
+    storeScheme(layout::DefaultDefinition.toString(), path("web/"), layout::DefaultPictureTypes.toString());
+    const Snapshot before = snapshot(native("web"));
+    ASSERT_EQ(generate(), 0) << m_console.error.toStdString();
+    EXPECT_EQ(snapshot(native("web")), before);
+    EXPECT_TRUE(m_console.error.isEmpty()) << m_console.error.toStdString();
+    EXPECT_EQ(entries().size(), 4); // c.gif, b.jpg, d.jpg, e.jpg
+}
+
+TEST_F(PicturePageTest, AThumbnailFolderOutsideTheBaseIsRefusedBeforeAnythingIsWritten)
+{
+    storeScheme(AllKeys, path("web/"));
+    {
+        Registry registry(m_context.databasePath);
+        registry.writeString(layout::schemeKey(u"") + QStringLiteral("\\Tags"), layout::ThumbFolder,
+                             QStringLiteral("../fuera"));
+    }
+    EXPECT_EQ(generate(), 1);
+    EXPECT_THAT(m_console.error.toStdString(), ::testing::HasSubstr("../fuera"));
+    EXPECT_FALSE(QFileInfo::exists(path("fuera")));
+    EXPECT_FALSE(QFileInfo::exists(path("page.html")));
+}
+
+} // namespace
