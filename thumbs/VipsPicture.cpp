@@ -1,5 +1,7 @@
 #include "thumbs/VipsPicture.h"
 
+#include "thumbs/JpegHeader.h"
+
 #include <QDateTime>
 
 #include <vips/vips.h>
@@ -81,14 +83,16 @@ bool readTaken(VipsImage *image, const char *field, PictureFacts &facts)
     const char *text = nullptr;
     if (vips_image_get_string(image, field, &text) != 0 || !text)
         return failed();
-    const QString stamp = QString::fromLatin1(QByteArrayView(text).first(qMin<qsizetype>(19, qstrlen(text))));
-    const QDateTime taken = QDateTime::fromString(stamp, QStringLiteral("yyyy:MM:dd HH:mm:ss"));
-    if (!taken.isValid())
+    return setTakenFromExif(QByteArrayView(text, qstrlen(text)), facts);
+}
+
+bool isJpegName(QByteArrayView name)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot < 0)
         return false;
-    facts.hasTaken = true;
-    facts.takenDate = taken.date();
-    facts.takenTime = taken.time();
-    return true;
+    const QByteArray extension = name.sliced(dot + 1).toByteArray().toLower();
+    return extension == "jpg" || extension == "jpeg";
 }
 
 void silence(const gchar *, GLogLevelFlags, const gchar *, gpointer) { }
@@ -139,6 +143,8 @@ void ensureVips()
 
 bool readHeader(int fd, const QByteArrayView &name, PictureFacts &facts)
 {
+    if (isJpegName(name) && readJpegHeader(fd, facts))
+        return true;
     ensureVips();
     const ImagePtr image = openHeader(fd, name);
     if (!image)

@@ -1,0 +1,210 @@
+#include "thumbs/JpegHeader.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <libexif/exif-data.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace galerix::thumbs {
+
+namespace {
+
+// Most headers fit the first read; a camera's EXIF block (with its own
+// small preview, up to 64 KiB) takes a second one.
+constexpr qsizetype FirstRead = 16 * 1024;
+constexpr qsizetype MaxHeader = 4 * 1024 * 1024;
+
+// The bytes of the file's start, read as the walk needs them.
+class HeadBytes
+{
+public:
+    explicit HeadBytes(int fd)
+        : m_fd(fd)
+    {
+    }
+
+    // Whether [0, end) is read; false past the end of the file or the limit.
+    bool ensure(qsizetype end)
+    {
+        if (end <= m_bytes.size())
+            return true;
+        if (end > MaxHeader || m_atEnd)
+            return false;
+        const qsizetype want = qMin(MaxHeader, qMax(end + 4096, qMax(FirstRead, 2 * m_bytes.size())));
+        const qsizetype had = m_bytes.size();
+        m_bytes.resize(want);
+        qsizetype got = had;
+        while (got < want) {
+            const ssize_t n = ::pread(m_fd, m_bytes.data() + got, size_t(want - got), off_t(got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_atEnd = true;
+                break;
+            }
+            got += n;
+        }
+        m_bytes.resize(got);
+        return end <= got;
+    }
+
+    uchar at(qsizetype i) const { return uchar(m_bytes[i]); }
+    int be16(qsizetype i) const { return (at(i) << 8) | at(i + 1); }
+    const uchar *data(qsizetype i) const { return reinterpret_cast<const uchar *>(m_bytes.constData()) + i; }
+
+private:
+    int m_fd;
+    QByteArray m_bytes;
+    bool m_atEnd = false;
+};
+
+bool isFrameHeader(uchar marker)
+{
+    // SOF0..SOF15 but DHT, JPG and DAC, which share the range.
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+// The frame kinds libjpeg-turbo decodes: baseline, extended, progressive,
+// and their arithmetic-coded twins.
+bool decodable(uchar marker)
+{
+    return marker == 0xC0 || marker == 0xC1 || marker == 0xC2 || marker == 0xC9 || marker == 0xCA;
+}
+
+struct ExifFree
+{
+    void operator()(ExifData *data) const { exif_data_unref(data); }
+};
+
+const ExifEntry *entryIn(ExifData *exif, ExifIfd ifd, ExifTag tag)
+{
+    return exif->ifd[ifd] ? exif_content_get_entry(exif->ifd[ifd], tag) : nullptr;
+}
+
+bool takenFrom(const ExifEntry *entry, PictureFacts &facts)
+{
+    if (!entry || entry->format != EXIF_FORMAT_ASCII || !entry->data)
+        return false;
+    return setTakenFromExif(QByteArrayView(reinterpret_cast<const char *>(entry->data), qsizetype(entry->size)),
+                            facts);
+}
+
+// The orientation (1 when missing or out of range, as libvips takes it) and
+// the time taken, from the block that follows "Exif\0\0".
+int readExif(const uchar *block, qsizetype size, PictureFacts &facts)
+{
+    const std::unique_ptr<ExifData, ExifFree> exif(exif_data_new());
+    if (!exif)
+        return 1;
+    // Read the tags as the camera wrote them, as libvips does.
+    exif_data_unset_option(exif.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
+    exif_data_unset_option(exif.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_load_data(exif.get(), block, unsigned(size));
+
+    int orientation = 1;
+    const ExifEntry *turn = entryIn(exif.get(), EXIF_IFD_0, EXIF_TAG_ORIENTATION);
+    if (turn && turn->format == EXIF_FORMAT_SHORT && turn->components >= 1 && turn->size >= 2) {
+        const int value = exif_get_short(turn->data, exif_data_get_byte_order(exif.get()));
+        if (value >= 1 && value <= 8)
+            orientation = value;
+    }
+    if (!takenFrom(entryIn(exif.get(), EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL), facts))
+        takenFrom(entryIn(exif.get(), EXIF_IFD_0, EXIF_TAG_DATE_TIME), facts);
+    return orientation;
+}
+
+} // namespace
+
+bool setTakenFromExif(QByteArrayView text, PictureFacts &facts)
+{
+    // A page of thousands of photos parses thousands of these: by hand, not
+    // through QDateTime's general parser and the time zone it consults.
+    if (text.size() < 19 || text[4] != ':' || text[7] != ':' || text[10] != ' ' || text[13] != ':'
+        || text[16] != ':')
+        return false;
+    bool ok = true;
+    const auto number = [&](qsizetype at, qsizetype digits) {
+        int value = 0;
+        for (qsizetype i = at; i < at + digits; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                ok = false;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    if (!ok || !date.isValid() || !QTime::isValid(hour, minute, second))
+        return false;
+    facts.hasTaken = true;
+    facts.takenDate = date;
+    facts.takenTime = QTime(hour, minute, second);
+    return true;
+}
+
+bool readJpegHeader(int fd, PictureFacts &facts)
+{
+    HeadBytes head(fd);
+    if (!head.ensure(4) || head.at(0) != 0xFF || head.at(1) != 0xD8)
+        return false;
+    PictureFacts found;
+    int orientation = 1;
+    bool haveExif = false;
+    qsizetype pos = 2;
+    for (;;) {
+        // A marker: one or more 0xFF, then its code.
+        if (!head.ensure(pos + 2) || head.at(pos) != 0xFF)
+            return false;
+        while (head.at(pos + 1) == 0xFF) {
+            if (!head.ensure(++pos + 2))
+                return false;
+        }
+        const uchar marker = head.at(pos + 1);
+        pos += 2;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // no length follows
+        if (marker == 0xD9 || marker == 0xDA || marker == 0xD8)
+            return false; // image data, or its end, before any frame header
+        if (!head.ensure(pos + 2))
+            return false;
+        const int length = head.be16(pos);
+        if (length < 2 || !head.ensure(pos + length))
+            return false;
+        const qsizetype body = pos + 2;
+        const qsizetype bodySize = length - 2;
+        if (marker == 0xE1 && !haveExif && bodySize > 6 && std::memcmp(head.data(body), "Exif\0\0", 6) == 0) {
+            haveExif = true;
+            orientation = readExif(head.data(body), bodySize, found);
+        } else if (isFrameHeader(marker)) {
+            if (!decodable(marker) || bodySize < 6)
+                return false;
+            const int precision = head.at(body);
+            const int height = head.be16(body + 1);
+            const int width = head.be16(body + 3);
+            const int components = head.at(body + 5);
+            if (precision != 8 || width == 0 || height == 0
+                || (components != 1 && components != 3 && components != 4))
+                return false;
+            const bool swap = orientation >= 5;
+            found.readable = true;
+            found.width = swap ? height : width;
+            found.height = swap ? width : height;
+            facts.readable = found.readable;
+            facts.width = found.width;
+            facts.height = found.height;
+            facts.hasTaken = found.hasTaken;
+            facts.takenDate = found.takenDate;
+            facts.takenTime = found.takenTime;
+            return true;
+        }
+        pos += length;
+    }
+}
+
+} // namespace galerix::thumbs
