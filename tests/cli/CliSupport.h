@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 
@@ -21,12 +22,20 @@ class CaughtConsole final : public Console
 {
 public:
     void writeOutput(QByteArrayView data) override { output += data; }
-    void writeError(QByteArrayView data) override { error += data; }
+    void writeError(QByteArrayView data) override
+    {
+        error += data;
+        if (onError)
+            onError(data);
+    }
     QByteArray readInput() override { return input; }
+    bool errorIsTerminal() const override { return terminal; }
 
     QByteArray input;
     QByteArray output;
     QByteArray error;
+    bool terminal = false;                        // standard error taken for a terminal
+    std::function<void(QByteArrayView)> onError; // called on every write to standard error
 };
 
 // Everything beneath a key, as spelled and in the store's order: what a

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -53,12 +55,12 @@ protected:
         registry.writeString(key + QStringLiteral("\\Options"), layout::StartPath2, path("web/Fotos/"));
     }
 
-    int generate()
+    int generate(const char *jobs = "2")
     {
         m_console.output.clear();
         m_console.error.clear();
         return runCommand({QStringLiteral("--generate"), QStringLiteral("--output"), path("page.html"),
-                           QStringLiteral("--jobs"), QStringLiteral("2")},
+                           QStringLiteral("--jobs"), QString::fromLatin1(jobs)},
                           m_console, m_context);
     }
 
@@ -120,6 +122,42 @@ TEST_F(PicturePageTest, EveryEntryIsRightAndTheThumbnailsAreSafeAndFitTheBox)
     ASSERT_EQ(generate(), 0);
     EXPECT_EQ(snapshot(native("web")), before);
     EXPECT_EQ(galerix::test::readBytes(native("page.html")), firstPage);
+}
+
+TEST_F(PicturePageTest, ProgressShowsOnATerminalAndCtrlCStopsBetweenPictures)
+{
+    storeScheme(QStringLiteral("$THUMB"), path("web/"));
+    m_console.terminal = true;
+    ASSERT_EQ(generate(), 0);
+    EXPECT_THAT(m_console.error.toStdString(), ::testing::HasSubstr("\rmaking thumbnails: 5 of 5"));
+    EXPECT_TRUE(m_console.error.endsWith("\n"));
+
+    // Ctrl-C as the first picture is done: the run stops, keeps and records
+    // what is finished, leaves no temporary file and writes no page.
+    QDir(path("web/miniaturas")).removeRecursively();
+    const QByteArray oldPage = galerix::test::readBytes(native("page.html"));
+    m_context.catchInterrupt = true;
+    bool raised = false;
+    m_console.onError = [&](QByteArrayView data) {
+        if (!raised && data.contains("making thumbnails")) {
+            raised = true;
+            std::raise(SIGINT);
+        }
+    };
+    EXPECT_EQ(generate("1"), 130);
+    EXPECT_TRUE(raised);
+    EXPECT_THAT(m_console.error.toStdString(), ::testing::HasSubstr("galerix: interrupted"));
+    EXPECT_EQ(galerix::test::readBytes(native("page.html")), oldPage); // the old page stays as it was
+    const Snapshot left = snapshot(native("web/miniaturas"));
+    EXPECT_TRUE(left.contains("Fotos/c.gif.jpg") || left.contains("Fotos/c.gif.png"));
+    EXPECT_FALSE(left.contains("Fotos/a.png.png")); // the last pass was never reached
+    for (auto it = left.begin(); it != left.end(); ++it)
+        EXPECT_FALSE(it.key().contains(".galerix-tmp-")) << it.key().toStdString();
+
+    // The next run goes on where it stopped.
+    m_console.onError = nullptr;
+    ASSERT_EQ(generate(), 0);
+    EXPECT_TRUE(QFileInfo::exists(path("web/miniaturas/Fotos/a.png.png")));
 }
 
 TEST_F(PicturePageTest, TemplatesWithoutThePictureKeysWriteNoFile)
