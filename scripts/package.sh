@@ -33,6 +33,6 @@ cmake --build "$build" -j"$(nproc)"
 rm -f "$build"/galerix_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/galerix_*.deb)
-# Errors fail the script; the warnings left are explained in README.md.
+# Errors fail the script; what lintian still notes is listed in README.md.
 lintian --fail-on error "$deb"
 echo "$deb"
