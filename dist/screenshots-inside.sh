@@ -69,7 +69,8 @@ run galerix --import /tmp/vacaciones.reg
 run galerix --list-schemes
 run galerix --generate --output "$HOME/Web/vacaciones.html"
 run head -n 8 "$HOME/Web/vacaciones.html"
-run galerix --generate --scheme "Vacaciones 2025" --examine "$HOME/Imágenes/Vacaciones 2025" | wc -l
+echo "\$ galerix --generate --scheme \"Vacaciones 2025\" --examine ... | grep -c \"<a href\""
+galerix --generate --scheme "Vacaciones 2025" --examine "$HOME/Imágenes/Vacaciones 2025" | grep -c "<a href"
 echo "## man galerix"
 MANWIDTH=80 man galerix 2>&1 | head -n 12
 echo "(exit status ${PIPESTATUS[0]})"

@@ -7,8 +7,8 @@
 #
 #   dist/take-screenshots.sh DEB [OUTPUT_DIR]     (as root; default: docs)
 #
-# Needs mmdebstrap and the network to Debian's mirror. The log of every check
-# is OUTPUT_DIR/../build-package/screenshots.log, or $LOG.
+# Needs mmdebstrap and the network to the Debian mirror. What every check ran
+# and printed goes to /tmp/galerix-screenshots.log (or $LOG).
 set -euo pipefail
 deb=$(realpath "$1")
 out=$(realpath "${2:-docs}")
