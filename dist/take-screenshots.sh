@@ -16,9 +16,11 @@ log=${LOG:-/tmp/galerix-screenshots.log}
 root=${SHOTS_ROOT:-/tmp/shots-root}
 [ "$(id -u)" -eq 0 ] || { echo "take-screenshots: needs root (it builds a chroot)" >&2; exit 2; }
 
+# The program's helper processes may still hold /dev when the run ends; a
+# lazy unmount then detaches it all the same.
 cleanup() {
-    umount -R "$root/dev" 2>/dev/null || true
-    umount "$root/proc" 2>/dev/null || true
+    umount -R "$root/dev" 2>/dev/null || umount -lR "$root/dev" 2>/dev/null || true
+    umount "$root/proc" 2>/dev/null || umount -l "$root/proc" 2>/dev/null || true
 }
 trap cleanup EXIT
 
