@@ -44,8 +44,10 @@ void initApplication()
     if (QIcon::fallbackThemeName().isEmpty() || QIcon::fallbackThemeName() == QLatin1StringView("hicolor"))
         QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     QCoreApplication::setApplicationName(applicationTitle());
-    QGuiApplication::setDesktopFileName(QStringLiteral("galerix"));
-    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("galerix"),
+    // The installed entry and icon are named by the application ID; from it the
+    // desktop tells the program's windows apart (the Wayland app_id, the dock).
+    QGuiApplication::setDesktopFileName(QStringLiteral(GALERIX_APP_ID));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(GALERIX_APP_ID),
                                                     QIcon(QStringLiteral(":/galerix/icons/galerix.svg"))));
 }
 

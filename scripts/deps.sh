@@ -10,6 +10,7 @@ packages=(
     adwaita-icon-theme hicolor-icon-theme fonts-dejavu-core
     qt6-translations-l10n tzdata
     xvfb xauth
+    desktop-file-utils appstream bash-completion man-db
 )
 missing=()
 for p in "${packages[@]}"; do

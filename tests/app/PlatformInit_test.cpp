@@ -27,7 +27,9 @@ TEST(InitApplication, NamesTheProgramAndGivesItsWindowsTheIcon)
 {
     initApplication();
     EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Galerix"));
-    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("galerix"));
+    // Installed entries, icons and the AppStream data carry this name: it is
+    // for good once released.
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("io.github.galerix.Galerix"));
     EXPECT_FALSE(QGuiApplication::windowIcon().pixmap(32, 32).isNull());
 }
 

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Galerix in Release mode into ./build-package
+# (or $GALERIX_PACKAGE_DIR), and makes the Debian package
+# galerix_<version>_amd64.deb there with CPack; lintian then checks it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${GALERIX_PACKAGE_DIR:-build-package}
+
+./scripts/deps.sh
+# What only the package needs: dpkg-shlibdeps (dpkg-dev), `file`, which CPack
+# asks what is an ELF file, and lintian.
+packages=(dpkg-dev file lintian)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO=sudo
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Debian's own hardening flags (stack protector, fortify, read-only
+# relocations, bind now), as a package built by its tools would have them.
+# CMake reads CXXFLAGS and LDFLAGS but not CPPFLAGS, so those join CXXFLAGS.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+eval "$(dpkg-buildflags --export=sh)"
+export CXXFLAGS="$CPPFLAGS $CXXFLAGS"
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+    -DGALERIX_BUILD_TESTS=OFF -DGALERIX_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)"
+rm -f "$build"/galerix_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/galerix_*.deb)
+# Errors fail the script; what lintian still notes is listed in README.md.
+lintian --fail-on error "$deb"
+echo "$deb"
