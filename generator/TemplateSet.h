@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/PictureTypes.h"
+#include "thumbs/ThumbSettings.h"
+
 #include <QString>
 
 namespace galerix {
@@ -19,9 +22,9 @@ struct TemplateSet
     QString DefTextPairs;    // entry definitions, used in turn
     QString DefTextNones;
     // Thumbnails and the kinds of picture listed, each pass in this order.
-    int ThumbSize = 200;                      // side of the square box, in pixels
-    QString ThumbFolder = QStringLiteral("miniaturas"); // under the base directory
-    QString PictureTypes = QStringLiteral("gif jpg");
+    int ThumbSize = DefaultThumbSize;                      // side of the square box, in pixels
+    QString ThumbFolder = DefaultThumbFolder.toString();   // under the base directory
+    QString PictureTypes = DefaultPictureTypes.toString(); // PictureTypes.h
 };
 
 } // namespace galerix

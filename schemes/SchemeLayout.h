@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/PictureTypes.h"
+#include "thumbs/ThumbSettings.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -42,9 +45,8 @@ inline constexpr QStringView StartPath2 = u"StartPath2";
 
 // What a missing value loads as.
 inline constexpr QStringView DefaultGroup = u"1";
-inline constexpr QStringView DefaultThumbSize = u"200";
-inline constexpr QStringView DefaultThumbFolder = u"miniaturas";
-inline constexpr QStringView DefaultPictureTypes = u"gif jpg";
+inline constexpr QStringView DefaultThumbFolder = galerix::DefaultThumbFolder;
+inline constexpr QStringView DefaultPictureTypes = galerix::DefaultPictureTypes;
 inline constexpr QStringView DefaultDefinition =
     u"<a href=\"$FILE\" alt=\"$FILE $SIZE bytes\">$FILE</a>";
 
@@ -55,8 +57,8 @@ inline constexpr int MaxGroup = 100;
 
 // The thumbnail box's range; a stored size outside it is brought to the
 // nearest bound, a text that is no number gives the default.
-inline constexpr int MinThumbSize = 16;
-inline constexpr int MaxThumbSize = 2000;
+inline constexpr int MinThumbSize = galerix::MinThumbSize;
+inline constexpr int MaxThumbSize = galerix::MaxThumbSize;
 
 
 // The key of scheme name; the empty name is the default scheme.

@@ -60,7 +60,7 @@ QString fallbackFor(const Field &field, const QString &defaultDirectory)
     case Kind::Setting:
         switch (field.setting) {
         case SchemeSetting::ThumbSize:
-            return layout::DefaultThumbSize.toString();
+            return QString::number(DefaultThumbSize);
         case SchemeSetting::ThumbFolder:
             return layout::DefaultThumbFolder.toString();
         case SchemeSetting::PictureTypes:
@@ -166,7 +166,7 @@ int parseThumbSize(const QString &text)
     bool ok = false;
     const qlonglong value = QStringView(text).trimmed().toLongLong(&ok);
     if (!ok)
-        return layout::DefaultThumbSize.toInt();
+        return DefaultThumbSize;
     return int(qBound(qlonglong(layout::MinThumbSize), value, qlonglong(layout::MaxThumbSize)));
 }
 

@@ -280,7 +280,7 @@ void TMainForm::buildThumbnailRows(QVBoxLayout *page)
     ThumbSize = new QSpinBox(TabSheet2);
     ThumbSize->setObjectName(QStringLiteral("ThumbSize"));
     ThumbSize->setRange(layout::MinThumbSize, layout::MaxThumbSize);
-    ThumbSize->setValue(layout::DefaultThumbSize.toInt());
+    ThumbSize->setValue(DefaultThumbSize);
     Label17->setBuddy(ThumbSize);
 
     Label18 = makeLabel(QStringLiteral("Label18"), QStringLiteral("Carpeta de miniaturas"), TabSheet2);
