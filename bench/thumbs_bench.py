@@ -9,7 +9,8 @@
 
 Each is timed as whole processes (wall clock); the peak RSS of (a) is the
 largest resident size its process reached. Goals: a/b <= 1.15, c/a >= 3.5,
-peak RSS of (a) <= 300 MB.
+peak RSS of (a) <= 300 MB; (a) leaves no journal beside its record, and (d)
+writes nothing in the thumbnail folder.
 
     thumbs_bench THUMBS_RUN [--keep DIR] [--skip-convert]
 
@@ -79,6 +80,14 @@ def timed(commands):
     return time.monotonic() - start, peak
 
 
+def folder_state(folder):
+    """Every entry's name, inode and last write, and the folder's own (a file made and removed again
+    shows there): what a run that writes nothing leaves as it was."""
+    state = {e.name: (e.inode(), e.stat(follow_symlinks=False).st_mtime_ns) for e in os.scandir(folder)}
+    state['.'] = os.stat(folder).st_mtime_ns
+    return state
+
+
 def halves(items):
     return items[:len(items) // 2], items[len(items) // 2:]
 
@@ -100,7 +109,9 @@ def main():
         shutil.rmtree(minis, ignore_errors=True)
 
         a, peak = timed([[thumbs_run, photos, photos, '200']])
+        after_a = folder_state(minis)
         d, _ = timed([[thumbs_run, photos, photos, '200']])
+        d_wrote = folder_state(minis) != after_a
 
         out_b = os.path.join(folder, 'vipsthumbnail')
         shutil.rmtree(out_b, ignore_errors=True)
@@ -119,7 +130,10 @@ def main():
         print('(b) vipsthumbnail, 2 processes        %7.2f s' % b)
         if c is not None:
             print('(c) convert -thumbnail, 2 workers     %7.2f s' % c)
-        print('(d) Galerix again, nothing changed    %7.3f s' % d)
+        print('(d) Galerix again, nothing changed    %7.3f s   %s' % (d, 'WROTE in the folder' if d_wrote
+                                                                   else 'wrote nothing'))
+        if '.galerix-thumbs.journal' in after_a:
+            print('(a) left its journal behind')
         print('a/b = %.2f (goal <= 1.15)' % (a / b))
         if c is not None:
             print('c/a = %.2f (goal >= 3.5)' % (c / a))

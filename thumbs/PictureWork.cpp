@@ -81,6 +81,7 @@ bool samePicture(const RecordEntry &entry, const FileRecord &file)
 struct Outcome
 {
     bool done = false;
+    bool placed = false; // a new thumbnail was put in place: the journal hears of it
     QString problem;
     std::optional<RecordEntry> entry; // the record's line for it from now on; none: the old one, if any, goes
 };
@@ -141,6 +142,12 @@ private:
             throw Error(msg::thumbFolderOtherSource().arg(QFile::decodeName(m_directory.nativePath),
                                                           QFile::decodeName(m_old.source)));
         m_old.source = source;
+        m_journal.emplace(m_directory);
+        if (const std::optional<QByteArray> journal = m_journal->read()) {
+            const int fd = m_directory.fd.get();
+            for (const RecordEntry &replaced : foldJournal(m_old, parseJournal(*journal, source), fd))
+                removeIfOurs(fd, replaced.thumbName, replaced.thumb);
+        }
     }
 
     // Facts alone never make the thumbnail folder; an up-to-date record only spares reading headers.
@@ -150,12 +157,17 @@ private:
             checkThumbFolder(m_request.thumbFolder);
             const ThumbDirectory directory = openThumbDirectory(QFile::encodeName(m_request.baseDirectory),
                                                                 thumbDirectoryParts(m_request), false);
+            if (!directory.fd.valid())
+                return;
             QByteArray text;
-            std::optional<ThumbRecord> record;
-            if (directory.fd.valid())
-                record = readRecord(directory, &text);
-            if (record && record->source == QFile::encodeName(m_request.examinedDirectory))
-                m_old = std::move(*record);
+            const QByteArray source = QFile::encodeName(m_request.examinedDirectory);
+            ThumbRecord record = readRecord(directory, &text).value_or(ThumbRecord{source, {}});
+            if (record.source != source)
+                return;
+            // What a run that died part way made is as good as what the record holds.
+            if (const std::optional<QByteArray> journal = Journal(directory).read())
+                foldJournal(record, parseJournal(*journal, source), directory.fd.get());
+            m_old = std::move(record);
         } catch (const Error &) {
             // a folder that would be refused for thumbnails just gives no help here
         }
@@ -192,6 +204,8 @@ private:
                 else
                     factsOnly(*m_files[index], m_result.facts[index], outcome);
                 outcome.done = true;
+                if (outcome.placed)
+                    m_journal->append(journalLine(m_old.source, *outcome.entry));
             } catch (...) {
                 std::lock_guard lock(m_failureMutex);
                 if (!m_failure)
@@ -325,6 +339,7 @@ private:
         entry.takenDate = facts.takenDate;
         entry.takenTime = facts.takenTime;
         outcome.entry = std::move(entry);
+        outcome.placed = true;
     }
 
     void foreign(const QByteArray &thumbName, const RecordEntry *old, Outcome &outcome) const
@@ -360,6 +375,7 @@ private:
         }
         if (m_oldText.isEmpty() || serializeRecord(record) != m_oldText)
             writeRecord(m_directory, record);
+        m_journal->remove();
         m_new = std::move(record);
     }
 
@@ -397,6 +413,7 @@ private:
     UniqueFd m_examinedFd;
     int m_examinedError = 0;
     ThumbDirectory m_directory;
+    std::optional<Journal> m_journal; // with thumbnails only
     ThumbRecord m_old, m_new;
     QByteArray m_oldText;
     QHash<QByteArray, const RecordEntry *> m_oldByPicture;

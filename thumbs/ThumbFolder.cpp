@@ -5,6 +5,7 @@
 #include "thumbs/ThumbMessages.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 
 #include <fcntl.h>
@@ -188,6 +189,86 @@ void writeRecord(const ThumbDirectory &directory, const ThumbRecord &record)
     NewFile file(directory, serializeRecord(record), true);
     if (!file.moveTo(RecordName, true))
         throw Error(msg::thumbFolderCannotWrite().arg(shown(directory.nativePath), systemReason(errno)));
+}
+
+Journal::Journal(const ThumbDirectory &directory)
+    : m_directory(directory)
+{
+}
+
+// The journal opened without following a link, and known to be a regular file.
+UniqueFd Journal::openFor(int flags)
+{
+    const QByteArray path = m_directory.nativePath + '/' + JournalName;
+    const int allFlags = flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    UniqueFd fd(::openat(m_directory.fd.get(), JournalName, allFlags, 0644));
+    if (!fd.valid() && errno == ELOOP)
+        throw Error(msg::thumbFolderLink().arg(shown(path)));
+    if (!fd.valid() && errno == ENOENT)
+        return fd;
+    if (!fd.valid())
+        throw Error(msg::thumbFolderCannotOpen().arg(shown(path), systemReason(errno)));
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw Error(msg::thumbRecordDamaged().arg(shown(path)));
+    m_file = std::make_pair(st.st_dev, st.st_ino);
+    return fd;
+}
+
+std::optional<QByteArray> Journal::read()
+{
+    std::lock_guard lock(m_mutex);
+    const UniqueFd fd(openFor(O_RDONLY));
+    if (!fd.valid())
+        return std::nullopt;
+    return readAll(fd.get());
+}
+
+void Journal::append(const QByteArray &line)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_fd.valid())
+        m_fd = openFor(O_WRONLY | O_APPEND | O_CREAT);
+    // One write, so a death leaves at most the last line cut short, never
+    // two lines run together. A short write to a file means it is full.
+    const ssize_t wrote = ::write(m_fd.get(), line.constData(), size_t(line.size()));
+    if (wrote != line.size())
+        throw Error(msg::thumbFolderCannotWrite().arg(shown(m_directory.nativePath),
+                                                      systemReason(wrote < 0 ? errno : ENOSPC)));
+}
+
+void Journal::remove()
+{
+    std::lock_guard lock(m_mutex);
+    m_fd = UniqueFd();
+    struct stat st;
+    if (m_file && ::fstatat(m_directory.fd.get(), JournalName, &st, AT_SYMLINK_NOFOLLOW) == 0
+        && std::make_pair(st.st_dev, st.st_ino) == *m_file)
+        ::unlinkat(m_directory.fd.get(), JournalName, 0);
+    m_file.reset();
+}
+
+std::vector<RecordEntry> foldJournal(ThumbRecord &record, const std::vector<RecordEntry> &journal, int dirFd)
+{
+    std::vector<RecordEntry> replaced;
+    QHash<QByteArray, size_t> byPicture;
+    for (size_t i = 0; i < record.entries.size(); ++i)
+        byPicture.insert(record.entries[i].pictureName, i);
+    for (const RecordEntry &entry : journal) {
+        if (identityAt(dirFd, entry.thumbName) != entry.thumb)
+            continue;
+        const auto found = byPicture.constFind(entry.pictureName);
+        if (found == byPicture.cend()) {
+            byPicture.insert(entry.pictureName, record.entries.size());
+            record.entries.push_back(entry);
+            continue;
+        }
+        RecordEntry &old = record.entries[*found];
+        if (old.thumbName != entry.thumbName)
+            replaced.push_back(old);
+        old = entry;
+    }
+    return replaced;
 }
 
 void removeIfOurs(int dirFd, const QByteArray &name, const FileIdentity &identity)

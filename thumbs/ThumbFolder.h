@@ -7,7 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <mutex>
 #include <optional>
+#include <vector>
 
 // The thumbnail directory on disk. Every step below the base is taken
 // without following a link, and every file is made whole beside its place
@@ -80,6 +82,40 @@ private:
 
 // Writes the record the same whole-or-nothing way; raises Error on failure.
 void writeRecord(const ThumbDirectory &directory, const ThumbRecord &record);
+
+// The journal beside the record: a line appended for every thumbnail put in
+// place, until the record that holds them all is written.
+class Journal
+{
+public:
+    explicit Journal(const ThumbDirectory &directory);
+    Journal(const Journal &) = delete;
+    Journal &operator=(const Journal &) = delete;
+
+    // Its text; nullopt when there is none. Raises Error when it is a link or
+    // not a regular file.
+    std::optional<QByteArray> read();
+    // Appends one whole line in a single write, making the journal on first
+    // use. Safe from several threads; raises Error.
+    void append(const QByteArray &line);
+    // Once the record holds all it said: removes it, if it is still the very
+    // file read or written.
+    void remove();
+
+private:
+    UniqueFd openFor(int flags);
+
+    const ThumbDirectory &m_directory;
+    std::mutex m_mutex;
+    UniqueFd m_fd; // for appending
+    std::optional<std::pair<dev_t, ino_t>> m_file;
+};
+
+// Takes each journalled entry whose thumbnail is still the very file the line
+// names over the record's entry for the same picture; any other is not known
+// to be ours. Returns the record's entries so replaced by a thumbnail of
+// another name, whose files are no longer wanted.
+std::vector<RecordEntry> foldJournal(ThumbRecord &record, const std::vector<RecordEntry> &journal, int dirFd);
 
 // Removes `name` only if it is still the very file we wrote.
 void removeIfOurs(int dirFd, const QByteArray &name, const FileIdentity &identity);

@@ -61,6 +61,29 @@ bool parseEntry(const QList<QByteArray> &f, RecordEntry &e)
         && field(f[13], e.width) && field(f[14], e.height) && parseTaken(f[15], e);
 }
 
+QByteArray header() { return QByteArray(Magic) + ' ' + number(Version); }
+
+QByteArray entryLine(const RecordEntry &e)
+{
+    const QList<QByteArray> fields = {"thumb",
+                                      encoded(e.thumbName),
+                                      encoded(e.pictureName),
+                                      number(e.pictureSize),
+                                      number(e.pictureTime),
+                                      number(e.pictureTimeNs),
+                                      number(e.box),
+                                      QByteArray::number(e.thumb.device),
+                                      QByteArray::number(e.thumb.inode),
+                                      number(e.thumb.size),
+                                      number(e.thumb.timeNs),
+                                      number(e.thumbWidth),
+                                      number(e.thumbHeight),
+                                      number(e.width),
+                                      number(e.height),
+                                      taken(e)};
+    return fields.join(' ');
+}
+
 } // namespace
 
 QByteArray serializeRecord(const ThumbRecord &record)
@@ -70,27 +93,10 @@ QByteArray serializeRecord(const ThumbRecord &record)
         entries.push_back(&entry);
     std::sort(entries.begin(), entries.end(),
               [](const RecordEntry *a, const RecordEntry *b) { return a->pictureName < b->pictureName; });
-    QByteArray text = QByteArray(Magic) + ' ' + number(Version) + '\n';
+    QByteArray text = header() + '\n';
     text += "source " + encoded(record.source) + '\n';
-    for (const RecordEntry *e : entries) {
-        const QList<QByteArray> fields = {"thumb",
-                                          encoded(e->thumbName),
-                                          encoded(e->pictureName),
-                                          number(e->pictureSize),
-                                          number(e->pictureTime),
-                                          number(e->pictureTimeNs),
-                                          number(e->box),
-                                          QByteArray::number(e->thumb.device),
-                                          QByteArray::number(e->thumb.inode),
-                                          number(e->thumb.size),
-                                          number(e->thumb.timeNs),
-                                          number(e->thumbWidth),
-                                          number(e->thumbHeight),
-                                          number(e->width),
-                                          number(e->height),
-                                          taken(*e)};
-        text += fields.join(' ') + '\n';
-    }
+    for (const RecordEntry *e : entries)
+        text += entryLine(*e) + '\n';
     return text;
 }
 
@@ -100,7 +106,7 @@ std::optional<ThumbRecord> parseRecord(const QByteArray &text)
     if (lines.size() < 3 || !lines.last().isEmpty())
         return std::nullopt; // cut short: the last line always ends
     lines.removeLast();
-    if (lines[0] != QByteArray(Magic) + ' ' + number(Version) || !lines[1].startsWith("source "))
+    if (lines[0] != header() || !lines[1].startsWith("source "))
         return std::nullopt;
     ThumbRecord record;
     record.source = QByteArray::fromPercentEncoding(lines[1].sliced(7));
@@ -111,6 +117,28 @@ std::optional<ThumbRecord> parseRecord(const QByteArray &text)
         record.entries.push_back(std::move(entry));
     }
     return record;
+}
+
+QByteArray journalLine(const QByteArray &source, const RecordEntry &entry)
+{
+    return header() + ' ' + encoded(source) + ' ' + entryLine(entry) + '\n';
+}
+
+std::vector<RecordEntry> parseJournal(const QByteArray &text, const QByteArray &source)
+{
+    std::vector<RecordEntry> entries;
+    QList<QByteArray> lines = text.split('\n');
+    lines.removeLast(); // empty after a final newline, else a line the writer did not finish
+    const QByteArray prefix = header() + ' ' + encoded(source) + ' ';
+    for (const QByteArray &line : std::as_const(lines)) {
+        RecordEntry entry;
+        // Only the last line can be cut short by a death, but a crash of the
+        // whole machine may leave any of them garbled: such a line just
+        // vouches for nothing.
+        if (line.startsWith(prefix) && parseEntry(line.sliced(prefix.size()).split(' '), entry))
+            entries.push_back(std::move(entry));
+    }
+    return entries;
 }
 
 } // namespace galerix::thumbs

@@ -13,6 +13,9 @@
 namespace galerix::thumbs {
 
 inline constexpr char RecordName[] = ".galerix-thumbs";
+// Thumbnails put in place since the record was last written, one line each,
+// so that a run that dies part way does not leave them unknown.
+inline constexpr char JournalName[] = ".galerix-thumbs.journal";
 
 // A file's identity: the same file, untouched since we wrote it.
 struct FileIdentity
@@ -46,5 +49,12 @@ struct ThumbRecord
 QByteArray serializeRecord(const ThumbRecord &record);
 // nullopt: damaged, or written by a newer version.
 std::optional<ThumbRecord> parseRecord(const QByteArray &text);
+
+// One journal line: the format, the source, then the entry as the record has it.
+QByteArray journalLine(const QByteArray &source, const RecordEntry &entry);
+// The entries of the journal's whole lines for `source`, in the order written.
+// A line cut short (the last one, when the writer died) or of another source
+// is left out.
+std::vector<RecordEntry> parseJournal(const QByteArray &text, const QByteArray &source);
 
 } // namespace galerix::thumbs

@@ -64,6 +64,7 @@ TEST(ThumbFolderSafetyTest, APlantedLinkAnywhereOnTheWayIsRefused)
         {"img/mini", "img/mini", ""},
         {"miniaturas", "miniaturas/sub", "sub"},
         {"miniaturas", "miniaturas/.galerix-thumbs", ""},
+        {"miniaturas", "miniaturas/.galerix-thumbs.journal", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.link);
@@ -110,6 +111,13 @@ TEST(ThumbFolderSafetyTest, AFileWhereTheFolderShouldBeOrADamagedRecordIsRefused
         EXPECT_THROW(other.run({"a.jpg"}), Error);
         EXPECT_EQ(readBytes(other.at("miniaturas/.galerix-thumbs")), text);
     }
+
+    ThumbRun withJournal;
+    withJournal.put("a.jpg", jpeg(20, 20));
+    withJournal.subdirectory("miniaturas");
+    withJournal.subdirectory("miniaturas/.galerix-thumbs.journal");
+    EXPECT_THROW(withJournal.run({"a.jpg"}), Error);
+    EXPECT_EQ(snapshot(withJournal.at("miniaturas")).size(), 0); // nothing made, the folder left as it is
 }
 
 TEST(ThumbFolderSafetyTest, ABadFolderNameIsRefusedBeforeAnythingIsMade)
