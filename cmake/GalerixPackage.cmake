@@ -16,7 +16,10 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 window (in Spanish) you pick the folder where the page will live and the
 folder to examine, edit the header, the footer and the definition of each
 entry, and generate: every picture gets its entry, in natural name order,
-shown as code and as a live preview, ready to copy or save.
+shown as code and as a live preview, ready to copy or save. Entries may
+show each picture's size and the time it was taken, and link small
+thumbnails that Galerix makes upright, in sRGB and without metadata (with
+libvips, on all cores, and only where a picture changed).
 
 Sets of templates are kept as named schemes. The same program runs without
 windows from scripts (galerix --generate), and carries its schemes between
