@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, whatever of the build and test needs is missing.
+# Installs, from Debian's packages, whatever of the build and test needs is
+# missing, and the packages named as arguments (what only one script needs).
 set -euo pipefail
 packages=(
     build-essential cmake pkg-config python3
@@ -11,6 +12,7 @@ packages=(
     qt6-translations-l10n tzdata
     xvfb xauth
     desktop-file-utils appstream bash-completion man-db
+    "$@"
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,20 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${GALERIX_PACKAGE_DIR:-build-package}
 
-./scripts/deps.sh
-# What only the package needs: dpkg-shlibdeps (dpkg-dev), `file`, which CPack
-# asks what is an ELF file, and lintian.
-packages=(dpkg-dev file lintian)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    SUDO=""
-    [ "$(id -u)" -eq 0 ] || SUDO=sudo
-    $SUDO apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# What only the package needs besides the build's own: dpkg-shlibdeps
+# (dpkg-dev), `file`, which CPack asks what is an ELF file, and lintian.
+./scripts/deps.sh dpkg-dev file lintian
 
 # Debian's own hardening flags (stack protector, fortify, read-only
 # relocations, bind now), as a package built by its tools would have them.
