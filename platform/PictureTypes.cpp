@@ -18,13 +18,13 @@ inline QString unknownType()
 {
     return galerix::msg::inLanguage(
         QStringLiteral("«%1» no es un tipo de imagen que Galerix conozca. Los tipos son: gif, jpg, png, webp, tif, heic y avif."),
-        QStringLiteral("\"%1\" is not a picture type Galerix knows; the types are gif, jpg, png, webp, tif, heic and avif"));
+        QStringLiteral("'%1' is not a picture type Galerix knows; the types are gif, jpg, png, webp, tif, heic and avif"));
 }
 inline QString noType()
 {
     return galerix::msg::inLanguage(
         QStringLiteral("La lista de tipos de imagen está vacía: escriba por ejemplo «gif jpg»."),
-        QStringLiteral("the list of picture types is empty; write for example \"gif jpg\""));
+        QStringLiteral("the list of picture types is empty; write for example 'gif jpg'"));
 }
 } // namespace texts
 

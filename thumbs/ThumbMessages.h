@@ -12,23 +12,23 @@ namespace galerix::msg {
 inline QString thumbFolderBadName()
 {
     return inLanguage(QStringLiteral("El nombre de la carpeta de miniaturas «%1» no sirve: %2"),
-                      QStringLiteral("The thumbnail folder name \"%1\" cannot be used: %2"));
+                      QStringLiteral("the thumbnail folder name '%1' cannot be used: %2"));
 }
 inline QString thumbFolderEmpty() { return inLanguage(QStringLiteral("está vacío"), QStringLiteral("it is empty")); }
 inline QString thumbFolderAbsolute()
 {
     return inLanguage(QStringLiteral("debe ser relativo a la carpeta base, no empezar por «/»"),
-                      QStringLiteral("it must be relative to the base directory, not begin with \"/\""));
+                      QStringLiteral("it must be relative to the base directory, not begin with '/'"));
 }
 inline QString thumbFolderDots()
 {
     return inLanguage(QStringLiteral("no puede tener partes «.» ni «..»"),
-                      QStringLiteral("it may not have \".\" or \"..\" parts"));
+                      QStringLiteral("it may not have '.' or '..' parts"));
 }
 inline QString thumbFolderEmptyPart()
 {
     return inLanguage(QStringLiteral("tiene una parte vacía («//» o una «/» al final)"),
-                      QStringLiteral("it has an empty part (\"//\" or a final \"/\")"));
+                      QStringLiteral("it has an empty part ('//' or a final '/')"));
 }
 inline QString thumbFolderControl()
 {
@@ -46,35 +46,35 @@ inline QString thumbFolderLink()
 {
     return inLanguage(
         QStringLiteral("«%1» es un enlace simbólico: la carpeta de miniaturas no puede pasar por enlaces"),
-        QStringLiteral("\"%1\" is a symbolic link: the thumbnail folder may not pass through links"));
+        QStringLiteral("'%1' is a symbolic link: the thumbnail folder may not pass through links"));
 }
 inline QString thumbFolderNotFolder()
 {
     return inLanguage(QStringLiteral("«%1» existe y no es una carpeta: no se pueden guardar miniaturas en ella"),
-                      QStringLiteral("\"%1\" exists and is not a directory: thumbnails cannot be kept there"));
+                      QStringLiteral("'%1' exists and is not a directory: thumbnails cannot be kept there"));
 }
 // %2 the system's reason.
 inline QString thumbFolderCannotCreate()
 {
     return inLanguage(QStringLiteral("No se pudo crear la carpeta de miniaturas «%1»: %2"),
-                      QStringLiteral("Cannot create the thumbnail folder \"%1\": %2"));
+                      QStringLiteral("cannot create the thumbnail folder '%1': %2"));
 }
 inline QString thumbFolderCannotOpen()
 {
     return inLanguage(QStringLiteral("No se pudo abrir la carpeta de miniaturas «%1»: %2"),
-                      QStringLiteral("Cannot open the thumbnail folder \"%1\": %2"));
+                      QStringLiteral("cannot open the thumbnail folder '%1': %2"));
 }
 inline QString thumbFolderCannotWrite()
 {
     return inLanguage(QStringLiteral("No se pudo escribir en la carpeta de miniaturas «%1»: %2"),
-                      QStringLiteral("Cannot write in the thumbnail folder \"%1\": %2"));
+                      QStringLiteral("cannot write in the thumbnail folder '%1': %2"));
 }
 // %1 the thumbnail folder, %2 the picture folder its record names.
 inline QString thumbFolderOtherSource()
 {
     return inLanguage(
         QStringLiteral("La carpeta de miniaturas «%1» guarda las miniaturas de otra carpeta («%2»): no se toca"),
-        QStringLiteral("The thumbnail folder \"%1\" holds the thumbnails of another directory (\"%2\"); it is left alone"));
+        QStringLiteral("the thumbnail folder '%1' holds the thumbnails of another directory ('%2'); it is left alone"));
 }
 // %1 the record's path.
 inline QString thumbRecordDamaged()
@@ -82,7 +82,7 @@ inline QString thumbRecordDamaged()
     return inLanguage(
         QStringLiteral("El registro de miniaturas «%1» está dañado o es de una versión más nueva de Galerix: "
                        "no se toca; bórrelo para empezar de nuevo"),
-        QStringLiteral("The thumbnail record \"%1\" is damaged or from a newer version of Galerix; it is left "
+        QStringLiteral("the thumbnail record '%1' is damaged or from a newer version of Galerix; it is left "
                        "alone: remove it to start afresh"));
 }
 
@@ -90,19 +90,19 @@ inline QString thumbRecordDamaged()
 inline QString pictureCannotRead()
 {
     return inLanguage(QStringLiteral("No se pudo leer la imagen «%1»: %2."),
-                      QStringLiteral("Cannot read the picture \"%1\": %2."));
+                      QStringLiteral("cannot read the picture '%1': %2"));
 }
 inline QString pictureCannotThumb()
 {
     return inLanguage(QStringLiteral("No se pudo hacer la miniatura de «%1»: %2."),
-                      QStringLiteral("Cannot make the thumbnail of \"%1\": %2."));
+                      QStringLiteral("cannot make the thumbnail of '%1': %2"));
 }
 // %1 the thumbnail's path from the base directory.
 inline QString thumbForeign()
 {
     return inLanguage(QStringLiteral("«%1» no es una miniatura de Galerix: se deja como está y la página usa la imagen."),
-                      QStringLiteral("\"%1\" was not written by Galerix; it is left as it is and the page uses the "
-                                     "picture itself."));
+                      QStringLiteral("'%1' was not written by Galerix; it is left as it is and the page uses the "
+                                     "picture itself"));
 }
 // The reasons (%2 above).
 inline QString reasonNotRegular()

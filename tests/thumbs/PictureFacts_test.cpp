@@ -87,9 +87,9 @@ TEST(PictureFactsTest, UnreadablePicturesBecomeProblemsInFileOrder)
     ASSERT_EQ(result.problems.size(), 3u);
     EXPECT_EQ(result.problems[0].name, "a-words.jpg");
     EXPECT_EQ(result.problems[0].message,
-              "Cannot read the picture \"a-words.jpg\": it is not a picture of a known kind, or it is damaged.");
-    EXPECT_EQ(result.problems[1].message, "Cannot read the picture \"c-folder.jpg\": it is not a regular file.");
-    EXPECT_EQ(result.problems[2].message, "Cannot read the picture \"d-gone.jpg\": it no longer exists.");
+              "cannot read the picture 'a-words.jpg': it is not a picture of a known kind, or it is damaged");
+    EXPECT_EQ(result.problems[1].message, "cannot read the picture 'c-folder.jpg': it is not a regular file");
+    EXPECT_EQ(result.problems[2].message, "cannot read the picture 'd-gone.jpg': it no longer exists");
     EXPECT_TRUE(result.facts[4].readable);
 }
 

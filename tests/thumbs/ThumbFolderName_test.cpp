@@ -36,8 +36,8 @@ TEST(ThumbFolderNameTest, TheMessageNamesTheFolderAndWhyInTheCurrentLanguage)
         ADD_FAILURE();
     } catch (const Error &error) {
         EXPECT_EQ(error.message(),
-                  QStringLiteral("The thumbnail folder name \"a/../b\" cannot be used: it may not have \".\" or "
-                                 "\"..\" parts"));
+                  QStringLiteral("the thumbnail folder name 'a/../b' cannot be used: it may not have '.' or "
+                                 "'..' parts"));
     }
     msg::currentLanguage() = msg::Language::Spanish;
     try {

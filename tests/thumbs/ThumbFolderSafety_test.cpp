@@ -24,8 +24,8 @@ TEST(ThumbFolderSafetyTest, AFileNotOursAtAThumbnailsPlaceIsNeverReplaced)
     msg::currentLanguage() = msg::Language::Spanish;
     ASSERT_EQ(result.problems.size(), 2u);
     EXPECT_EQ(result.problems[0].message,
-              "\"miniaturas/a.jpg.jpg\" was not written by Galerix; it is left as it is and the page uses the "
-              "picture itself.");
+              "'miniaturas/a.jpg.jpg' was not written by Galerix; it is left as it is and the page uses the "
+              "picture itself");
     EXPECT_FALSE(result.facts[0].hasThumb);
     EXPECT_FALSE(result.facts[1].hasThumb);
     EXPECT_TRUE(result.facts[0].readable);
@@ -85,7 +85,7 @@ TEST(ThumbFolderSafetyTest, APlantedLinkAnywhereOnTheWayIsRefused)
             ThumbRun::run(request, {"a.jpg"});
             ADD_FAILURE();
         } catch (const Error &error) {
-            EXPECT_EQ(error.message(), QStringLiteral("\"%1\" is a symbolic link: the thumbnail folder may not pass "
+            EXPECT_EQ(error.message(), QStringLiteral("'%1' is a symbolic link: the thumbnail folder may not pass "
                                                       "through links")
                                            .arg(QFile::decodeName(dir.at(link))));
         }

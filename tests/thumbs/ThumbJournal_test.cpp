@@ -113,8 +113,8 @@ TEST(ThumbJournalTest, ALineVouchesOnlyWhenWholeAndForTheVeryFileItNames)
         msg::currentLanguage() = msg::Language::Spanish;
         ASSERT_EQ(result.problems.size(), 1u);
         EXPECT_EQ(result.problems[0].name, "p1.jpg");
-        EXPECT_EQ(result.problems[0].message, "\"miniaturas/p1.jpg.jpg\" was not written by Galerix; it is left as "
-                                              "it is and the page uses the picture itself.");
+        EXPECT_EQ(result.problems[0].message, "'miniaturas/p1.jpg.jpg' was not written by Galerix; it is left as "
+                                              "it is and the page uses the picture itself");
         EXPECT_TRUE(result.facts[0].hasThumb);
         EXPECT_FALSE(result.facts[1].hasThumb);
         EXPECT_TRUE(result.facts[2].hasThumb);

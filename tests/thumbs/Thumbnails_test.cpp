@@ -93,7 +93,7 @@ TEST(ThumbnailsTest, PicturesThatCannotBeDecodedFallBackWithAProblem)
     const PictureWorkResult result = dir.run({"cut.jpg", "words.jpg", "png-inside.jpg"});
     msg::currentLanguage() = msg::Language::Spanish;
     ASSERT_EQ(result.problems.size(), 2u);
-    EXPECT_EQ(result.problems[0].message, "Cannot make the thumbnail of \"cut.jpg\": it is cut short or damaged.");
+    EXPECT_EQ(result.problems[0].message, "cannot make the thumbnail of 'cut.jpg': it is cut short or damaged");
     EXPECT_EQ(result.problems[1].name, "words.jpg");
     EXPECT_FALSE(result.facts[0].hasThumb);
     EXPECT_TRUE(result.facts[0].readable); // its header is whole
@@ -144,8 +144,8 @@ TEST(ThumbnailsTest, AThumbnailFolderRecordedForAnotherDirectoryIsRefused)
         ADD_FAILURE();
     } catch (const Error &error) {
         EXPECT_EQ(error.message(),
-                  QStringLiteral("The thumbnail folder \"%1/miniaturas/b\" holds the thumbnails of another directory "
-                                 "(\"%1/a\"); it is left alone")
+                  QStringLiteral("the thumbnail folder '%1/miniaturas/b' holds the thumbnails of another directory "
+                                 "('%1/a'); it is left alone")
                       .arg(QFile::decodeName(dir.base())));
     }
     msg::currentLanguage() = msg::Language::Spanish;
