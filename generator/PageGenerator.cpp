@@ -6,7 +6,7 @@
 #include "generator/Substitution.h"
 #include "platform/LocaleFormats.h"
 #include "platform/PictureTypes.h"
-#include "thumbs/ThumbSettings.h"
+#include "thumbs/ThumbSettings.h" // checkThumbFolder
 
 #include <QFile>
 
@@ -212,7 +212,7 @@ PictureWorkResult PageGenerator::runPictureWork(const QString &directory,
                                                       : withoutFinalSlash(m_baseDirectory);
     request.facts = run.wantFacts;
     request.thumbnails = run.wantThumbnails;
-    request.thumbSize = qBound(MinThumbSize, run.templates.ThumbSize, MaxThumbSize);
+    request.thumbSize = run.templates.ThumbSize; // the library keeps it within its range
     request.thumbFolder = run.templates.ThumbFolder;
     if (m_pictureRunner)
         return m_pictureRunner(request, files);

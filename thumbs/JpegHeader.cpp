@@ -195,12 +195,7 @@ bool readJpegHeader(int fd, PictureFacts &facts)
             found.readable = true;
             found.width = swap ? height : width;
             found.height = swap ? width : height;
-            facts.readable = found.readable;
-            facts.width = found.width;
-            facts.height = found.height;
-            facts.hasTaken = found.hasTaken;
-            facts.takenDate = found.takenDate;
-            facts.takenTime = found.takenTime;
+            facts.takeHeader(found);
             return true;
         }
         pos += length;

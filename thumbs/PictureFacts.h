@@ -17,6 +17,18 @@ struct PictureFacts
     bool hasThumb = false; // false: the page falls back to $FILE for $THUMB and leaves $TWIDTH/$THEIGHT empty
     QByteArray thumbLink; // the thumbnail's path relative to the base directory, "/"-separated, raw bytes
     int thumbWidth = 0, thumbHeight = 0;
+
+    // Takes what a header gives (readable, size, time taken) from `header`,
+    // leaving the thumbnail's facts as they are.
+    void takeHeader(const PictureFacts &header)
+    {
+        readable = header.readable;
+        width = header.width;
+        height = header.height;
+        hasTaken = header.hasTaken;
+        takenDate = header.takenDate;
+        takenTime = header.takenTime;
+    }
 };
 
 } // namespace galerix
