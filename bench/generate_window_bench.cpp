@@ -1,10 +1,10 @@
 // "&Generar" over a directory of 100,000 pictures, from the click to the
-// result window shown and painted with the page in its code view, against a
-// bare listing of the same directory (readdir and stat). Prints the whole
-// time (the saves of the scheme included) beside the page's own steps taken
-// one after the other without the saves (the page run, then the code view
-// filled from its text and painted), and the peak memory of the process; the
-// goal is one second to the window.
+// result window shown and painted with the top of the page in its code view
+// (the goal: one second), and on to the whole page in the code view. Beside
+// them: a bare listing of the same directory (readdir and stat), and the
+// page shown the plain way, one step after the other without the saves: the
+// page run, then the code view filled with the whole text at once and
+// painted. Prints the peak memory of the process too.
 //
 //   generate_window_bench [--benchmark_filter=...]   (Release or RelWithDebInfo build)
 //
@@ -116,7 +116,7 @@ void BM_GenerateToWindow(benchmark::State &state)
     form.selectPath(galerix::SchemeTree::Examined, s.pictures());
     QApplication::processEvents();
 
-    double total = 0, listing = 0, page = 0, fill = 0;
+    double toWindow = 0, toWholePage = 0, listing = 0, page = 0, fill = 0;
     bool listingFirst = true;
     for (auto _ : state) {
         result.hide();
@@ -134,39 +134,45 @@ void BM_GenerateToWindow(benchmark::State &state)
         // The window counts as there once it has painted its code view.
         QApplication::processEvents();
         result.Memo1->viewport()->repaint();
-        const double shown = wallMs();
-        total += shown - click;
+        toWindow += wallMs() - click;
+        while (!result.isPageComplete())
+            QApplication::processEvents();
+        result.Memo1->viewport()->repaint();
+        toWholePage += wallMs() - click;
         if (!listingFirst)
             timeListing();
         listingFirst = !listingFirst;
 
-        // The same page shown the plain way, one step after the other: the
-        // page run, then the code view filled from the text, then its paint.
+        // The same page shown the plain way, one step after the other.
         result.hide();
+        result.Memo1->clear();
         QApplication::processEvents();
         double w = wallMs();
         generator.WritePage(form.templates(), s.pictures(), result.outputLines());
         page += wallMs() - w;
         w = wallMs();
-        result.ShowResult();
+        result.Memo1->setPlainText(result.outputLines().text());
+        result.show();
         QApplication::processEvents();
         result.Memo1->viewport()->repaint();
         fill += wallMs() - w;
         state.SetIterationTime((wallMs() - start) / 1e3);
     }
     const double n = double(state.iterations());
-    state.counters["click_to_window_ms"] = total / n;
+    state.counters["click_to_window_ms"] = toWindow / n;
+    state.counters["click_to_whole_page_ms"] = toWholePage / n;
     state.counters["page_run_ms"] = page / n;
     state.counters["code_view_fill_ms"] = fill / n;
-    state.counters["one_after_other_ms"] = (page + fill) / n;
+    state.counters["plain_way_ms"] = (page + fill) / n;
     state.counters["bare_listing_ms"] = listing / n;
     rusage usage;
     ::getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024;
-    std::printf("\nclick to window %.0f ms (goal 1000); without the saves, one step after the other %.0f ms (page run %.0f ms, "
-                "code view filled and painted %.0f ms): ratio %.2f; bare listing %.0f ms; peak %.0f MB\n",
-                total / n, (page + fill) / n, page / n, fill / n, total / (page + fill), listing / n,
-                double(usage.ru_maxrss) / 1024);
+    std::printf("\nclick to window %.0f ms (goal 1000), to the whole page in the code view %.0f ms; "
+                "the plain way, without the saves %.0f ms (page run %.0f ms, code view filled at once and painted %.0f ms): "
+                "ratio %.2f to the window, %.2f to the whole page; bare listing %.0f ms; peak %.0f MB\n",
+                toWindow / n, toWholePage / n, (page + fill) / n, page / n, fill / n, toWindow / (page + fill),
+                toWholePage / (page + fill), listing / n, double(usage.ru_maxrss) / 1024);
 }
 
 BENCHMARK(BM_GenerateToWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -56,23 +56,6 @@ void OutputLines::add(QStringView text)
     }
     m_text.append(text.mid(start));
     m_text.append(crlf);
-    if (m_follower && m_text.size() - m_handedOver >= m_pieceSize)
-        handOver();
-}
-
-void OutputLines::setFollower(Follower follower, qsizetype pieceSize)
-{
-    m_follower = std::move(follower);
-    m_pieceSize = pieceSize;
-    m_handedOver = m_text.size();
-}
-
-void OutputLines::handOver()
-{
-    if (!m_follower || m_handedOver == m_text.size())
-        return;
-    m_follower(QStringView(m_text).sliced(m_handedOver));
-    m_handedOver = m_text.size();
 }
 
 } // namespace galerix

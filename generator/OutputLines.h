@@ -3,8 +3,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <functional>
-
 namespace galerix {
 
 // The page text as the result window's code view holds it: a sequence of
@@ -13,11 +11,7 @@ namespace galerix {
 class OutputLines
 {
 public:
-    void clear()
-    {
-        m_text.clear();
-        m_handedOver = 0;
-    }
+    void clear() { m_text.clear(); }
     // Appends one item: its lines (a CR, an LF or a CR LF ends a line), each
     // followed by CR LF. The empty text adds one empty line.
     void add(QStringView text);
@@ -28,20 +22,8 @@ public:
     const QString &text() const { return m_text; }
     bool isEmpty() const { return m_text.isEmpty(); }
 
-    // Follows the text as it is written: once at least `pieceSize`
-    // characters are new, they are handed to `follower`, always ending with
-    // a line's CR LF. The view is valid during the call only. An empty
-    // follower stops the following.
-    using Follower = std::function<void(QStringView piece)>;
-    void setFollower(Follower follower, qsizetype pieceSize);
-    // Hands what the follower has not seen yet over now.
-    void handOver();
-
 private:
     QString m_text;
-    Follower m_follower;
-    qsizetype m_pieceSize = 0;
-    qsizetype m_handedOver = 0;
 };
 
 } // namespace galerix

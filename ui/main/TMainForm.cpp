@@ -423,15 +423,10 @@ void TMainForm::Button1Click()
             return;
         if (!m_resultForm)
             return;
-        m_resultForm->beginPage();
         try {
             GeneratePage(m_generator, templates(), base, examined, m_resultForm->outputLines());
         } catch (const Cancelled &) {
-            m_resultForm->abandonPage(); // the user's own choice: nothing to report
-            return;
-        } catch (...) {
-            m_resultForm->abandonPage();
-            throw;
+            return; // the user's own choice: nothing to report
         }
         m_resultForm->ShowResult();
         reportPictureProblems();

@@ -4,7 +4,7 @@
 #include "ui/support/WindowPlacement.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
-#include "ui/result/CodeDocumentBuilder.h"
+#include "ui/result/CodeViewFill.h"
 #include "ui/result/PageFile.h"
 #include "ui/result/SaveDialog.h"
 
@@ -17,7 +17,6 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
-#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShowEvent>
@@ -115,7 +114,6 @@ TResultForm::~TResultForm()
     disconnect(PageControl1, nullptr, this, nullptr);
     if (QCoreApplication::instance())
         disconnect(QCoreApplication::instance(), nullptr, this, nullptr);
-    abandonPage();
     // The view goes first, while the panel that holds its widget still exists.
     m_view.reset();
     deleteWrittenFile(m_writtenPreview);
@@ -205,6 +203,7 @@ void TResultForm::createPages()
     auto *codeLayout = new QVBoxLayout(TabSheet1);
     codeLayout->setContentsMargins(0, 0, 0, 0);
     codeLayout->addWidget(Memo1);
+    m_fill = new CodeViewFill(Memo1);
     PageControl1->addTab(TabSheet1, QStringLiteral("Código"));
 
     TabSheet2 = new QWidget(PageControl1);
@@ -232,33 +231,11 @@ void TResultForm::setSaveFileChooser(SaveFileChooser chooser)
     m_chooseSaveFile = chooser ? std::move(chooser) : SaveFileChooser(chooseSaveFile);
 }
 
-void TResultForm::beginPage()
-{
-    abandonPage();
-    m_builder = std::make_unique<CodeDocumentBuilder>();
-    // Pieces of about a megabyte: few enough to cost nothing, small enough
-    // that the last one is quickly in.
-    constexpr qsizetype PieceSize = 1 << 19;
-    m_output.setFollower([builder = m_builder.get()](QStringView piece) { builder->append(piece); }, PieceSize);
-}
-
-void TResultForm::abandonPage()
-{
-    m_output.setFollower({}, 0);
-    m_builder.reset();
-}
-
 void TResultForm::ShowResult()
 {
-    if (m_builder) {
-        m_output.handOver();
-        m_output.setFollower({}, 0);
-        std::unique_ptr<QTextDocument> document = m_builder->finish();
-        m_builder.reset();
-        showDocument(std::move(document));
-    } else {
-        Memo1->setPlainText(m_output.text());
-    }
+    // The page's text is shared, not copied: the next page written into
+    // outputLines() leaves this one to the view.
+    m_fill->start(m_output.text());
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
@@ -266,20 +243,20 @@ void TResultForm::ShowResult()
     activateWindow();
 }
 
-void TResultForm::showDocument(std::unique_ptr<QTextDocument> document)
+bool TResultForm::isPageComplete() const
 {
-    // Made as the view makes its own: its font, a layout for lines.
-    document->setDefaultFont(Memo1->font());
-    document->setDocumentLayout(new QPlainTextDocumentLayout(document.get()));
-    QTextDocument *previous = std::exchange(m_document, document.release());
-    m_document->setParent(Memo1);
-    Memo1->setDocument(m_document);
-    delete previous;
+    return !m_fill->isFilling();
 }
 
-QString TResultForm::editorText() const
+QString TResultForm::codeText()
 {
-    return pageFileText(Memo1->document()->toRawText());
+    m_fill->finish();
+    return Memo1->document()->toRawText();
+}
+
+QString TResultForm::editorText()
+{
+    return pageFileText(codeText());
 }
 
 void TResultForm::showEvent(QShowEvent *event)
@@ -344,7 +321,7 @@ void TResultForm::Preview()
     const QString path = previewPathIn(base);
     if (!isUsableBase(base))
         throw Error(msg::cannotCreateFile().arg(path));
-    const WrittenFile written = writeFileReplacing(path, pageFileBytes(Memo1->document()->toRawText()));
+    const WrittenFile written = writeFileReplacing(path, pageFileBytes(codeText()));
     if (m_writtenPreview.path != path)
         deleteWrittenFile(m_writtenPreview);
     m_writtenPreview = written;
@@ -405,9 +382,9 @@ void TResultForm::WebBrowser1StatusTextChange(const QString &text)
 
 void TResultForm::CopyButtonClick()
 {
+    QString text = codeText();
     Memo1->selectAll();
     // The clipboard holds plain text with the line ends of this system.
-    QString text = Memo1->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, u'\n');
     QGuiApplication::clipboard()->setText(text);
 }
@@ -419,7 +396,7 @@ void TResultForm::SaveButtonClick()
     const QString path = m_chooseSaveFile(this, startFolder);
     if (path.isEmpty())
         return;
-    saveUserFile(path, pageFileBytes(Memo1->document()->toRawText()));
+    saveUserFile(path, pageFileBytes(codeText()));
     close();
 }
 

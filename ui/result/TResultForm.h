@@ -15,12 +15,11 @@ class QLabel;
 class QPlainTextEdit;
 class QStatusBar;
 class QTabWidget;
-class QTextDocument;
 class QToolBar;
 
 namespace galerix {
 
-class CodeDocumentBuilder;
+class CodeViewFill;
 
 // The result window: the generated page as editable code ("Código") and
 // rendered ("Vista Previa"), copied, saved or closed from its tool bar.
@@ -50,15 +49,11 @@ public:
     const OutputLines &outputLines() const { return m_output; }
 
     // Puts the page into the code editor, then shows the window, or brings it
-    // to the front when it is visible already (its page stays as it is then).
+    // to the front when it is visible already. A long page shows its top at
+    // once and the rest follows within the next second from the event loop.
     void ShowResult();
-
-    // Called before the page is written into outputLines(): the code view's
-    // document is then built alongside, and ShowResult only waits for its
-    // last lines. Without it, ShowResult fills the view from the text.
-    void beginPage();
-    // Gives up a page begun and not shown (its writing failed).
-    void abandonPage();
+    // Whether the whole page is in the code editor.
+    bool isPageComplete() const;
 
     // Tells, on the status line, which pictures of the page could not be read
     // or kept their own file where a thumbnail belonged: the first message and
@@ -66,7 +61,8 @@ public:
     void showPictureProblems(const QStringList &messages);
 
     // The code editor's text as previews and saves hold it: lines ended by CR LF.
-    QString editorText() const;
+    // Puts the rest of a page still coming in first.
+    QString editorText();
 
     // Whether the window offers the preview; false once no view could be made.
     bool hasBrowser() const { return m_hasBrowser; }
@@ -123,11 +119,11 @@ private:
     void onFocusChanged(QWidget *old, QWidget *now);
     QString basePath() const;
 
-    void showDocument(std::unique_ptr<QTextDocument> document);
+    // The code editor's whole text, as the page's consumers need it.
+    QString codeText();
 
     HtmlViewFactory m_viewFactory;
-    std::unique_ptr<CodeDocumentBuilder> m_builder; // while a page is being written
-    QTextDocument *m_document = nullptr;             // the view's, when built alongside
+    CodeViewFill *m_fill = nullptr;
     std::unique_ptr<HtmlView> m_view;
     bool m_hasBrowser = false;
     PathSource m_basePath;

@@ -2,6 +2,7 @@
 
 #include "FakeHtmlView.h"
 #include "ui/support/ErrorReport.h"
+#include "ui/result/CodeViewFill.h"
 #include "ui/result/SaveDialog.h"
 
 #include <QAction>
@@ -17,11 +18,17 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QToolBar>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+#include <vector>
 
 namespace galerix {
 namespace {
@@ -170,33 +177,146 @@ TEST_F(ResultForm, ShowResultPutsThePageIntoTheEditorExactly)
     EXPECT_EQ(form->Memo1->blockCount(), 4);
 }
 
-TEST_F(ResultForm, APageBuiltWhileItIsWrittenShowsAsTheSameText)
+// A page of many pieces for the code view: 30,000 items of two lines.
+class LongPage : public ResultForm
 {
-    form->ShowResult(); // an earlier page, shown the plain way
-    QString expected;
-    form->beginPage();
-    for (int i = 0; i < 30000; ++i) {
-        QString item = QStringLiteral("<li>foto %1\nsegunda línea</li>").arg(i);
-        form->outputLines().add(item);
-        expected += item.replace(u'\n', QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+protected:
+    void SetUp() override
+    {
+        ResultForm::SetUp();
+        for (int i = 0; i < Items; ++i) {
+            QString item = QStringLiteral("<li>foto %1\nsegunda línea</li>").arg(i);
+            form->outputLines().add(item);
+            page += item.replace(u'\n', QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+        }
+        ASSERT_GT(page.size(), 3 * CodeViewFill::PieceSize);
     }
-    form->ShowResult();
-    EXPECT_EQ(form->editorText(), expected);
-    EXPECT_EQ(form->Memo1->blockCount(), 60001);
-    EXPECT_EQ(form->Memo1->document()->defaultFont(), form->Memo1->font());
-    EXPECT_FALSE(form->Memo1->document()->isUndoAvailable());
+    bool waitForWholePage() const
+    {
+        return QTest::qWaitFor([this] { return form->isPageComplete(); }, 20000);
+    }
+    static constexpr int Items = 30000;
+    static constexpr int Blocks = 2 * Items + 1; // and the empty line after the last CR LF
+    QString page;
+};
 
-    // Typing goes into the page shown, and can be undone.
+TEST_F(LongPage, ShowsItsTopAtOnceAndTheRestFollowsAsTheWholeTextWould)
+{
+    form->Memo1->setPlainText(QStringLiteral("<p>una página anterior</p>"));
+    form->ShowResult();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->isPageComplete());
+    EXPECT_EQ(form->Memo1->document()->firstBlock().text(), QStringLiteral("<li>foto 0"));
+    EXPECT_LT(form->Memo1->blockCount(), Blocks);
+
+    ASSERT_TRUE(waitForWholePage());
+    QPlainTextEdit plain;
+    plain.setPlainText(page);
+    EXPECT_EQ(form->Memo1->blockCount(), Blocks);
+    EXPECT_EQ(form->Memo1->document()->toRawText(), plain.document()->toRawText());
+    EXPECT_EQ(form->editorText(), page);
+    // Filling leaves nothing to undo, and typing afterwards can be undone.
+    EXPECT_FALSE(form->Memo1->document()->isUndoAvailable());
+    EXPECT_FALSE(form->Memo1->document()->isModified());
     form->Memo1->moveCursor(QTextCursor::Start);
     form->Memo1->insertPlainText(QStringLiteral("x"));
     EXPECT_TRUE(form->editorText().startsWith(QStringLiteral("x<li>foto 0")));
     form->Memo1->undo();
-    EXPECT_EQ(form->editorText(), expected);
+    EXPECT_EQ(form->editorText(), page);
+}
 
-    // And a page written the plain way afterwards replaces it.
-    form->outputLines().clear();
-    form->outputLines().add(QStringLiteral("otra"));
+TEST_F(LongPage, WhatNeedsTheWholePageHasItAtOnce)
+{
+    const std::vector<std::pair<const char *, std::function<QByteArray()>>> uses{
+        {"the editor's text", [&] { return form->editorText().toUtf8(); }},
+        {"the preview",
+         [&] {
+             turnTo(form->TabSheet2);
+             return readFile(previewPath());
+         }},
+        {"the copy",
+         [&] {
+             form->CopyButton->trigger();
+             return QGuiApplication::clipboard()->text().replace(u'\n', QStringLiteral("\r\n")).toUtf8();
+         }},
+        {"the save",
+         [&] {
+             chosenFile = dir.filePath(QStringLiteral("indice.html"));
+             form->SaveButton->trigger();
+             return readFile(chosenFile);
+         }},
+    };
+    for (const auto &[use, take] : uses) {
+        SCOPED_TRACE(use);
+        form->ShowResult();
+        ASSERT_FALSE(form->isPageComplete());
+        EXPECT_EQ(take(), page.toUtf8());
+        EXPECT_TRUE(form->isPageComplete());
+        if (form->PageControl1->currentWidget() != form->TabSheet1)
+            turnTo(form->TabSheet1);
+    }
+    EXPECT_THAT(errors, IsEmpty());
+}
+
+TEST_F(LongPage, AKeyOrAClickOnTheCodeViewMeetsTheWholePage)
+{
+    const std::vector<std::pair<const char *, std::function<void()>>> presses{
+        {"select all and copy",
+         [&] {
+             QTest::keyClick(form->Memo1, Qt::Key_A, Qt::ControlModifier);
+             QTest::keyClick(form->Memo1, Qt::Key_C, Qt::ControlModifier);
+             EXPECT_EQ(QGuiApplication::clipboard()->text().replace(u'\n', QStringLiteral("\r\n")), page);
+         }},
+        {"go to the end and type",
+         [&] {
+             QTest::keyClick(form->Memo1, Qt::Key_End, Qt::ControlModifier);
+             QTest::keyClicks(form->Memo1, QStringLiteral("fin"));
+             EXPECT_EQ(form->editorText(), page + QStringLiteral("fin"));
+         }},
+        {"a click",
+         [&] {
+             QTest::mouseClick(form->Memo1->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+             EXPECT_EQ(form->Memo1->textCursor().blockNumber(), 0);
+         }},
+    };
+    for (const auto &[press, check] : presses) {
+        SCOPED_TRACE(press);
+        form->ShowResult();
+        form->Memo1->setFocus();
+        ASSERT_FALSE(form->isPageComplete());
+        check();
+        EXPECT_TRUE(form->isPageComplete());
+        EXPECT_EQ(form->Memo1->blockCount(), Blocks);
+    }
+}
+
+TEST_F(LongPage, TextPutInWhileItComesInStaysWhereItWasPut)
+{
     form->ShowResult();
+    ASSERT_FALSE(form->isPageComplete());
+    form->Memo1->moveCursor(QTextCursor::Start);
+    form->Memo1->insertPlainText(QStringLiteral("<!-- arriba -->"));
+    // The end of what is in so far is the end of the page to the user.
+    form->Memo1->moveCursor(QTextCursor::End);
+    form->Memo1->insertPlainText(QStringLiteral("<!-- al final -->"));
+    ASSERT_FALSE(form->isPageComplete());
+
+    ASSERT_TRUE(waitForWholePage());
+    EXPECT_EQ(form->editorText(), QStringLiteral("<!-- arriba -->") + page + QStringLiteral("<!-- al final -->"));
+}
+
+TEST_F(LongPage, ANewPageReplacesOneStillComingInAndAHiddenWindowFillsOn)
+{
+    form->ShowResult();
+    form->close();
+    ASSERT_TRUE(waitForWholePage());
+    EXPECT_EQ(form->editorText(), page);
+
+    form->ShowResult();
+    ASSERT_FALSE(form->isPageComplete());
+    generate(QStringLiteral("otra"));
+    EXPECT_TRUE(form->isPageComplete());
+    QTest::qWait(50);
     EXPECT_EQ(form->editorText(), QStringLiteral("otra\r\n"));
 }
 
