@@ -20,8 +20,10 @@ bool CodeViewFill::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::KeyPress:
+    case QEvent::InputMethod:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
+    case QEvent::Drop:
         finish();
         break;
     default:
@@ -35,8 +37,7 @@ void CodeViewFill::start(QString text)
     m_timer.stop();
     m_end = QTextCursor();
     m_text = std::move(text);
-    m_next = 0;
-    m_next = pieceEnd();
+    m_next = pieceEnd(0);
     if (m_next == m_text.size()) {
         m_view->setPlainText(m_text);
         m_text.clear();
@@ -48,7 +49,7 @@ void CodeViewFill::start(QString text)
     document->setUndoRedoEnabled(false);
     m_end = QTextCursor(document);
     m_end.movePosition(QTextCursor::End);
-    // What the user types where the page so far ends belongs after the page.
+    // Text put in where the page so far ends belongs after the page.
     m_end.setKeepPositionOnInsert(true);
     m_timer.start();
 }
@@ -63,7 +64,7 @@ void CodeViewFill::finish()
 
 void CodeViewFill::addPiece()
 {
-    add(pieceEnd());
+    add(pieceEnd(m_next));
     if (m_next == m_text.size())
         done();
 }
@@ -81,11 +82,11 @@ void CodeViewFill::add(qsizetype end)
 }
 
 // A piece ends after a line's CR LF, so that no line end is split in two.
-qsizetype CodeViewFill::pieceEnd() const
+qsizetype CodeViewFill::pieceEnd(qsizetype start) const
 {
-    if (m_text.size() - m_next <= PieceSize)
+    if (m_text.size() - start <= PieceSize)
         return m_text.size();
-    const qsizetype lf = m_text.indexOf(u'\n', m_next + PieceSize - 1);
+    const qsizetype lf = m_text.indexOf(u'\n', start + PieceSize - 1);
     return lf < 0 ? m_text.size() : lf + 1;
 }
 

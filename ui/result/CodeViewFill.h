@@ -14,13 +14,13 @@ namespace galerix {
 // entries, so only the first piece goes in before the window shows: the top
 // of the page is there at once, and the rest follows from the event loop in
 // pieces of a few milliseconds, with the window answering in between.
-// Whatever needs the whole text calls finish() first, and so does a key or
-// a mouse button pressed on the view: selecting all, copying, going to the
-// end or typing always meets the whole page.
+// Whatever needs the whole text calls finish() first, and so does the user's
+// key, click, input method or drop on the view: selecting all, copying, going
+// to the end or typing always meets the whole page.
 //
-// Text that still reaches the view while the rest comes in (an input method,
-// a drop) stays where it was put: at the end of what is in, it stays after
-// the rest. The filling itself leaves no undo steps.
+// Text the program puts into the view while the rest comes in stays where
+// it was put: at the end of what is in, it stays after the rest. The filling
+// itself leaves no undo steps.
 class CodeViewFill : public QObject
 {
 public:
@@ -42,7 +42,7 @@ protected:
 private:
     void addPiece();
     void add(qsizetype end);
-    qsizetype pieceEnd() const;
+    qsizetype pieceEnd(qsizetype start) const;
     void done();
 
     QPlainTextEdit *m_view;
