@@ -4,9 +4,10 @@
 #include <QFile>
 #include <QMap>
 
+#include "tests/support/DirEntries.h"
+
 #include <vips/vips.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -149,21 +150,14 @@ inline void writeBytes(const QByteArray &path, const QByteArray &bytes)
 using Snapshot = QMap<QByteArray, std::pair<ino_t, qint64>>;
 inline void snapshotInto(const QByteArray &directory, const QByteArray &prefix, Snapshot &snapshot)
 {
-    DIR *dir = ::opendir(directory.constData());
-    if (!dir)
-        return;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
+    forEachEntry(directory, [&](int dirFd, const QByteArray &name) {
         struct stat st;
-        ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW);
+        ::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW);
         if (S_ISDIR(st.st_mode))
             snapshotInto(directory + '/' + name, prefix + name + '/', snapshot);
         else
             snapshot.insert(prefix + name, {st.st_ino, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
-    }
-    ::closedir(dir);
+    });
 }
 inline Snapshot snapshot(const QByteArray &directory)
 {

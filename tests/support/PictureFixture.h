@@ -5,7 +5,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <dirent.h>
+#include "tests/support/DirEntries.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,19 +58,12 @@ public:
 private:
     static void removeEntries(const QByteArray &directory)
     {
-        DIR *dir = ::opendir(directory.constData());
-        if (!dir)
-            return;
-        while (const dirent *entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name == "." || name == "..")
-                continue;
-            if (::unlinkat(::dirfd(dir), entry->d_name, 0) != 0) {
+        forEachEntry(directory, [&](int dirFd, const QByteArray &name) {
+            if (::unlinkat(dirFd, name.constData(), 0) != 0) {
                 removeEntries(directory + name + '/');
-                ::unlinkat(::dirfd(dir), entry->d_name, AT_REMOVEDIR);
+                ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR);
             }
-        }
-        ::closedir(dir);
+        });
     }
 
     QTemporaryDir m_dir;
