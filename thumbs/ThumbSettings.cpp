@@ -1,6 +1,7 @@
 #include "thumbs/ThumbSettings.h"
 
 #include "platform/Error.h"
+#include "platform/ShownName.h"
 #include "thumbs/ThumbMessages.h"
 
 #include <QFile>
@@ -9,22 +10,6 @@ namespace galerix {
 
 namespace {
 
-bool isControl(QChar c)
-{
-    return c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029);
-}
-
-// The name as the message shows it: a line break in it would break the message.
-QString shown(const QString &folder)
-{
-    QString text = folder;
-    for (QChar &c : text) {
-        if (isControl(c))
-            c = QChar::ReplacementCharacter;
-    }
-    return text;
-}
-
 QString whyUnusable(const QString &folder)
 {
     if (folder.isEmpty())
@@ -32,7 +17,7 @@ QString whyUnusable(const QString &folder)
     if (folder.startsWith(u'/'))
         return msg::thumbFolderAbsolute();
     for (QChar c : folder) {
-        if (isControl(c))
+        if (isControlChar(c))
             return msg::thumbFolderControl();
     }
     for (const QStringView part : QStringView(folder).split(u'/')) {
@@ -52,7 +37,7 @@ void checkThumbFolder(const QString &folder)
 {
     const QString why = whyUnusable(folder);
     if (!why.isEmpty())
-        throw Error(msg::thumbFolderBadName().arg(shown(folder), why));
+        throw Error(msg::thumbFolderBadName().arg(shownName(folder), why));
 }
 
 } // namespace galerix
