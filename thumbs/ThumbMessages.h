@@ -35,6 +35,11 @@ inline QString thumbFolderControl()
     return inLanguage(QStringLiteral("tiene caracteres de control o saltos de línea"),
                       QStringLiteral("it has control characters or line breaks"));
 }
+inline QString thumbFolderBlankEnds()
+{
+    return inLanguage(QStringLiteral("una de sus partes empieza o acaba con un espacio"),
+                      QStringLiteral("one of its parts begins or ends with a blank"));
+}
 inline QString thumbFolderLongPart()
 {
     return inLanguage(QStringLiteral("una de sus partes pasa de 255 bytes"),

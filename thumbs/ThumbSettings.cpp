@@ -25,6 +25,10 @@ QString whyUnusable(const QString &folder)
             return msg::thumbFolderEmptyPart();
         if (part == u"." || part == u"..")
             return msg::thumbFolderDots();
+        // " mini" looks like "mini" in every list, and a link that begins
+        // with a blank is easily cut off where it is pasted.
+        if (part.front().isSpace() || part.back().isSpace())
+            return msg::thumbFolderBlankEnds();
         if (QFile::encodeName(part.toString()).size() > 255)
             return msg::thumbFolderLongPart();
     }

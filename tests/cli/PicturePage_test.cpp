@@ -2,10 +2,12 @@
 #include "CliSupport.h"
 #include "tests/support/PictureFiles.h"
 
+#include "platform/Language.h"
 #include "platform/LocaleFormats.h"
 #include "schemes/SchemeLayout.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -170,18 +172,27 @@ TEST_F(PicturePageTest, TemplatesWithoutThePictureKeysWriteNoFile)
     EXPECT_EQ(entries().size(), 4); // c.gif, b.jpg, d.jpg, e.jpg
 }
 
-TEST_F(PicturePageTest, AThumbnailFolderOutsideTheBaseIsRefusedBeforeAnythingIsWritten)
+TEST_F(PicturePageTest, ABadThumbnailFolderIsRefusedBeforeAnythingIsWritten)
 {
-    storeScheme(AllKeys, path("web/"));
-    {
-        Registry registry(m_context.databasePath);
-        registry.writeString(layout::schemeKey(u"") + QStringLiteral("\\Tags"), layout::ThumbFolder,
-                             QStringLiteral("../fuera"));
+    // Outside the base, and names that look like another: " " gave links beginning with a blank.
+    msg::currentLanguage() = msg::Language::English; // as the program's command line speaks
+    const auto spanishAgain = qScopeGuard([] { msg::currentLanguage() = msg::Language::Spanish; });
+    for (const char *folder : {"../fuera", " ", " mini", "mini ", "img/ mini", "img\xc2\xa0"}) {
+        SCOPED_TRACE(folder);
+        storeScheme(AllKeys, path("web/"));
+        {
+            Registry registry(m_context.databasePath);
+            registry.writeString(layout::schemeKey(u"") + QStringLiteral("\\Tags"), layout::ThumbFolder,
+                                 QString::fromUtf8(folder));
+        }
+        const Snapshot before = snapshot(native("web"));
+        EXPECT_EQ(generate(), 1);
+        EXPECT_THAT(m_console.error.toStdString(),
+                    ::testing::HasSubstr(std::string("the thumbnail folder name '") + folder + "' cannot be used"));
+        EXPECT_EQ(snapshot(native("web")), before);
+        EXPECT_FALSE(QFileInfo::exists(path("fuera")));
+        EXPECT_FALSE(QFileInfo::exists(path("page.html")));
     }
-    EXPECT_EQ(generate(), 1);
-    EXPECT_THAT(m_console.error.toStdString(), ::testing::HasSubstr("../fuera"));
-    EXPECT_FALSE(QFileInfo::exists(path("fuera")));
-    EXPECT_FALSE(QFileInfo::exists(path("page.html")));
 }
 
 } // namespace

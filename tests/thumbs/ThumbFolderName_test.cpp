@@ -16,6 +16,8 @@ TEST(ThumbFolderNameTest, NamesThatCouldLeaveTheBaseOrCannotBeAFolderAreRefused)
                                 QStringLiteral("a/../b"), QStringLiteral("./a"), QStringLiteral("a/."),
                                 QStringLiteral("a//b"), QStringLiteral("a/"), QStringLiteral("mini\nturas"),
                                 QStringLiteral("mini\tturas"), QStringLiteral("a\u2028b"), QStringLiteral("a\u0085b"),
+                                QStringLiteral(" "), QStringLiteral(" mini"), QStringLiteral("mini "),
+                                QStringLiteral("img/ mini"), QStringLiteral("img /mini"), QStringLiteral("mini\u00A0"),
                                 longPart, longInUtf8})
         EXPECT_THROW(checkThumbFolder(name), Error) << name.toStdString();
 }
