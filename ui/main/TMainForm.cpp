@@ -8,6 +8,7 @@
 #include "generator/TemplateSet.h"
 #include "schemes/SchemeLayout.h"
 #include "schemes/SchemeManager.h"
+#include "platform/Error.h"
 #include "platform/Paths.h"
 #include "schemes/SchemeStore.h"
 #include "ui/dlg/TGetStringDlg.h"
@@ -416,6 +417,7 @@ void TMainForm::keyPressEvent(QKeyEvent *event)
 void TMainForm::Button1Click()
 {
     guarded(this, [this] {
+        checkSettings();
         m_schemes->SaveBeforeGenerate();
         const QString examined = DirTree2->SelectedPath();
         const QString base = DirTree1->SelectedPath();
@@ -494,6 +496,28 @@ void TMainForm::reportPictureProblems()
     for (const PictureProblem &problem : m_generator.problems())
         messages.append(problem.message);
     m_resultForm->showPictureProblems(messages);
+}
+
+// A stored setting the page run refuses would refuse every later run of the
+// scheme, the command line's too: it is told, with its control at hand,
+// before anything is stored.
+void TMainForm::checkSettings()
+{
+    const TemplateSet set = templates();
+    checkSetting(PictureTypes, [&] { parsePictureTypes(set.PictureTypes); });
+    checkSetting(ThumbFolder, [&] { checkThumbFolder(set.ThumbFolder); });
+}
+
+void TMainForm::checkSetting(QLineEdit *control, const std::function<void()> &check)
+{
+    try {
+        check();
+    } catch (const Error &) {
+        PageControl1->setCurrentWidget(TabSheet2);
+        control->setFocus();
+        control->selectAll();
+        throw;
+    }
 }
 
 bool TMainForm::checkSelected(const QString &path, const QLabel *treeLabel)

@@ -150,6 +150,8 @@ private:
     QPlainTextEdit *editor(SchemeText field) const;
     TDirTree *tree(SchemeTree which) const;
     bool checkSelected(const QString &path, const QLabel *treeLabel);
+    void checkSettings();
+    void checkSetting(QLineEdit *control, const std::function<void()> &check);
     void buildThumbnailRows(QVBoxLayout *page);
     PictureWorkResult runPictureWork(PictureWorkRequest &request,
                                      const std::vector<const FileRecord *> &files);

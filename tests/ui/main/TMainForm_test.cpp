@@ -263,6 +263,49 @@ TEST_F(MainFormTest, ThumbnailSettingsAreStoredWithTheScheme)
     EXPECT_FALSE(result->isVisible());
 }
 
+TEST_F(MainFormTest, ARefusedSettingIsNeverStoredAndItsControlIsAtHand)
+{
+    MakeGallery();
+    Start();
+    SetSimpleTemplates();
+    form->selectPath(SchemeTree::Base, base);
+    form->selectPath(SchemeTree::Examined, examined);
+    form->Button1Click();
+    ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    result->hide();
+
+    struct Case
+    {
+        QLineEdit *control;
+        QString value, told;
+    };
+    for (const Case &bad : {Case{form->ThumbFolder, QStringLiteral("../fuera"), QStringLiteral("«../fuera»")},
+                            Case{form->ThumbFolder, QStringLiteral(" "), QStringLiteral("« »")},
+                            Case{form->PictureTypes, QStringLiteral("jpg bmp"), QStringLiteral("«bmp»")}}) {
+        SCOPED_TRACE(bad.value.toStdString());
+        errors.clear();
+        form->PageControl1->setCurrentIndex(0);
+        form->DefTextPairs->setPlainText(QStringLiteral("changed:$NAME"));
+        bad.control->setText(bad.value);
+        form->Button1Click();
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.front().contains(bad.told)) << qPrintable(errors.front());
+        EXPECT_FALSE(result->isVisible());
+        // Nothing of this click reached the store, so the next start and the command line find the
+        // scheme as it was.
+        EXPECT_EQ(Stored(u"", u"Tags", u"ThumbFolder"), QStringLiteral("miniaturas"));
+        EXPECT_EQ(Stored(u"", u"Tags", u"PictureTypes"), QStringLiteral("gif jpg"));
+        EXPECT_EQ(Stored(u"", u"DefText", u"DefTextPairs"), QStringLiteral("P:$FILE"));
+        EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet2);
+        bad.control->setText(bad.control == form->ThumbFolder ? QStringLiteral("miniaturas") : QStringLiteral("gif jpg"));
+    }
+
+    errors.clear();
+    form->Button1Click();
+    ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    EXPECT_EQ(Stored(u"", u"DefText", u"DefTextPairs"), QStringLiteral("changed:$NAME"));
+}
+
 TEST_F(MainFormTest, PictureWorkRunsBesideAProgressDialogThatCanCancel)
 {
     MakeGallery();
