@@ -187,8 +187,9 @@ TEST_F(PicturePageTest, ABadThumbnailFolderIsRefusedBeforeAnythingIsWritten)
         }
         const Snapshot before = snapshot(native("web"));
         EXPECT_EQ(generate(), 1);
-        EXPECT_THAT(m_console.error.toStdString(),
-                    ::testing::HasSubstr(std::string("the thumbnail folder name '") + folder + "' cannot be used"));
+        EXPECT_THAT(
+            m_console.error.toStdString(),
+            ::testing::HasSubstr(std::string("the thumbnail folder name '") + folder + "' cannot be used"));
         EXPECT_EQ(snapshot(native("web")), before);
         EXPECT_FALSE(QFileInfo::exists(path("fuera")));
         EXPECT_FALSE(QFileInfo::exists(path("page.html")));

@@ -12,13 +12,26 @@ TEST(ThumbFolderNameTest, NamesThatCouldLeaveTheBaseOrCannotBeAFolderAreRefused)
 {
     const QString longPart(256, u'a');
     const QString longInUtf8(128, u'ñ'); // 128 characters, 256 bytes
-    for (const QString &name : {QString(), QStringLiteral("/tmp/mini"), QStringLiteral(".."),
-                                QStringLiteral("a/../b"), QStringLiteral("./a"), QStringLiteral("a/."),
-                                QStringLiteral("a//b"), QStringLiteral("a/"), QStringLiteral("mini\nturas"),
-                                QStringLiteral("mini\tturas"), QStringLiteral("a\u2028b"), QStringLiteral("a\u0085b"),
-                                QStringLiteral(" "), QStringLiteral(" mini"), QStringLiteral("mini "),
-                                QStringLiteral("img/ mini"), QStringLiteral("img /mini"), QStringLiteral("mini\u00A0"),
-                                longPart, longInUtf8})
+    for (const QString &name : {QString(),
+                                QStringLiteral("/tmp/mini"),
+                                QStringLiteral(".."),
+                                QStringLiteral("a/../b"),
+                                QStringLiteral("./a"),
+                                QStringLiteral("a/."),
+                                QStringLiteral("a//b"),
+                                QStringLiteral("a/"),
+                                QStringLiteral("mini\nturas"),
+                                QStringLiteral("mini\tturas"),
+                                QStringLiteral("a\u2028b"),
+                                QStringLiteral("a\u0085b"),
+                                QStringLiteral(" "),
+                                QStringLiteral(" mini"),
+                                QStringLiteral("mini "),
+                                QStringLiteral("img/ mini"),
+                                QStringLiteral("img /mini"),
+                                QStringLiteral("mini\u00A0"),
+                                longPart,
+                                longInUtf8})
         EXPECT_THROW(checkThumbFolder(name), Error) << name.toStdString();
 }
 

@@ -1,18 +1,18 @@
 #include "ui/main/TMainForm.h"
 
-#include "ui/support/ErrorReport.h"
-#include "ui/support/WindowPlacement.h"
 #include "dirtree/DirTree.h"
 #include "generator/GenerateCommand.h"
 #include "generator/PageGenerator.h"
 #include "generator/TemplateSet.h"
-#include "schemes/SchemeLayout.h"
-#include "schemes/SchemeManager.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
+#include "schemes/SchemeLayout.h"
+#include "schemes/SchemeManager.h"
 #include "schemes/SchemeStore.h"
 #include "ui/dlg/TGetStringDlg.h"
 #include "ui/result/TResultForm.h"
+#include "ui/support/ErrorReport.h"
+#include "ui/support/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -297,7 +297,8 @@ TEST_F(MainFormTest, ARefusedSettingIsNeverStoredAndItsControlIsAtHand)
         EXPECT_EQ(Stored(u"", u"Tags", u"PictureTypes"), QStringLiteral("gif jpg"));
         EXPECT_EQ(Stored(u"", u"DefText", u"DefTextPairs"), QStringLiteral("P:$FILE"));
         EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet2);
-        bad.control->setText(bad.control == form->ThumbFolder ? QStringLiteral("miniaturas") : QStringLiteral("gif jpg"));
+        bad.control->setText(bad.control == form->ThumbFolder ? QStringLiteral("miniaturas")
+                                                              : QStringLiteral("gif jpg"));
     }
 
     errors.clear();
