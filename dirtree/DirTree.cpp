@@ -8,6 +8,7 @@
 
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QtDebug>
 
 namespace galerix {
@@ -60,15 +61,6 @@ void TDirTree::Fail(std::exception_ptr error)
         return;
     }
     if (OnError) {
-        if (IsInside(TreeState::ProbingInView)) {
-            // Not from inside a paint: the report may open a window.
-            const auto report = [this, error] {
-                if (OnError)
-                    OnError(error);
-            };
-            QMetaObject::invokeMethod(this, report, Qt::QueuedConnection);
-            return;
-        }
         OnError(error);
         return;
     }
@@ -118,6 +110,11 @@ void TDirTree::Init()
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { KeepSelectionOnCurrent(); });
     connect(this, &QTreeWidget::itemExpanded, this, &TDirTree::ItemExpanded);
     connect(this, &QTreeWidget::itemCollapsed, this, &TDirTree::ItemCollapsed);
+
+    m_probeTimer.setSingleShot(true);
+    m_probeTimer.setInterval(0);
+    connect(&m_probeTimer, &QTimer::timeout, this, &TDirTree::ProbeRowsInView);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TDirTree::ScheduleProbe);
 }
 
 TDirTree::~TDirTree()
@@ -215,7 +212,7 @@ void TDirTree::showEvent(QShowEvent *event)
 
 void TDirTree::paintEvent(QPaintEvent *event)
 {
-    ProbeRowsInView();
+    ScheduleProbe(); // what is painted now may be a row still waiting for its probe
     QTreeWidget::paintEvent(event);
 }
 

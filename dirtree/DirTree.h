@@ -6,6 +6,7 @@
 #include "platform/Volumes.h"
 
 #include <QStringList>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <exception>
@@ -246,7 +247,7 @@ private:
         RevertingExpansion,  // the tree itself expands or collapses a node
         RevertingChange,     // a refused move of the selection is undone
         KeepingSelection,
-        ProbingInView,       // from inside a paint
+        ProbingInView,       // the rows in view are being probed
         HandlingNotice,
     };
     using TreeStates = EnumSet<TreeState, quint8>;
@@ -272,6 +273,7 @@ private:
     void Dispose(QTreeWidgetItem *item, std::exception_ptr &failure);
     void ProbeChildrenAsShown(TDirNode *node);
     void ProbeRowsInView();
+    void ScheduleProbe();
     void SetProbePending(TDirNode *node, bool pending);
     void ShowNode(TDirNode *node);
     bool AllowChange(const QModelIndex &index);
@@ -295,6 +297,10 @@ private:
     int m_closedFolderImage = -1;
     int m_openFolderImage = -1;
     int m_pendingProbes = 0;                // nodes to probe once they come into view
+    // Probing opens directories, which can take long on a slow volume: it runs
+    // from the event loop after a paint, a scroll or an expansion, never from
+    // inside a paint.
+    QTimer m_probeTimer;
     bool m_handleCreated = false;
     TreeStates m_states;
     int m_ownCalls = 0;

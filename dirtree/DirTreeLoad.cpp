@@ -180,7 +180,7 @@ void TDirTree::ProbeChildrenAsShown(TDirNode *node)
         if (child && child->Entry() && !child->Entry()->Scanned)
             SetProbePending(child, true);
     }
-    ProbeRowsInView();
+    ScheduleProbe();
 }
 
 void TDirTree::SetProbePending(TDirNode *node, bool pending)
@@ -189,6 +189,12 @@ void TDirTree::SetProbePending(TDirNode *node, bool pending)
         return;
     node->m_probePending = pending;
     m_pendingProbes += pending ? 1 : -1;
+}
+
+void TDirTree::ScheduleProbe()
+{
+    if (m_pendingProbes > 0 && !m_probeTimer.isActive())
+        m_probeTimer.start();
 }
 
 void TDirTree::ProbeRowsInView()

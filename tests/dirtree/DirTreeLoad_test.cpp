@@ -529,6 +529,9 @@ TEST_F(TreeTest, BigFoldersProbeTheRowsInView)
 
     tree->scrollToItem(volume->child(count - 1));
     tree->viewport()->repaint();
+    // Not from the paint itself: a slow volume would freeze it.
+    EXPECT_FALSE(HasExpandButton(volume->child(count - 1)));
+    QApplication::processEvents();
     EXPECT_TRUE(HasExpandButton(volume->child(count - 1)));
     // Whatever was painted got its button; nothing in view lacks one.
     for (QModelIndex index = tree->indexAt(QPoint(0, 0)); index.isValid(); index = tree->indexBelow(index)) {
@@ -536,6 +539,40 @@ TEST_F(TreeTest, BigFoldersProbeTheRowsInView)
             break;
         EXPECT_TRUE(HasExpandButton(tree->NodeAt(index))) << qPrintable(tree->NodeAt(index)->text(0));
     }
+}
+
+TEST_F(TreeTest, AProbeOfARowInViewThatFailsIsReportedFromTheEventLoop)
+{
+    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    const int count = TDirTree::kProbeAtOnce + 100;
+    for (int i = 0; i < count; ++i)
+        fake.Dir(QStringLiteral("home/vol/d%1").arg(i, 4, 10, QLatin1Char('0')));
+    QStringList errors;
+    Load([&](TDirTree &t) {
+        t.OnError = [&](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const Error &e) {
+                errors.append(e.message());
+            }
+        };
+    });
+    tree->resize(300, 200);
+    tree->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
+    TDirNode *volume = Expand(vol);
+    QApplication::processEvents();
+    ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+
+    tree->OnFindDir = [](TDirTree *, const QString &, TDirRec &, int &, bool) {
+        throw Error(QStringLiteral("probe failed"));
+    };
+    tree->scrollToItem(volume->child(count - 1));
+    tree->viewport()->repaint();
+    EXPECT_TRUE(errors.isEmpty()); // never from inside the paint
+    QApplication::processEvents();
+    ASSERT_FALSE(errors.isEmpty());
+    EXPECT_EQ(errors.front(), QStringLiteral("probe failed"));
 }
 
 TEST_F(TreeTest, NodeImagesAndOnGetIcon)
