@@ -242,12 +242,12 @@ private:
     // What the tree is in the middle of: each state keeps a step from running
     // again from inside itself, or hooks from running while nodes go.
     enum class TreeState : quint8 {
-        Destroying,          // for good
-        Deleting,            // nodes are being taken out
-        RevertingExpansion,  // the tree itself expands or collapses a node
-        RevertingChange,     // a refused move of the selection is undone
+        Destroying, // for good
+        Deleting, // nodes are being taken out
+        RevertingExpansion, // the tree itself expands or collapses a node
+        RevertingChange, // a refused move of the selection is undone
         KeepingSelection,
-        ProbingInView,       // the rows in view are being probed
+        ProbingInView, // the rows in view are being probed
         HandlingNotice,
     };
     using TreeStates = EnumSet<TreeState, quint8>;
