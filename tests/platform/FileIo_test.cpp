@@ -1,7 +1,7 @@
 // Writing the files a user names: on a real full disk (a small tmpfs, as
 // root), and with failing system calls put in through FileCalls otherwise.
 #include "platform/FileIo.h"
-#include "tests/support/FullDisk.h"
+#include "tests/support/FailingWrites.h"
 #include "tests/support/TmpfsMount.h"
 
 #include <QDir>
@@ -27,6 +27,7 @@ namespace {
 
 using test::fillFileSystem;
 using test::namesIn;
+using test::ScopedFileCalls;
 using test::TmpfsMount;
 using ::testing::ElementsAre;
 
@@ -167,22 +168,6 @@ TEST(WriteIntoDevice, AFullDeviceIsReportedAndStaysADevice)
 }
 
 // --- Failing system calls ----------------------------------------------------
-
-// Puts failing calls in place for one test and the system's back after.
-class ScopedFileCalls
-{
-public:
-    explicit ScopedFileCalls(FileCalls calls)
-        : m_previous(setFileCalls(std::move(calls)))
-    {
-    }
-    ~ScopedFileCalls() { setFileCalls(m_previous); }
-    ScopedFileCalls(const ScopedFileCalls &) = delete;
-    ScopedFileCalls &operator=(const ScopedFileCalls &) = delete;
-
-private:
-    FileCalls m_previous;
-};
 
 enum class Call { Write, Fsync, Close };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileIo.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -58,5 +61,22 @@ inline QStringList namesIn(const QString &directory)
     names.sort();
     return names;
 }
+
+// Puts failing system calls in place for one test, and those that were there
+// back after.
+class ScopedFileCalls
+{
+public:
+    explicit ScopedFileCalls(FileCalls calls)
+        : m_previous(setFileCalls(std::move(calls)))
+    {
+    }
+    ~ScopedFileCalls() { setFileCalls(m_previous); }
+    ScopedFileCalls(const ScopedFileCalls &) = delete;
+    ScopedFileCalls &operator=(const ScopedFileCalls &) = delete;
+
+private:
+    FileCalls m_previous;
+};
 
 } // namespace galerix::test
