@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -21,18 +20,10 @@ namespace {
     throw Error(msg::cannotCreateFile().arg(path));
 }
 
-// Creates a new file beside `target` that no one else can have opened:
-// O_EXCL refuses an existing name, a planted symbolic link included.
-int createTemporaryBeside(const QByteArray &directory, const QByteArray &name, QByteArray &tempPath)
+[[noreturn]] void cannotWrite(const QString &path, int cause)
 {
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        tempPath = directory + '.' + name + '.'
-                   + QByteArray::number(QRandomGenerator::system()->generate64(), 36) + ".tmp";
-        const int fd = ::open(tempPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
+    const FileWriteError error(path, cause);
+    throw Error(msg::cannotWriteFile().arg(path, error.reason()));
 }
 
 } // namespace
@@ -69,30 +60,44 @@ WrittenFile writeFileReplacing(const QString &path, const QByteArray &data)
     const QByteArray target = QFile::encodeName(path);
 
     QByteArray tempPath;
-    const int fd = createTemporaryBeside(directory, QFile::encodeName(info.fileName()), tempPath);
+    const int fd = createFileBeside(directory, QFile::encodeName(info.fileName()), tempPath);
     if (fd < 0)
-        cannotCreate(path);
-    const bool written = writeAll(fd, data);
-    if (!written || ::rename(tempPath.constData(), target.constData()) != 0) {
+        cannotWrite(path, errno);
+    if (!writeAll(fd, data) || ::rename(tempPath.constData(), target.constData()) != 0) {
+        const int cause = errno;
         ::close(fd);
         ::unlink(tempPath.constData());
-        cannotCreate(path);
+        cannotWrite(path, cause);
     }
     // Taken after the rename, which changes the file's status time.
     struct stat st;
-    const bool known = ::fstat(fd, &st) == 0;
-    if (::close(fd) != 0 || !known)
-        cannotCreate(path);
-    return WrittenFile{path, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-                       qint64(st.st_ctim.tv_sec), qint64(st.st_ctim.tv_nsec)};
+    if (::fstat(fd, &st) != 0) {
+        const int cause = errno;
+        ::close(fd);
+        cannotWrite(path, cause);
+    }
+    const WrittenFile written{path,
+                              quint64(st.st_dev),
+                              quint64(st.st_ino),
+                              qint64(st.st_size),
+                              qint64(st.st_ctim.tv_sec),
+                              qint64(st.st_ctim.tv_nsec)};
+    // A network file system may report a failed write only here; the file
+    // left in place would be cut short, and it is still the one written.
+    if (!closeFile(fd)) {
+        const int cause = errno;
+        deleteWrittenFile(written);
+        cannotWrite(path, cause);
+    }
+    return written;
 }
 
 void saveUserFile(const QString &path, const QByteArray &data)
 {
     try {
         writeUserFile(path, [&](const ByteSink &write) { write(data); });
-    } catch (const FileWriteError &) {
-        cannotCreate(path);
+    } catch (const FileWriteError &error) {
+        throw Error(msg::cannotWriteFile().arg(error.path(), error.reason()));
     }
 }
 

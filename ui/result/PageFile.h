@@ -8,6 +8,11 @@ namespace galerix {
 namespace msg {
 // English, as the original platform said it; %1 is the file.
 inline QString cannotCreateFile() { return QStringLiteral("Cannot create file %1"); }
+// %1 the file, %2 the system's own words for why.
+inline QString cannotWriteFile()
+{
+    return QStringLiteral("No se puede escribir el archivo %1: %2");
+}
 } // namespace msg
 
 // The name of the preview file written into the base directory.
@@ -39,14 +44,16 @@ struct WrittenFile
 // Writes `data` as the file `path` through a new file in the same directory
 // that is then renamed over `path`: whatever stood there, a symbolic link
 // included, is replaced and never written through, and no reader ever sees a
-// half-written file. Raises "Cannot create file <path>" on any failure, and
-// then leaves no temporary file behind. `path` must be absolute.
+// half-written file. Raises "No se puede escribir el archivo <path>: <why>"
+// on any failure, and then leaves no temporary file behind; a `path` that is
+// not absolute is refused with "Cannot create file <path>".
 WrittenFile writeFileReplacing(const QString &path, const QByteArray &data);
 
 // Writes `data` as the file the user chose, safely (a new file renamed over
 // the old one, whose permissions it takes). A symbolic link the user picked
 // is written through to its target, as an editor does; a FIFO or a device is
-// written into. Raises "Cannot create file <path>" on failure.
+// written into. Raises "No se puede escribir el archivo <path>: <why>" on
+// failure, and then the old file is as it was.
 void saveUserFile(const QString &path, const QByteArray &data);
 
 // Deletes the file written, only while it is still that file (the same

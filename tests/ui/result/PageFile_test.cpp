@@ -1,6 +1,7 @@
 #include "ui/result/PageFile.h"
 
 #include "platform/Error.h"
+#include "tests/support/FailingWrites.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,13 +11,24 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace galerix {
 namespace {
 
+using test::ScopedFileCalls;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+
+QString cannotWrite(const QString &path, int cause)
+{
+    return QStringLiteral("No se puede escribir el archivo %1: %2")
+        .arg(path, QString::fromLocal8Bit(std::strerror(cause)));
+}
 
 QStringList entriesOf(const QString &directory)
 {
@@ -74,13 +86,41 @@ TEST_F(WriteFileReplacing, ADanglingLinkIsReplacedAndItsTargetNeverCreated)
     EXPECT_FALSE(QFileInfo(target()).isSymLink());
 }
 
-TEST_F(WriteFileReplacing, AFailureNamesTheFileAndLeavesNoTemporaryFileBehind)
+TEST_F(WriteFileReplacing, AFailureNamesTheFileAndWhyAndLeavesNoTemporaryFileBehind)
 {
     // A directory of that name cannot be replaced by a file.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("~velmora.html")));
-    EXPECT_EQ(errorOf([&] { writeFileReplacing(target(), "x"); }),
-              QStringLiteral("Cannot create file %1").arg(target()));
+    EXPECT_EQ(errorOf([&] { writeFileReplacing(target(), "x"); }), cannotWrite(target(), EISDIR));
     EXPECT_THAT(entriesOf(dir.path()), ElementsAre(QStringLiteral("~velmora.html")));
+}
+
+TEST_F(WriteFileReplacing, AFullDiskKeepsThePreviousFile)
+{
+    writeFileReplacing(target(), "previous");
+    const ScopedFileCalls full(FileCalls{[](int, const void *, size_t) -> ssize_t {
+                                             errno = ENOSPC;
+                                             return -1;
+                                         },
+                                         {},
+                                         {}});
+
+    EXPECT_EQ(errorOf([&] { writeFileReplacing(target(), "next"); }), cannotWrite(target(), ENOSPC));
+    QFile file(target());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("previous"));
+    EXPECT_THAT(entriesOf(dir.path()), ElementsAre(QStringLiteral("~velmora.html")));
+}
+
+TEST_F(WriteFileReplacing, AFailureReportedOnlyAtCloseLeavesNoFileCutShort)
+{
+    const ScopedFileCalls lost(FileCalls{{}, {}, [](int fd) {
+                                             ::close(fd);
+                                             errno = EIO;
+                                             return -1;
+                                         }});
+
+    EXPECT_EQ(errorOf([&] { writeFileReplacing(target(), "x"); }), cannotWrite(target(), EIO));
+    EXPECT_THAT(entriesOf(dir.path()), IsEmpty());
 }
 
 TEST_F(WriteFileReplacing, RefusesAPathThatIsNotAbsolute)

@@ -1,9 +1,11 @@
 #include "ui/result/TResultForm.h"
 
 #include "FakeHtmlView.h"
-#include "ui/support/ErrorReport.h"
+#include "tests/support/FailingWrites.h"
+#include "tests/support/TmpfsMount.h"
 #include "ui/result/CodeViewFill.h"
 #include "ui/result/SaveDialog.h"
+#include "ui/support/ErrorReport.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -26,7 +28,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -51,6 +56,13 @@ void writeFile(const QString &path, const QByteArray &data)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(data);
+}
+
+// The error report's text for a file that could not be written.
+QString cannotWrite(const QString &path, int cause)
+{
+    return QStringLiteral("No se puede escribir el archivo %1: %2.")
+        .arg(path, QString::fromLocal8Bit(std::strerror(cause)));
 }
 
 class ResultForm : public ::testing::Test
@@ -383,6 +395,7 @@ struct BadBaseCase
 {
     const char *name;
     QString selected; // empty: a directory that does not exist
+    int cause; // 0: nothing could even be tried
 };
 
 class ResultFormBadBase : public ResultForm, public ::testing::WithParamInterface<BadBaseCase>
@@ -402,7 +415,10 @@ TEST_P(ResultFormBadBase, APreviewThatCannotBeWrittenIsReportedAndLoadsNothing)
     turnTo(form->TabSheet2);
 
     QDir::setCurrent(previousCurrent);
-    EXPECT_THAT(errors, ElementsAre(QStringLiteral("Cannot create file %1~velmora.html.").arg(selected)));
+    const QString preview = selected + QStringLiteral("~velmora.html");
+    EXPECT_THAT(errors,
+                ElementsAre(GetParam().cause == 0 ? QStringLiteral("Cannot create file %1.").arg(preview)
+                                                  : cannotWrite(preview, GetParam().cause)));
     EXPECT_THAT(log->navigations, IsEmpty());
     EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet2);
     EXPECT_TRUE(navigationEnabled());
@@ -410,8 +426,8 @@ TEST_P(ResultFormBadBase, APreviewThatCannotBeWrittenIsReportedAndLoadsNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResultFormBadBase,
-                         ::testing::Values(BadBaseCase{"NoDirectorySelected", QStringLiteral("?")},
-                                           BadBaseCase{"DirectoryGone", QString()}),
+                         ::testing::Values(BadBaseCase{"NoDirectorySelected", QStringLiteral("?"), 0},
+                                           BadBaseCase{"DirectoryGone", QString(), ENOENT}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ResultForm, ClosingDeletesThePreviewFileAndHidesTheWindow)
@@ -563,8 +579,64 @@ TEST_F(ResultForm, ASaveThatFailsIsReportedAndTheWindowStaysOpen)
 
     form->SaveButton->trigger();
 
-    EXPECT_THAT(errors, ElementsAre(QStringLiteral("Cannot create file %1.").arg(chosenFile)));
+    EXPECT_THAT(errors, ElementsAre(cannotWrite(chosenFile, ENOENT)));
     EXPECT_TRUE(form->isVisible());
+}
+
+// The base directory and the saved page on a small tmpfs of their own, full.
+class ResultFormOnAFullDisk : public ResultForm
+{
+protected:
+    void SetUp() override
+    {
+        ResultForm::SetUp();
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("disk")));
+        mount.emplace(disk());
+        if (!mount->Mounted())
+            GTEST_SKIP() << mount->Skipped().toStdString();
+    }
+    void TearDown() override
+    {
+        form.reset(); // its preview, if any, goes before the disk does
+        mount.reset();
+    }
+
+    QString disk() const { return dir.filePath(QStringLiteral("disk")); }
+    void fill()
+    {
+        const QString filled = test::fillFileSystem(disk() + QStringLiteral("/filler"));
+        ASSERT_TRUE(filled.isEmpty()) << filled.toStdString();
+    }
+
+    std::optional<test::TmpfsMount> mount;
+};
+
+TEST_F(ResultFormOnAFullDisk, SaveSaysWhyInSpanishAndKeepsTheOldPage)
+{
+    chosenFile = disk() + QStringLiteral("/indice.html");
+    writeFile(chosenFile, "la página de antes");
+    ASSERT_NO_FATAL_FAILURE(fill());
+    generate(QStringLiteral("nueva"));
+
+    form->SaveButton->trigger();
+
+    EXPECT_THAT(errors, ElementsAre(cannotWrite(chosenFile, ENOSPC)));
+    EXPECT_EQ(readFile(chosenFile), QByteArray("la página de antes"));
+    EXPECT_THAT(test::namesIn(disk()), ElementsAre(QStringLiteral("filler"), QStringLiteral("indice.html")));
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(ResultFormOnAFullDisk, APreviewThatDoesNotFitSaysWhyAndLoadsNothing)
+{
+    selectedPath = disk() + u'/';
+    ASSERT_NO_FATAL_FAILURE(fill());
+    generate(QStringLiteral("pagina"));
+
+    turnTo(form->TabSheet2);
+
+    EXPECT_THAT(errors, ElementsAre(cannotWrite(selectedPath + QStringLiteral("~velmora.html"), ENOSPC)));
+    EXPECT_THAT(log->navigations, IsEmpty());
+    EXPECT_THAT(test::namesIn(disk()), ElementsAre(QStringLiteral("filler")));
 }
 
 TEST_F(ResultForm, SaveStartsInTheHomeFolderWhenNoBaseDirectoryIsSelected)

@@ -1,0 +1,107 @@
+// The real program writing its page or registry file onto a disk with no
+// room left: a small tmpfs of its own (root only).
+#include "CliSupport.h"
+#include "tests/support/FailingWrites.h"
+#include "tests/support/TmpfsMount.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+using namespace galerix::test;
+using ::testing::ElementsAre;
+
+namespace {
+
+struct Result
+{
+    int status = -1;
+    QByteArray error;
+};
+
+struct FullCase
+{
+    const char *name;
+    QStringList arguments; // the file written is put after them
+    int pictures; // in the examined folder: the page's size
+    qint64 room; // bytes left free on the disk
+};
+
+class FullDiskProcess : public ::testing::TestWithParam<FullCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        for (const char *dir : {"home", "config", "Fotos", "disk"})
+            ASSERT_TRUE(QDir(m_dir.path()).mkpath(QString::fromUtf8(dir)));
+        m_mount.emplace(path("disk"));
+        if (!m_mount->Mounted())
+            GTEST_SKIP() << m_mount->Skipped().toStdString();
+        // Empty pictures are listed all the same; enough of them make a page
+        // larger than any write buffer.
+        for (int i = 0; i < GetParam().pictures; ++i)
+            writeBytes(path("Fotos/") + QStringLiteral("foto%1.jpg").arg(i), QByteArray());
+    }
+
+    QString path(const char *relative) const { return m_dir.path() + u'/' + QString::fromUtf8(relative); }
+
+    Result run(const QStringList &arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
+        environment.insert(QStringLiteral("HOME"), path("home"));
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(m_dir.path());
+        process.start(QStringLiteral(GALERIX_PROGRAM), arguments);
+        EXPECT_TRUE(process.waitForFinished(60000));
+        return Result{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                      process.readAllStandardError()};
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::optional<TmpfsMount> m_mount;
+};
+
+TEST_P(FullDiskProcess, FailsSayingWhyAndKeepsTheOldFile)
+{
+    const QString file = path("disk/kept.html");
+    const QByteArray old = "<p>the file as it was</p>\r\n";
+    writeBytes(file, old);
+    const QString filled = fillFileSystem(path("disk/filler"), GetParam().room);
+    ASSERT_TRUE(filled.isEmpty()) << filled.toStdString();
+
+    const Result result = run(QStringList(GetParam().arguments) << file);
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.error,
+              QStringLiteral("galerix: cannot write '%1': %2\n")
+                  .arg(file, QString::fromLocal8Bit(std::strerror(ENOSPC)))
+                  .toUtf8());
+    EXPECT_EQ(readBytes(file), old);
+    EXPECT_THAT(namesIn(path("disk")), ElementsAre(QStringLiteral("filler"), QStringLiteral("kept.html")));
+}
+
+const QStringList Generate{QStringLiteral("--generate"), QStringLiteral("--base"),
+                           QStringLiteral("Fotos"),      QStringLiteral("--examine"),
+                           QStringLiteral("Fotos"),      QStringLiteral("--output")};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FullDiskProcess,
+                         ::testing::Values(FullCase{"ASmallPage", Generate, 1, 0},
+                                           FullCase{"ALargePage", Generate, 2000, 0},
+                                           FullCase{"ALargePageOnTheRoomLeft", Generate, 2000, 8192},
+                                           FullCase{"ARegistryFile", {QStringLiteral("--export")}, 0, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
