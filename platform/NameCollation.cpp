@@ -4,6 +4,8 @@
 #include <QCollatorSortKey>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <array>
@@ -12,7 +14,6 @@
 #include <numeric>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 namespace galerix {
@@ -392,20 +393,17 @@ constexpr std::size_t ParallelFrom = 8192;
 std::vector<std::uint32_t> orderByCollator(const std::vector<QByteArrayView> &names, const QLocale &locale,
                                            Digits digits)
 {
-    const std::size_t half = names.size() >= ParallelFrom && std::thread::hardware_concurrency() > 1
+    const std::size_t half = names.size() >= ParallelFrom && QThreadPool::globalInstance()->maxThreadCount() > 1
                                  ? names.size() / 2
                                  : names.size();
-    std::vector<QCollatorSortKey> upper;
-    std::thread helper;
-    if (half < names.size()) {
-        helper = std::thread([&upper, &names, half, &locale, digits] {
-            upper = sortKeys(collatorFor(locale, digits), names, half, names.size());
-        });
-    }
+    QFuture<std::vector<QCollatorSortKey>> upper;
+    if (half < names.size())
+        upper = QtConcurrent::run(
+            [&names, half, &locale, digits] { return sortKeys(collatorFor(locale, digits), names, half, names.size()); });
     std::vector<QCollatorSortKey> keys = sortKeys(collatorFor(locale, digits), names, 0, half);
-    if (helper.joinable()) {
-        helper.join();
-        keys.insert(keys.end(), std::make_move_iterator(upper.begin()), std::make_move_iterator(upper.end()));
+    if (upper.isValid()) {
+        std::vector<QCollatorSortKey> rest = upper.takeResult();
+        keys.insert(keys.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
     }
     std::vector<std::uint32_t> order(names.size());
     std::iota(order.begin(), order.end(), 0u);

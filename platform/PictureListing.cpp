@@ -6,8 +6,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <array>
-#include <thread>
 
 namespace galerix {
 
@@ -68,19 +70,18 @@ void statEntries(int dirFd, std::vector<FileRecord> &records, const std::vector<
     constexpr std::size_t MinPerThread = 2048;
     const std::size_t n = records.size();
     std::vector<char> keep(n, 1);
-    const std::size_t cores = qMax(1u, std::thread::hardware_concurrency());
-    const std::size_t threads = qMin<std::size_t>(qMin<std::size_t>(cores, 8), qMax<std::size_t>(1, n / MinPerThread));
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    const std::size_t chunk = (n + threads - 1) / threads;
-    for (std::size_t t = 1; t < threads; ++t) {
-        const std::size_t begin = qMin(n, t * chunk);
-        const std::size_t end = qMin(n, begin + chunk);
-        helpers.emplace_back([&, begin, end] { statRange(dirFd, records, looks, wantDetails, keep, begin, end); });
-    }
-    statRange(dirFd, records, looks, wantDetails, keep, 0, qMin(n, chunk));
-    for (std::thread &helper : helpers)
-        helper.join();
+    const std::size_t workers = std::size_t(qMax(1, QThreadPool::globalInstance()->maxThreadCount()));
+    const std::size_t parts = qMin<std::size_t>(qMin<std::size_t>(workers, 8), qMax<std::size_t>(1, n / MinPerThread));
+    const std::size_t chunk = (n + parts - 1) / parts;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    for (std::size_t begin = 0; begin < n; begin += chunk)
+        ranges.emplace_back(begin, qMin(n, begin + chunk));
+    if (ranges.size() == 1)
+        statRange(dirFd, records, looks, wantDetails, keep, 0, n);
+    else
+        QtConcurrent::blockingMap(ranges, [&](const std::pair<std::size_t, std::size_t> &range) {
+            statRange(dirFd, records, looks, wantDetails, keep, range.first, range.second);
+        });
 
     std::size_t kept = 0;
     for (std::size_t i = 0; i < n; ++i) {
