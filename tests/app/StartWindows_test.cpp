@@ -53,13 +53,12 @@ protected:
         return environment;
     }
 
-    Result run(const QProcessEnvironment &environment,
-               const QString &program = QStringLiteral(GALERIX_PROGRAM), const QStringList &arguments = {})
+    Result run(const QProcessEnvironment &environment)
     {
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(m_dir.path());
-        process.start(program, arguments);
+        process.start(QStringLiteral(GALERIX_PROGRAM), QStringList());
         EXPECT_TRUE(process.waitForStarted());
         process.closeWriteChannel();
         if (!process.waitForFinished(120000)) {
@@ -105,19 +104,61 @@ TEST_F(StartWindowsTest, ADisplayThatDoesNotAnswerIsToldInOneLine)
     EXPECT_THAT(result.error.toStdString(), Not(HasSubstr("Reinstalling")));
 }
 
-// The windows and the preview's browser engine start on a display of their
-// own (the test's virtual X server), and the program ends once the engine
-// has shown its first page: the terminal got nothing.
+// An X server of the test's own, in memory, on a display number it chose
+// itself; ended with the test.
+class VirtualDisplay
+{
+public:
+    VirtualDisplay()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return;
+        // It writes the number to its standard output once it takes connections.
+        m_server.setStandardErrorFile(QProcess::nullDevice());
+        m_server.start(xvfb,
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("1024x768x24")});
+        if (!m_server.waitForStarted())
+            return;
+        while (!m_server.canReadLine() && m_server.waitForReadyRead(30000)) { }
+        const QByteArray number = m_server.readLine().trimmed();
+        if (!number.isEmpty())
+            m_name = u':' + QString::fromLatin1(number);
+    }
+    ~VirtualDisplay()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(10000))
+                m_server.kill();
+            m_server.waitForFinished();
+        }
+    }
+    VirtualDisplay(const VirtualDisplay &) = delete;
+    VirtualDisplay &operator=(const VirtualDisplay &) = delete;
+
+    // Empty when no server could be started.
+    const QString &name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+// The windows and the preview's browser engine start on a real display, and
+// the program ends once the engine has shown its first page: the terminal
+// got nothing.
 TEST_F(StartWindowsTest, TheStartIsQuiet)
 {
-    const QString xvfbRun = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
-    if (xvfbRun.isEmpty())
-        GTEST_SKIP() << "xvfb-run is not installed";
+    const VirtualDisplay display;
+    if (display.name().isEmpty())
+        GTEST_SKIP() << "no X server to start (Xvfb)";
     QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("DISPLAY"), display.name());
     env.insert(QStringLiteral("GALERIX_QUIT_AFTER_START"), QStringLiteral("1"));
-    const Result result = run(env, xvfbRun,
-                              {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-nolisten tcp"),
-                               QStringLiteral(GALERIX_PROGRAM)});
+    const Result result = run(env);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.error.toStdString(), "");
     EXPECT_TRUE(result.output.isEmpty());
