@@ -244,12 +244,19 @@ TEST_F(ProcessTest, UsageHelpAndVersion)
     EXPECT_EQ(version.status, 0);
     EXPECT_THAT(version.output.toStdString(), StartsWith("galerix "));
 
+    // Without a display a window could not even start: status 2 shows none was tried.
     for (const QStringList &wrong : {QStringList{QStringLiteral("--generate"), QStringLiteral("--bogus")},
                                      QStringList{QStringLiteral("--import")},
-                                     QStringList{QStringLiteral("--scheme"), QStringLiteral("Fotos")}}) {
+                                     QStringList{QStringLiteral("--scheme"), QStringLiteral("Fotos")},
+                                     QStringList{QStringLiteral("foo.jpg")}, QStringList{QStringLiteral("-v")},
+                                     QStringList{QStringLiteral("-help")}, QStringList{QStringLiteral("--bogus")},
+                                     QStringList{QStringLiteral("-")},
+                                     QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")}}) {
         const Result result = run(wrong);
         EXPECT_EQ(result.status, 2) << wrong.join(u' ').toStdString();
-        EXPECT_THAT(result.error.toStdString(), HasSubstr("Try 'galerix --help' for more information."));
+        EXPECT_THAT(result.error.toStdString(), StartsWith("galerix: "));
+        EXPECT_THAT(result.error.toStdString(), HasSubstr("\nTry 'galerix --help' for more information.\n"));
+        EXPECT_EQ(result.error.count('\n'), 2) << result.error.toStdString();
         EXPECT_TRUE(result.output.isEmpty());
     }
 }
