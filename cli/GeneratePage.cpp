@@ -62,10 +62,15 @@ QString settleDirectory(const std::optional<QString> &given, const QString &stor
     return ProperPathName(QDir::cleanPath(path));
 }
 
-void checkReadableDirectory(const QString &path)
+void checkDirectory(const QString &path)
 {
     if (!DirectoryExists(path))
         throw Error(msg::cliNotADirectory().arg(path));
+}
+
+void checkReadableDirectory(const QString &path)
+{
+    checkDirectory(path);
     errno = 0;
     DirectoryReader reader(NativePath(path));
     if (!reader.isOpen()) {
@@ -94,6 +99,9 @@ PageJob preparePage(Registry &registry, const GenerateRequest &request,
     job.base = settleDirectory(request.base, scheme.startPath,
                                {QStringLiteral("base"), QStringLiteral("--base")}, workingDirectory);
     checkReadableDirectory(job.examined);
+    // Links are made relative to it: a page for a place that is not there
+    // would pass for a good one. The windows' tree cannot select one either.
+    checkDirectory(job.base);
     return job;
 }
 

@@ -153,6 +153,15 @@ TEST_F(ProcessTest, GenerateFailuresLeaveNoTrace)
     EXPECT_EQ(noDirectory.status, 1);
     EXPECT_EQ(noDirectory.error, QStringLiteral("galerix: '%1' is not a directory\n").arg(path("Nowhere")).toUtf8());
     EXPECT_TRUE(noDirectory.output.isEmpty());
+
+    storeDefaultScheme(*std::make_unique<Registry>(storePath()), path("Web/"), path("Web/Fotos/"));
+    const Result noBase
+        = run({QStringLiteral("--generate"), QStringLiteral("--base"), QStringLiteral("Nowhere"),
+               QStringLiteral("--output"), QStringLiteral("page.html")});
+    EXPECT_EQ(noBase.status, 1);
+    EXPECT_EQ(noBase.error,
+              QStringLiteral("galerix: '%1' is not a directory\n").arg(path("Nowhere")).toUtf8());
+    EXPECT_FALSE(QFileInfo::exists(path("page.html")));
 }
 
 TEST_F(ProcessTest, ListSchemes)
