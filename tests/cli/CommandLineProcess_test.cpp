@@ -164,6 +164,37 @@ TEST_F(ProcessTest, GenerateFailuresLeaveNoTrace)
     EXPECT_FALSE(QFileInfo::exists(path("page.html")));
 }
 
+// Damaged pictures with a line break and a terminal's escape sequence in
+// their names: standard error has one line a picture, and the terminal
+// never gets the sequence.
+TEST_F(ProcessTest, PictureProblemsAreOneLineEachWhateverTheNames)
+{
+    {
+        Registry registry(storePath());
+        storeDefaultScheme(registry, path("Web/"), path("Web/Fotos/"));
+        registry.writeString(rootKey(QStringLiteral("DefText")), QStringLiteral("DefTextPairs"),
+                             QStringLiteral("$NAME $WIDTH"));
+        registry.writeString(rootKey(QStringLiteral("DefText")), QStringLiteral("DefTextNones"),
+                             QStringLiteral("$NAME $WIDTH"));
+    }
+    writeBytes(path("Web/Fotos/a\nb.jpg"), "not a picture");
+    writeBytes(path("Web/Fotos/x\x1b]0;pwn\x07.jpg"), "not a picture either");
+
+    const Result result
+        = run({QStringLiteral("--generate"), QStringLiteral("--output"), QStringLiteral("page.html")});
+    EXPECT_EQ(result.status, 0) << result.error.toStdString();
+    const QList<QByteArray> lines = result.error.split('\n');
+    // The fixture's own three pictures are no pictures either; after the last line, nothing.
+    ASSERT_EQ(lines.size(), 6) << result.error.toStdString();
+    for (const QByteArray &line : lines.first(5))
+        EXPECT_THAT(line.toStdString(), StartsWith("galerix: cannot read the picture '"));
+    EXPECT_TRUE(lines.last().isEmpty());
+    EXPECT_THAT(result.error.toStdString(), HasSubstr("'a\uFFFDb.jpg'"));
+    EXPECT_THAT(result.error.toStdString(), HasSubstr("'x\uFFFD]0;pwn\uFFFD.jpg'"));
+    EXPECT_FALSE(result.error.contains('\x1b'));
+    EXPECT_FALSE(result.error.contains('\x07'));
+}
+
 TEST_F(ProcessTest, ListSchemes)
 {
     {

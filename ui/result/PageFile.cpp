@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/FileIo.h"
+#include "platform/ShownName.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +19,7 @@ namespace {
 
 [[noreturn]] void cannotCreate(const QString &path)
 {
-    throw Error(msg::cannotCreateFile().arg(path));
+    throw Error(msg::cannotCreateFile().arg(shownName(path)));
 }
 
 // Creates a new file beside `target` that no one else can have opened:
