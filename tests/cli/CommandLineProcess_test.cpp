@@ -288,9 +288,9 @@ TEST_F(ProcessTest, UsageHelpAndVersion)
     for (const QStringList &wrong : {QStringList{QStringLiteral("--generate"), QStringLiteral("--bogus")},
                                      QStringList{QStringLiteral("--import")},
                                      QStringList{QStringLiteral("--scheme"), QStringLiteral("Fotos")},
-                                     QStringList{QStringLiteral("foo.jpg")}, QStringList{QStringLiteral("-v")},
-                                     QStringList{QStringLiteral("-help")}, QStringList{QStringLiteral("--bogus")},
-                                     QStringList{QStringLiteral("-")},
+                                     QStringList{QStringLiteral("foo.jpg")},
+                                     QStringList{QStringLiteral("-v")}, QStringList{QStringLiteral("-help")},
+                                     QStringList{QStringLiteral("--bogus")}, QStringList{QStringLiteral("-")},
                                      QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")}}) {
         const Result result = run(wrong);
         EXPECT_EQ(result.status, 2) << wrong.join(u' ').toStdString();
