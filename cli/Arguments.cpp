@@ -40,14 +40,6 @@ constexpr std::array<Option, 12> Options{{
 // More threads than this only wait on the disk.
 constexpr int MaxJobs = 256;
 
-// Options that Qt's application object takes for the windows; with a double
-// dash Qt accepts them as well.
-constexpr std::array<QStringView, 18> ToolkitOptions{{
-    u"platform", u"platformpluginpath", u"platformtheme", u"plugin", u"qwindowgeometry",
-    u"qwindowicon", u"qwindowtitle", u"reverse", u"session", u"style", u"stylesheet",
-    u"widgetcount", u"display", u"geometry", u"title", u"name", u"sync", u"qmljsdebugger",
-}};
-
 const Option *findOption(QStringView name)
 {
     for (const Option &option : Options) {
@@ -190,19 +182,6 @@ private:
     std::optional<UsageError> m_error;
 };
 
-bool isToolkitOption(QStringView argument)
-{
-    QStringView name = argument.mid(2);
-    const qsizetype equals = name.indexOf(u'=');
-    if (equals >= 0)
-        name = name.left(equals);
-    for (QStringView option : ToolkitOptions) {
-        if (option == name)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 CommandArguments parseCommandArguments(const QStringList &arguments)
@@ -212,13 +191,7 @@ CommandArguments parseCommandArguments(const QStringList &arguments)
 
 bool isCommandLineArguments(const QStringList &arguments)
 {
-    for (const QString &argument : arguments) {
-        if (argument == u"-h")
-            return true;
-        if (argument.startsWith(u"--") && !isToolkitOption(argument))
-            return true;
-    }
-    return false;
+    return !arguments.isEmpty();
 }
 
 } // namespace galerix

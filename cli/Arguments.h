@@ -38,8 +38,9 @@ public:
 CommandArguments parseCommandArguments(const QStringList &arguments);
 
 // Whether the program was started for its command line rather than its
-// windows: some argument is -h or begins with "--" and is no option of the
-// widget toolkit (--platform, --style, ...), which stays the windows' own.
+// windows: any argument at all. A mistyped option or a picture's name gets
+// the usage message, never a second main window; the toolkit's own options
+// (-platform, -style) are not taken, its environment variables still are.
 bool isCommandLineArguments(const QStringList &arguments);
 
 } // namespace galerix

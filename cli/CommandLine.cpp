@@ -10,6 +10,7 @@
 #include "platform/FileIo.h"
 #include "platform/Language.h"
 #include "platform/Registry.h"
+#include "platform/ShownName.h"
 #include "schemes/SchemeListing.h"
 #include "schemes/SchemeStore.h"
 
@@ -44,10 +45,13 @@ void writeStream(int fd, QByteArrayView data, const QString &streamName)
         throw Error(msg::cliCannotWrite().arg(streamName, systemError(errno)));
 }
 
-// A message line for standard error.
+// A message line for standard error. Every message is one line, and a name
+// in it that came some way without its control characters shown (a line
+// break, an escape sequence for the terminal) must not split it or reach
+// the terminal raw.
 QByteArray errorLine(const QString &message)
 {
-    return (QStringLiteral("galerix: ") + message + u'\n').toUtf8();
+    return (QStringLiteral("galerix: ") + shownName(message) + u'\n').toUtf8();
 }
 
 bool isStandardStream(const QString &file)
@@ -69,7 +73,7 @@ void writeFile(const QString &path, const Writer &writer)
     try {
         writeUserFile(path, writer);
     } catch (const FileWriteError &error) {
-        throw Error(msg::cliCannotWrite().arg(error.path(), error.reason()));
+        throw Error(msg::cliCannotWrite().arg(shownName(error.path()), error.reason()));
     }
 }
 
@@ -233,7 +237,7 @@ int exportStore(const CommandArguments &arguments, Console &console, const Comma
 int importFile(const CommandArguments &arguments, Console &console, const CommandContext &context)
 {
     const bool fromInput = isStandardStream(arguments.file);
-    const QString shownName = fromInput ? msg::cliStandardInput() : arguments.file;
+    const QString shownFile = fromInput ? msg::cliStandardInput() : shownName(arguments.file);
     try {
         QByteArray bytes;
         if (fromInput) {
@@ -241,18 +245,18 @@ int importFile(const CommandArguments &arguments, Console &console, const Comman
         } else {
             QFile file(absoluteIn(context, arguments.file));
             if (!file.open(QIODevice::ReadOnly))
-                throw Error(msg::cliCannotRead().arg(arguments.file, file.errorString()));
+                throw Error(msg::cliCannotRead().arg(shownFile, file.errorString()));
             bytes = file.readAll();
             if (file.error() != QFileDevice::NoError)
-                throw Error(msg::cliCannotRead().arg(arguments.file, file.errorString()));
+                throw Error(msg::cliCannotRead().arg(shownFile, file.errorString()));
         }
         // Read whole before the store is even opened: a faulty file changes nothing.
         const QList<RegistryFileChange> changes = parseRegistryFile(bytes);
         Registry registry(context.databasePath);
         applyRegistryFile(registry, changes);
     } catch (const RegistryFileError &error) {
-        const QString where = error.line() > 0 ? QStringLiteral("%1:%2").arg(shownName).arg(error.line())
-                                               : shownName;
+        const QString where
+            = error.line() > 0 ? QStringLiteral("%1:%2").arg(shownFile).arg(error.line()) : shownFile;
         throw Error(msg::regNothingImported().arg(where + QStringLiteral(": ") + error.message()));
     } catch (const Error &error) {
         throw Error(msg::regNothingImported().arg(error.message()));

@@ -1,13 +1,14 @@
 #include "cli/GeneratePage.h"
 
+#include "cli/CliMessages.h"
 #include "generator/GenerateCommand.h"
 #include "generator/OutputLines.h"
 #include "generator/PageGenerator.h"
 #include "platform/DirectoryReader.h"
 #include "platform/Error.h"
-#include "cli/CliMessages.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
+#include "platform/ShownName.h"
 #include "schemes/SchemeLayout.h"
 #include "schemes/SchemeName.h"
 #include "schemes/SchemeStore.h"
@@ -33,16 +34,16 @@ StoredScheme readRequestedScheme(Registry &registry, const QString &name,
 {
     // A name that reaches the store's own keys (Folders, Tags, ...) names no scheme.
     if (!name.isEmpty() && schemeKeyProblem(name))
-        throw Error(msg::cliSchemeMissing().arg(name));
+        throw Error(msg::cliSchemeMissing().arg(shownName(name)));
     std::optional<StoredScheme> scheme;
     try {
         scheme = readScheme(registry, name, defaultDirectory);
     } catch (const Error &error) {
         throw Error(name.isEmpty() ? msg::cliDefaultSchemeUnreadable().arg(error.message())
-                                   : msg::cliSchemeUnreadable().arg(name, error.message()));
+                                   : msg::cliSchemeUnreadable().arg(shownName(name), error.message()));
     }
     if (!scheme)
-        throw Error(msg::cliSchemeMissing().arg(name));
+        throw Error(msg::cliSchemeMissing().arg(shownName(name)));
     return *scheme;
 }
 
@@ -56,21 +57,27 @@ QString settleDirectory(const std::optional<QString> &given, const QString &stor
         if (stored.isEmpty() || stored == NoSelectedPath)
             throw Error(msg::cliNoStoredDirectory().arg(role.name, role.option));
         if (!stored.startsWith(u'/'))
-            throw Error(msg::cliStoredDirectoryForeign().arg(role.name, stored, role.option));
+            throw Error(msg::cliStoredDirectoryForeign().arg(role.name, shownName(stored), role.option));
         path = stored;
     }
     return ProperPathName(QDir::cleanPath(path));
 }
 
-void checkReadableDirectory(const QString &path)
+void checkDirectory(const QString &path)
 {
     if (!DirectoryExists(path))
-        throw Error(msg::cliNotADirectory().arg(path));
+        throw Error(msg::cliNotADirectory().arg(shownName(path)));
+}
+
+void checkReadableDirectory(const QString &path)
+{
+    checkDirectory(path);
     errno = 0;
     DirectoryReader reader(NativePath(path));
     if (!reader.isOpen()) {
         const int cause = errno;
-        throw Error(msg::cliCannotReadDirectory().arg(path, QString::fromLocal8Bit(std::strerror(cause))));
+        throw Error(
+            msg::cliCannotReadDirectory().arg(shownName(path), QString::fromLocal8Bit(std::strerror(cause))));
     }
 }
 
@@ -94,6 +101,9 @@ PageJob preparePage(Registry &registry, const GenerateRequest &request,
     job.base = settleDirectory(request.base, scheme.startPath,
                                {QStringLiteral("base"), QStringLiteral("--base")}, workingDirectory);
     checkReadableDirectory(job.examined);
+    // Links are made relative to it: a page for a place that is not there
+    // would pass for a good one. The windows' tree cannot select one either.
+    checkDirectory(job.base);
     return job;
 }
 

@@ -39,9 +39,10 @@ struct PageJob
 // one as stored; defaultDirectory stands for a path the scheme lacks, as it
 // does when the windows load it. Raises galerix::Error when the scheme does
 // not exist or cannot be read, when a stored directory is "?" (none chosen)
-// or no path of this system (such as C:\WEB\ from a Windows registry), and
-// when the directory to examine is not a directory or cannot be read: a page
-// without its pictures would pass for a good one.
+// or no path of this system (such as C:\WEB\ from a Windows registry), when
+// the directory to examine is not a directory or cannot be read (a page
+// without its pictures would pass for a good one), and when the base
+// directory, given or stored, is not a directory.
 PageJob preparePage(Registry &registry, const GenerateRequest &request,
                     const QString &workingDirectory, const QString &defaultDirectory);
 

@@ -5,6 +5,7 @@
 #include "dirtree/DirTreeInternal.h"
 #include "dirtree/SystemImages.h"
 #include "platform/Paths.h"
+#include "platform/ShownName.h"
 
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -67,7 +68,9 @@ void TDirTree::Fail(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const std::exception &e) {
-        qWarning("galerix: directory tree handler failed: %s", e.what());
+        // The terminal gets the message as one line, a directory's name in it included.
+        qWarning("galerix: directory tree handler failed: %s",
+                 qUtf8Printable(shownName(QString::fromUtf8(e.what()))));
     } catch (...) {
         qWarning("galerix: directory tree handler failed");
     }

@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include "platform/Error.h"
+#include "platform/ShownName.h"
 #include "platform/SqliteDatabase.h"
 #include "platform/StoreMessages.h"
 
@@ -194,17 +195,18 @@ void Registry::open()
     const bool exists = ::stat(native.constData(), &st) == 0;
     // A FIFO or a device would block or be written over: only regular files are stores.
     if (exists && S_ISDIR(st.st_mode))
-        throw Error(msg::storeCannotOpen().arg(m_path, msg::storeIsFolder()));
+        throw Error(msg::storeCannotOpen().arg(shownName(m_path), msg::storeIsFolder()));
     if (exists && !S_ISREG(st.st_mode))
-        throw Error(msg::storeCannotOpen().arg(m_path, msg::storeNotRegularFile()));
+        throw Error(msg::storeCannotOpen().arg(shownName(m_path), msg::storeNotRegularFile()));
 
     const QString folder = QFileInfo(m_path).absolutePath();
     if (m_access == Access::ReadWrite) {
         if (!QDir().mkpath(folder))
-            throw Error(msg::storeCannotOpen().arg(m_path, msg::storeNoFolder().arg(folder)));
+            throw Error(
+                msg::storeCannotOpen().arg(shownName(m_path), msg::storeNoFolder().arg(shownName(folder))));
         // A store that cannot be written is still read; every write then says why.
         if (!mayWrite(folder))
-            m_readOnlyReason = msg::storeFolderReadOnly().arg(folder);
+            m_readOnlyReason = msg::storeFolderReadOnly().arg(shownName(folder));
         else if (exists && !mayWrite(m_path))
             m_readOnlyReason = msg::storeFileReadOnly();
         if (!m_readOnlyReason.isEmpty())
@@ -266,7 +268,7 @@ void Registry::checkFileHeader() const
         return;
     static const QByteArray magic("SQLite format 3\0", 16);
     if (file.read(magic.size()) != magic)
-        throw Error(msg::storeDamaged().arg(m_path, msg::storeNotDatabase()));
+        throw Error(msg::storeDamaged().arg(shownName(m_path), msg::storeNotDatabase()));
 }
 
 void Registry::checkOrCreateSchema()
@@ -283,8 +285,7 @@ void Registry::checkOrCreateSchema()
             return true;
         if (id == 0 && tables == 0)
             return false;
-        throw Error(msg::storeDamaged().arg(
-            m_path, msg::storeForeign()));
+        throw Error(msg::storeDamaged().arg(shownName(m_path), msg::storeForeign()));
     };
 
     if (!isOurs()) {
@@ -306,7 +307,7 @@ void Registry::checkOrCreateSchema()
         }
     }
     if (m_db->queryInt("PRAGMA user_version") > SchemaVersion)
-        throw Error(msg::storeTooNew().arg(m_path));
+        throw Error(msg::storeTooNew().arg(shownName(m_path)));
 
     m_db->exec("PRAGMA foreign_keys=ON");
     if (m_access == Access::ReadWrite) {
@@ -319,24 +320,22 @@ void Registry::fail(const SqliteError &error, Work work) const
 {
     const int code = error.primaryCode();
     if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
-        throw Error(msg::storeDamaged().arg(m_path, error.text()));
+        throw Error(msg::storeDamaged().arg(shownName(m_path), error.text()));
     switch (work) {
-    case Work::Open:
-        throw Error(msg::storeCannotOpen().arg(m_path, error.text()));
-    case Work::Read:
-        throw Error(msg::storeCannotRead().arg(m_path, error.text()));
+    case Work::Open: throw Error(msg::storeCannotOpen().arg(shownName(m_path), error.text()));
+    case Work::Read: throw Error(msg::storeCannotRead().arg(shownName(m_path), error.text()));
     case Work::Write:
         break;
     }
-    throw Error(msg::storeCannotWrite().arg(m_path, error.text()));
+    throw Error(msg::storeCannotWrite().arg(shownName(m_path), error.text()));
 }
 
 QString Registry::writeRefusal() const
 {
     if (!m_refusal.isEmpty())
         return m_refusal;
-    return msg::storeCannotWrite().arg(m_path, m_readOnlyReason.isEmpty() ? msg::storeReadOnly()
-                                                                          : m_readOnlyReason);
+    return msg::storeCannotWrite().arg(shownName(m_path),
+                                       m_readOnlyReason.isEmpty() ? msg::storeReadOnly() : m_readOnlyReason);
 }
 
 void Registry::requireWritable() const

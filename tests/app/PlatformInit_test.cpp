@@ -1,13 +1,14 @@
 #include "app/PlatformInit.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QIcon>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QProcessEnvironment>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -56,6 +57,41 @@ TEST(InitApplication, TheToolkitsOwnButtonsAndDialogsSpeakSpanish)
     const auto *buttons = dialog.findChild<QDialogButtonBox *>();
     ASSERT_NE(buttons, nullptr);
     EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().remove(u'&'), QStringLiteral("Cancelar"));
+}
+
+TEST(MissingDisplay, OnlyPlatformsThatDrawThroughADisplayServerNeedItsAddress)
+{
+    struct Case
+    {
+        std::initializer_list<std::pair<const char *, const char *>> variables;
+        bool missing;
+    };
+    const Case cases[] = {
+        {{}, true},
+        {{{"DISPLAY", ":0"}}, false},
+        {{{"WAYLAND_DISPLAY", "wayland-0"}}, false},
+        {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, true},
+        {{{"QT_QPA_PLATFORM", "xcb"}}, true},
+        {{{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "wayland-1"}}, false},
+        {{{"QT_QPA_PLATFORM", "offscreen"}}, false},
+        {{{"QT_QPA_PLATFORM", "Minimal"}}, false},
+        {{{"QT_QPA_PLATFORM", "vnc:size=800x600"}}, false},
+        {{{"QT_QPA_PLATFORM", "wayland;eglfs"}}, false},
+        {{{"QT_QPA_PLATFORM", "xcb;wayland"}}, true},
+        {{{"QT_QPA_PLATFORM", "offscreenx"}}, true},
+    };
+    for (const Case &c : cases) {
+        QProcessEnvironment environment;
+        QString shown;
+        for (const auto &[name, value] : c.variables) {
+            environment.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+            shown += QString::fromLatin1(name) + u'=' + QString::fromLatin1(value) + u' ';
+        }
+        EXPECT_EQ(missingDisplay(environment),
+                  c.missing ? QStringLiteral("no display (DISPLAY and WAYLAND_DISPLAY are unset)")
+                            : QString())
+            << shown.toStdString();
+    }
 }
 
 } // namespace

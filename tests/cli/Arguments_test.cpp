@@ -114,19 +114,23 @@ TEST(Arguments, EmptySchemeNameIsTheDefaultScheme)
     EXPECT_TRUE(parsed.scheme.isEmpty());
 }
 
-TEST(Arguments, WindowsKeepTheToolkitsOptions)
+// Only the bare program name opens the windows: a stray name, a mistyped
+// option or the toolkit's own options get the usage message instead.
+TEST(Arguments, AnyArgumentMakesACommandLineRun)
 {
-    struct Case { std::initializer_list<const char *> args; bool commandLine; };
+    struct Case
+    {
+        std::initializer_list<const char *> args;
+        bool commandLine;
+    };
     const Case cases[] = {
         {{}, false},
-        {{"-platform", "offscreen"}, false},
-        {{"--platform", "offscreen"}, false},
-        {{"--style=fusion", "-reverse"}, false},
         {{"--generate"}, true},
-        {{"-platform", "xcb", "--list-schemes"}, true},
-        {{"-h"}, true},
-        {{"--generat"}, true}, // a misspelt option is told, not opened as windows
-        {{"--"}, true},
+        {{"foo.jpg"}, true},
+        {{"-v"}, true},
+        {{"-platform", "offscreen"}, true},
+        {{"--style=fusion"}, true},
+        {{""}, true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(isCommandLineArguments(words(c.args)), c.commandLine) << words(c.args).join(u' ').toStdString();

@@ -153,6 +153,46 @@ TEST_F(ProcessTest, GenerateFailuresLeaveNoTrace)
     EXPECT_EQ(noDirectory.status, 1);
     EXPECT_EQ(noDirectory.error, QStringLiteral("galerix: '%1' is not a directory\n").arg(path("Nowhere")).toUtf8());
     EXPECT_TRUE(noDirectory.output.isEmpty());
+
+    storeDefaultScheme(*std::make_unique<Registry>(storePath()), path("Web/"), path("Web/Fotos/"));
+    const Result noBase
+        = run({QStringLiteral("--generate"), QStringLiteral("--base"), QStringLiteral("Nowhere"),
+               QStringLiteral("--output"), QStringLiteral("page.html")});
+    EXPECT_EQ(noBase.status, 1);
+    EXPECT_EQ(noBase.error,
+              QStringLiteral("galerix: '%1' is not a directory\n").arg(path("Nowhere")).toUtf8());
+    EXPECT_FALSE(QFileInfo::exists(path("page.html")));
+}
+
+// Damaged pictures with a line break and a terminal's escape sequence in
+// their names: standard error has one line a picture, and the terminal
+// never gets the sequence.
+TEST_F(ProcessTest, PictureProblemsAreOneLineEachWhateverTheNames)
+{
+    {
+        Registry registry(storePath());
+        storeDefaultScheme(registry, path("Web/"), path("Web/Fotos/"));
+        registry.writeString(rootKey(QStringLiteral("DefText")), QStringLiteral("DefTextPairs"),
+                             QStringLiteral("$NAME $WIDTH"));
+        registry.writeString(rootKey(QStringLiteral("DefText")), QStringLiteral("DefTextNones"),
+                             QStringLiteral("$NAME $WIDTH"));
+    }
+    writeBytes(path("Web/Fotos/a\nb.jpg"), "not a picture");
+    writeBytes(path("Web/Fotos/x\x1b]0;pwn\x07.jpg"), "not a picture either");
+
+    const Result result
+        = run({QStringLiteral("--generate"), QStringLiteral("--output"), QStringLiteral("page.html")});
+    EXPECT_EQ(result.status, 0) << result.error.toStdString();
+    const QList<QByteArray> lines = result.error.split('\n');
+    // The fixture's own three pictures are no pictures either; after the last line, nothing.
+    ASSERT_EQ(lines.size(), 6) << result.error.toStdString();
+    for (const QByteArray &line : lines.first(5))
+        EXPECT_THAT(line.toStdString(), StartsWith("galerix: cannot read the picture '"));
+    EXPECT_TRUE(lines.last().isEmpty());
+    EXPECT_THAT(result.error.toStdString(), HasSubstr("'a\uFFFDb.jpg'"));
+    EXPECT_THAT(result.error.toStdString(), HasSubstr("'x\uFFFD]0;pwn\uFFFD.jpg'"));
+    EXPECT_FALSE(result.error.contains('\x1b'));
+    EXPECT_FALSE(result.error.contains('\x07'));
 }
 
 TEST_F(ProcessTest, ListSchemes)
@@ -244,12 +284,19 @@ TEST_F(ProcessTest, UsageHelpAndVersion)
     EXPECT_EQ(version.status, 0);
     EXPECT_THAT(version.output.toStdString(), StartsWith("galerix "));
 
+    // Without a display a window could not even start: status 2 shows none was tried.
     for (const QStringList &wrong : {QStringList{QStringLiteral("--generate"), QStringLiteral("--bogus")},
                                      QStringList{QStringLiteral("--import")},
-                                     QStringList{QStringLiteral("--scheme"), QStringLiteral("Fotos")}}) {
+                                     QStringList{QStringLiteral("--scheme"), QStringLiteral("Fotos")},
+                                     QStringList{QStringLiteral("foo.jpg")},
+                                     QStringList{QStringLiteral("-v")}, QStringList{QStringLiteral("-help")},
+                                     QStringList{QStringLiteral("--bogus")}, QStringList{QStringLiteral("-")},
+                                     QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")}}) {
         const Result result = run(wrong);
         EXPECT_EQ(result.status, 2) << wrong.join(u' ').toStdString();
-        EXPECT_THAT(result.error.toStdString(), HasSubstr("Try 'galerix --help' for more information."));
+        EXPECT_THAT(result.error.toStdString(), StartsWith("galerix: "));
+        EXPECT_THAT(result.error.toStdString(), HasSubstr("\nTry 'galerix --help' for more information.\n"));
+        EXPECT_EQ(result.error.count('\n'), 2) << result.error.toStdString();
         EXPECT_TRUE(result.output.isEmpty());
     }
 }

@@ -194,4 +194,47 @@ TEST_F(CommandLineTest, HelpVersionAndWrongUsage)
     EXPECT_TRUE(m_console.output.isEmpty());
 }
 
+// Names with a line break or a terminal's escape sequence, in every message
+// that names a file, a directory, the store or a scheme: each message stays
+// one line, and no control character reaches the terminal.
+TEST_F(CommandLineTest, ControlCharactersInNamesNeverReachTheTerminal)
+{
+    QDir().mkpath(path("store\n\x1b[2J"));
+    writeBytes(path("a\nb.reg"), "not a registry file");
+    struct Case
+    {
+        std::initializer_list<const char *> arguments;
+        QString message; // found in the error; "%1" the working directory
+        QString databasePath = {};
+        int lines = 1;
+    };
+    const Case cases[] = {
+        {{"--generate", "--examine", "gone\x1b]0;pwn\x07"},
+         QStringLiteral("'%1/gone\uFFFD]0;pwn\uFFFD' is not a directory")},
+        {{"--generate", "--base", "gone\n"}, QStringLiteral("'%1/gone\uFFFD' is not a directory")},
+        {{"--generate", "--scheme", "x\x1b[31m"}, QStringLiteral("scheme 'x\uFFFD[31m' does not exist")},
+        {{"--generate", "--output", "no\rdir/page.html"},
+         QStringLiteral("cannot write '%1/no\uFFFDdir/page.html': ")},
+        {{"--import", "gone\x1b[2J.reg"}, QStringLiteral("cannot read 'gone\uFFFD[2J.reg': ")},
+        {{"--import", "a\nb.reg"}, QStringLiteral("a\uFFFDb.reg:1: not a registry file")},
+        {{"--list-schemes"}, QStringLiteral(" %1/store\uFFFD\uFFFD[2J: "), path("store\n\x1b[2J")},
+        // Wrong usage is told by the same writer, with the line that points to --help.
+        {{"--\x1b[31m"}, QStringLiteral("unknown option '--\uFFFD[31m'"), {}, 2},
+    };
+    const CommandContext context = m_context;
+    for (const Case &c : cases) {
+        m_context = context;
+        if (!c.databasePath.isEmpty())
+            m_context.databasePath = c.databasePath;
+        const std::string shown = QString::fromUtf8(*c.arguments.begin()).toStdString();
+        EXPECT_NE(run(c.arguments), 0) << shown;
+        const QString message = QString(c.message).replace(QStringLiteral("%1"), m_dir.path());
+        EXPECT_THAT(m_console.error.toStdString(), StartsWith("galerix: "));
+        EXPECT_THAT(m_console.error.toStdString(), HasSubstr(message.toStdString()));
+        EXPECT_EQ(m_console.error.count('\n'), c.lines) << shown;
+        for (const char control : {'\x1b', '\x07', '\r'})
+            EXPECT_FALSE(m_console.error.contains(control)) << shown;
+    }
+}
+
 } // namespace

@@ -182,6 +182,9 @@ TEST_F(GeneratePageTest, RefusalsSayWhatIsMissing)
     writeScheme(*m_registry, QStringLiteral("Windows"),
                 {{QStringLiteral("Options/StartPath"), QStringLiteral("C:\\WEB\\")},
                  {QStringLiteral("Options/StartPath2"), path("Web")}});
+    writeScheme(*m_registry, QStringLiteral("Gone"),
+                {{QStringLiteral("Options/StartPath"), path("Gone/")},
+                 {QStringLiteral("Options/StartPath2"), path("Web")}});
     writeScheme(*m_registry, QStringLiteral("Typed"), {{QStringLiteral("Tags/Group"), QStringLiteral("doce")}});
     m_registry->setValue(layout::schemeKey(QStringLiteral("Typed2")) + QStringLiteral("\\DefText"),
                          QStringLiteral("DefTextPairs"), RegType::Dword, QByteArray(4, '\0'));
@@ -198,13 +201,17 @@ TEST_F(GeneratePageTest, RefusalsSayWhatIsMissing)
         {{QStringLiteral("Unset"), path("Web"), {}},
          QStringLiteral("the scheme has no examined directory: give --examine DIR")},
         {{QStringLiteral("Windows"), {}, {}},
-         QStringLiteral("the scheme's base directory 'C:\\WEB\\' is not a path of this system: give --base DIR")},
+         QStringLiteral(
+             "the scheme's base directory 'C:\\WEB\\' is not a path of this system: give --base DIR")},
         {{QStringLiteral("Typed"), {}, {}},
          QStringLiteral("scheme 'Typed' cannot be read: 'doce' is not a valid integer value")},
         {{QStringLiteral("Typed2"), {}, {}},
          QStringLiteral("scheme 'Typed2' cannot be read: Invalid data type for 'DefTextPairs'")},
         {{QString(), {}, path("Missing")}, QStringLiteral("'%1' is not a directory").arg(path("Missing"))},
         {{QString(), {}, path("file.gif")}, QStringLiteral("'%1' is not a directory").arg(path("file.gif"))},
+        {{QString(), path("Missing"), {}}, QStringLiteral("'%1' is not a directory").arg(path("Missing"))},
+        {{QString(), path("file.gif"), {}}, QStringLiteral("'%1' is not a directory").arg(path("file.gif"))},
+        {{QStringLiteral("Gone"), {}, {}}, QStringLiteral("'%1' is not a directory").arg(path("Gone"))},
     };
     for (const Case &c : cases)
         EXPECT_EQ(failure(c.request), c.message) << c.request.scheme.toStdString();

@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/FileIo.h"
+#include "platform/ShownName.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,13 +18,13 @@ namespace {
 
 [[noreturn]] void cannotCreate(const QString &path)
 {
-    throw Error(msg::cannotCreateFile().arg(path));
+    throw Error(msg::cannotCreateFile().arg(shownName(path)));
 }
 
 [[noreturn]] void cannotWrite(const QString &path, int cause)
 {
     const FileWriteError error(path, cause);
-    throw Error(msg::cannotWriteFile().arg(path, error.reason()));
+    throw Error(msg::cannotWriteFile().arg(shownName(path), error.reason()));
 }
 
 } // namespace
@@ -97,7 +98,7 @@ void saveUserFile(const QString &path, const QByteArray &data)
     try {
         writeUserFile(path, [&](const ByteSink &write) { write(data); });
     } catch (const FileWriteError &error) {
-        throw Error(msg::cannotWriteFile().arg(error.path(), error.reason()));
+        throw Error(msg::cannotWriteFile().arg(shownName(error.path()), error.reason()));
     }
 }
 

@@ -1,12 +1,13 @@
 #include "ui/result/TResultForm.h"
 
-#include "ui/support/ErrorReport.h"
-#include "ui/support/WindowPlacement.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
+#include "platform/ShownName.h"
 #include "ui/result/CodeViewFill.h"
 #include "ui/result/PageFile.h"
 #include "ui/result/SaveDialog.h"
+#include "ui/support/ErrorReport.h"
+#include "ui/support/WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
@@ -320,7 +321,7 @@ void TResultForm::Preview()
     const QString base = basePath();
     const QString path = previewPathIn(base);
     if (!isUsableBase(base))
-        throw Error(msg::cannotCreateFile().arg(path));
+        throw Error(msg::cannotCreateFile().arg(shownName(path)));
     const WrittenFile written = writeFileReplacing(path, pageFileBytes(codeText()));
     if (m_writtenPreview.path != path)
         deleteWrittenFile(m_writtenPreview);
@@ -361,14 +362,17 @@ void TResultForm::showPictureProblems(const QStringList &messages)
         PictureProblems->hide();
         return;
     }
-    QString first = messages.front();
-    first.replace(u'\n', u' ');
+    // One line a problem, whatever a picture's name holds: a name that
+    // reached the message with its line breaks would split it.
+    const QString first = shownName(messages.front());
     PictureProblems->setText(messages.size() == 1
                                  ? first
                                  : QStringLiteral("%1 imágenes con problemas. %2").arg(messages.size()).arg(first));
     // A tooltip of thousands of lines would not fit any screen.
     constexpr qsizetype MaxListed = 40;
-    QStringList listed = messages.mid(0, MaxListed);
+    QStringList listed;
+    for (const QString &message : messages.mid(0, MaxListed))
+        listed.append(shownName(message));
     if (messages.size() > MaxListed)
         listed.append(QStringLiteral("… y %1 más.").arg(messages.size() - MaxListed));
     PictureProblems->setToolTip(listed.join(u'\n'));

@@ -639,6 +639,24 @@ TEST_F(ResultFormOnAFullDisk, APreviewThatDoesNotFitSaysWhyAndLoadsNothing)
     EXPECT_THAT(test::namesIn(disk()), ElementsAre(QStringLiteral("filler")));
 }
 
+// A picture or file name with a line break or a terminal's escape sequence
+// shows its control characters as U+FFFD: each problem stays one line.
+TEST_F(ResultForm, NamesWithControlCharactersKeepEachMessageOneLine)
+{
+    generate(QStringLiteral("pagina"));
+    form->showPictureProblems({QStringLiteral("No se pudo leer la imagen «a\nb.jpg»."),
+                               QStringLiteral("No se pudo leer la imagen «x\x1b]0;pwn\x07.jpg».")});
+    EXPECT_EQ(form->PictureProblems->text(),
+              QStringLiteral("2 imágenes con problemas. No se pudo leer la imagen «a\uFFFDb.jpg»."));
+    EXPECT_EQ(form->PictureProblems->toolTip(),
+              QStringLiteral("No se pudo leer la imagen «a\uFFFDb.jpg».\n"
+                             "No se pudo leer la imagen «x\uFFFD]0;pwn\uFFFD.jpg»."));
+
+    chosenFile = dir.filePath(QStringLiteral("gone\x1b[2J/indice\n.html"));
+    form->SaveButton->trigger();
+    EXPECT_THAT(errors, ElementsAre(cannotWrite(dir.path() + QStringLiteral("/gone\uFFFD[2J/indice\uFFFD.html"), ENOENT)));
+}
+
 TEST_F(ResultForm, SaveStartsInTheHomeFolderWhenNoBaseDirectoryIsSelected)
 {
     generate(QStringLiteral("pagina"));

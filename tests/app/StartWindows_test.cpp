@@ -1,0 +1,167 @@
+// The program started for its windows as a whole process: what the terminal
+// it was started from gets to see.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+namespace {
+
+struct Result
+{
+    int status = -1;
+    QByteArray output;
+    QByteArray error;
+};
+
+class StartWindowsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        for (const char *dir : {"home", "config", "runtime"})
+            ASSERT_TRUE(QDir(m_dir.path()).mkpath(QString::fromUtf8(dir)));
+        QFile::setPermissions(path("runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    QString path(const char *relative) const { return m_dir.path() + u'/' + QString::fromUtf8(relative); }
+
+    // A desktop session's environment without its display: the test's own
+    // settings of the toolkit and the browser engine are left out.
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char *name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE",
+              "QT_LOGGING_RULES", "QT_MESSAGE_PATTERN", "QTWEBENGINE_CHROMIUM_FLAGS",
+              "QTWEBENGINE_DISABLE_SANDBOX", "GALERIX_QUIT_AFTER_START"})
+            environment.remove(QString::fromLatin1(name));
+        environment.insert(QStringLiteral("HOME"), path("home"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path("runtime"));
+        return environment;
+    }
+
+    Result run(const QProcessEnvironment &environment)
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(m_dir.path());
+        process.start(QStringLiteral(GALERIX_PROGRAM), QStringList());
+        EXPECT_TRUE(process.waitForStarted());
+        process.closeWriteChannel();
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "still running";
+        }
+        Result result;
+        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.output = process.readAllStandardOutput();
+        result.error = process.readAllStandardError();
+        return result;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(StartWindowsTest, WithoutADisplayOneLineSaysSo)
+{
+    const Result result = run(environment());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.error,
+              QByteArray("galerix: cannot start the windows: no display (DISPLAY and WAYLAND_DISPLAY "
+                         "are unset); use --help for the command line\n"));
+    EXPECT_TRUE(result.output.isEmpty());
+}
+
+// A display that does not answer is only found out by the toolkit, whose
+// failure would abort with advice to reinstall the program.
+TEST_F(StartWindowsTest, ADisplayThatDoesNotAnswerIsToldInOneLine)
+{
+    const QString display = QStringLiteral(":4093");
+    if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X4093")))
+        GTEST_SKIP() << "a display server answers at " << display.toStdString();
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    const Result result = run(env);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.error.toStdString(),
+                StartsWith("galerix: cannot start the windows: the display could not be opened ("));
+    EXPECT_THAT(result.error.toStdString(), HasSubstr("; use --help for the command line\n"));
+    EXPECT_EQ(result.error.count('\n'), 1) << result.error.toStdString();
+    EXPECT_THAT(result.error.toStdString(), Not(HasSubstr("Reinstalling")));
+}
+
+// An X server of the test's own, in memory, on a display number it chose
+// itself; ended with the test.
+class VirtualDisplay
+{
+public:
+    VirtualDisplay()
+    {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            return;
+        // It writes the number to its standard output once it takes connections.
+        m_server.setStandardErrorFile(QProcess::nullDevice());
+        m_server.start(xvfb,
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                        QStringLiteral("1024x768x24")});
+        if (!m_server.waitForStarted())
+            return;
+        while (!m_server.canReadLine() && m_server.waitForReadyRead(30000)) { }
+        const QByteArray number = m_server.readLine().trimmed();
+        if (!number.isEmpty())
+            m_name = u':' + QString::fromLatin1(number);
+    }
+    ~VirtualDisplay()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(10000))
+                m_server.kill();
+            m_server.waitForFinished();
+        }
+    }
+    VirtualDisplay(const VirtualDisplay &) = delete;
+    VirtualDisplay &operator=(const VirtualDisplay &) = delete;
+
+    // Empty when no server could be started.
+    const QString &name() const { return m_name; }
+
+private:
+    QProcess m_server;
+    QString m_name;
+};
+
+// The windows and the preview's browser engine start on a real display, and
+// the program ends once the engine has shown its first page: the terminal
+// got nothing.
+TEST_F(StartWindowsTest, TheStartIsQuiet)
+{
+    const VirtualDisplay display;
+    if (display.name().isEmpty())
+        GTEST_SKIP() << "no X server to start (Xvfb)";
+    QProcessEnvironment env = environment();
+    env.insert(QStringLiteral("DISPLAY"), display.name());
+    env.insert(QStringLiteral("GALERIX_QUIT_AFTER_START"), QStringLiteral("1"));
+    const Result result = run(env);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.error.toStdString(), "");
+    EXPECT_TRUE(result.output.isEmpty());
+}
+
+} // namespace
