@@ -393,13 +393,15 @@ constexpr std::size_t ParallelFrom = 8192;
 std::vector<std::uint32_t> orderByCollator(const std::vector<QByteArrayView> &names, const QLocale &locale,
                                            Digits digits)
 {
-    const std::size_t half = names.size() >= ParallelFrom && QThreadPool::globalInstance()->maxThreadCount() > 1
-                                 ? names.size() / 2
-                                 : names.size();
+    const std::size_t half
+        = names.size() >= ParallelFrom && QThreadPool::globalInstance()->maxThreadCount() > 1
+        ? names.size() / 2
+        : names.size();
     QFuture<std::vector<QCollatorSortKey>> upper;
     if (half < names.size())
-        upper = QtConcurrent::run(
-            [&names, half, &locale, digits] { return sortKeys(collatorFor(locale, digits), names, half, names.size()); });
+        upper = QtConcurrent::run([&names, half, &locale, digits] {
+            return sortKeys(collatorFor(locale, digits), names, half, names.size());
+        });
     std::vector<QCollatorSortKey> keys = sortKeys(collatorFor(locale, digits), names, 0, half);
     if (upper.isValid()) {
         std::vector<QCollatorSortKey> rest = upper.takeResult();

@@ -71,7 +71,8 @@ void statEntries(int dirFd, std::vector<FileRecord> &records, const std::vector<
     const std::size_t n = records.size();
     std::vector<char> keep(n, 1);
     const std::size_t workers = std::size_t(qMax(1, QThreadPool::globalInstance()->maxThreadCount()));
-    const std::size_t parts = qMin<std::size_t>(qMin<std::size_t>(workers, 8), qMax<std::size_t>(1, n / MinPerThread));
+    const std::size_t parts
+        = qMin<std::size_t>(qMin<std::size_t>(workers, 8), qMax<std::size_t>(1, n / MinPerThread));
     const std::size_t chunk = (n + parts - 1) / parts;
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
     for (std::size_t begin = 0; begin < n; begin += chunk)
