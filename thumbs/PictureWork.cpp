@@ -171,6 +171,7 @@ private:
         m_journal.emplace(m_directory);
         m_view.emplace(m_directory, m_source);
         m_view->start(m_old, read.identity, journal);
+        m_readAtStart = std::move(read);
     }
 
     void checkSource(const RecordRead &read) const
@@ -474,7 +475,10 @@ private:
         }
         try {
             const FolderHold hold(*m_lock, m_request.lockPatience);
-            const RecordRead now = readRecord(m_directory);
+            // Records are only ever replaced whole: the same identity is the same text.
+            const bool unchanged = m_readAtStart.identity
+                && identityAt(m_directory.fd.get(), RecordName) == m_readAtStart.identity;
+            const RecordRead now = unchanged ? std::move(m_readAtStart) : readRecord(m_directory);
             checkSource(now);
             ThumbRecord theirs = now.record.value_or(ThumbRecord{m_source, {}});
             JournalPosition journal;
@@ -589,6 +593,7 @@ private:
     std::optional<FolderView> m_view;
     ThumbRecord m_old;
     qsizetype m_ignoredLines = 0;
+    RecordRead m_readAtStart; // under the lock, before the journal was folded in
     QHash<QByteArray, const RecordEntry *> m_oldByPicture;
 
     std::mutex m_unwritableMutex;

@@ -396,13 +396,14 @@ void Journal::append(const QByteArray &line)
     char last = '\n';
     if (mine.st_size > 0 && ::pread(m_fd.get(), &last, 1, mine.st_size - 1) == 1 && last != '\n')
         bytes.prepend("\x18\n");
-    // One write, so a death leaves at most this line cut short, never two
-    // lines run together.
+    // One write (more only when the system takes part of it), so a death
+    // leaves at most this line cut short, never two lines run together. Not
+    // synced: the journal stands in for a run that dies, not for a machine
+    // that stops; the record that takes its lines over is synced.
     if (!writeAll(m_fd.get(), bytes)) {
         const int error = errno;
-        if (::ftruncate(m_fd.get(), mine.st_size) != 0) {
-            // What stays is one line cut short, which vouches for nothing.
-        }
+        // Should taking it back fail too, what stays is a line cut short, which vouches for nothing.
+        [[maybe_unused]] const int takenBack = ::ftruncate(m_fd.get(), mine.st_size);
         cannotWrite(m_directory, error);
     }
 }
