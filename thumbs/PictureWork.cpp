@@ -1,6 +1,7 @@
 #include "thumbs/PictureWork.h"
 
 #include "platform/Error.h"
+#include "platform/ShownName.h"
 #include "thumbs/ThumbFolder.h"
 #include "thumbs/ThumbMessages.h"
 #include "thumbs/VipsPicture.h"
@@ -81,7 +82,8 @@ bool samePicture(const RecordEntry &entry, const FileRecord &file)
 struct Outcome
 {
     bool done = false;
-    bool placed = false; // a new thumbnail was put in place: the journal hears of it
+    bool placed = false; // a new thumbnail was put in place (and journalled)
+    bool fellBack = false; // it wanted a new thumbnail the folder could not take
     QString problem;
     std::optional<RecordEntry> entry; // the record's line for it from now on; none: the old one, if any, goes
 };
@@ -89,11 +91,13 @@ struct Outcome
 class Run
 {
 public:
-    Run(const PictureWorkRequest &request, const std::vector<const FileRecord *> &files, PictureWorkResult &result)
+    Run(const PictureWorkRequest &request, const std::vector<const FileRecord *> &files,
+        PictureWorkResult &result)
         : m_request(request)
         , m_files(files)
         , m_result(result)
         , m_outcomes(files.size())
+        , m_source(QFile::encodeName(request.examinedDirectory))
     {
     }
 
@@ -126,28 +130,68 @@ public:
 private:
     void openExamined()
     {
-        m_examinedFd = UniqueFd(::open(QFile::encodeName(m_request.examinedDirectory).constData(),
-                                       O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        m_examinedFd = UniqueFd(::open(m_source.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         m_examinedError = errno;
     }
 
     void openThumbnails()
     {
-        m_directory = openThumbDirectory(QFile::encodeName(m_request.baseDirectory),
-                                         thumbDirectoryParts(m_request), true);
-        if (std::optional<ThumbRecord> record = readRecord(m_directory, &m_oldText))
-            m_old = std::move(*record);
-        const QByteArray source = QFile::encodeName(m_request.examinedDirectory);
-        if (!m_oldText.isEmpty() && m_old.source != source)
-            throw Error(msg::thumbFolderOtherSource().arg(QFile::decodeName(m_directory.nativePath),
-                                                          QFile::decodeName(m_old.source)));
-        m_old.source = source;
-        m_journal.emplace(m_directory);
-        if (const std::optional<QByteArray> journal = m_journal->read()) {
-            const int fd = m_directory.fd.get();
-            for (const RecordEntry &replaced : foldJournal(m_old, parseJournal(*journal, source), fd))
-                removeIfOurs(fd, replaced.thumbName, replaced.thumb);
+        m_old.source = m_source;
+        RecordRead read;
+        try {
+            m_directory = openThumbDirectory(QFile::encodeName(m_request.baseDirectory),
+                                             thumbDirectoryParts(m_request), true);
+            read = readRecord(m_directory);
+        } catch (const UnwritableFolder &error) {
+            return stopWrites(error.message()); // nothing recorded can be told ours: every picture falls back
         }
+        checkSource(read);
+        checkFolderFiles(m_directory);
+        JournalPosition journal;
+        try {
+            m_lock.emplace(m_directory);
+            const FolderHold hold(*m_lock, m_request.lockPatience);
+            if (identityAt(m_directory.fd.get(), RecordName) != read.identity) {
+                read = readRecord(m_directory);
+                checkSource(read);
+            }
+            takeRecord(read, &journal);
+            removeLeftovers(m_directory.fd.get());
+        } catch (const UnwritableFolder &error) {
+            m_lock.reset();
+            stopWrites(error.message());
+            // Read alone, what is recorded and still ours serves all the same.
+            try {
+                journal = {};
+                takeRecord(read, &journal);
+            } catch (const UnwritableFolder &) {
+                takeRecord(read, nullptr);
+            }
+        }
+        m_journal.emplace(m_directory);
+        m_view.emplace(m_directory, m_source);
+        m_view->start(m_old, read.identity, journal);
+        m_readAtStart = std::move(read);
+    }
+
+    void checkSource(const RecordRead &read) const
+    {
+        if (read.record && read.record->source != m_source)
+            throw Error(msg::thumbFolderOtherSource().arg(shownName(m_directory.nativePath),
+                                                          shownName(read.record->source)));
+    }
+
+    // The record with what runs that died part way, or still go on, journalled since.
+    void takeRecord(const RecordRead &read, JournalPosition *journal)
+    {
+        ThumbRecord record = read.record.value_or(ThumbRecord{m_source, {}});
+        qsizetype ignored = read.ignored;
+        if (journal) {
+            if (const std::optional<QByteArray> text = readJournal(m_directory, *journal))
+                foldJournal(record, parseJournal(*text, m_source, &ignored), m_directory.fd.get());
+        }
+        m_old = std::move(record);
+        m_ignoredLines = ignored;
     }
 
     // Facts alone never make the thumbnail folder; an up-to-date record only spares reading headers.
@@ -159,19 +203,30 @@ private:
                                                                 thumbDirectoryParts(m_request), false);
             if (!directory.fd.valid())
                 return;
-            QByteArray text;
-            const QByteArray source = QFile::encodeName(m_request.examinedDirectory);
-            ThumbRecord record = readRecord(directory, &text).value_or(ThumbRecord{source, {}});
-            if (record.source != source)
+            const RecordRead read = readRecord(directory);
+            ThumbRecord record = read.record.value_or(ThumbRecord{m_source, {}});
+            if (record.source != m_source)
                 return;
             // What a run that died part way made is as good as what the record holds.
-            if (const std::optional<QByteArray> journal = Journal(directory).read())
-                foldJournal(record, parseJournal(*journal, source), directory.fd.get());
+            JournalPosition position;
+            if (const std::optional<QByteArray> journal = readJournal(directory, position))
+                foldJournal(record, parseJournal(*journal, m_source), directory.fd.get());
             m_old = std::move(record);
         } catch (const Error &) {
             // a folder that would be refused for thumbnails just gives no help here
         }
     }
+
+    // From now on no thumbnail is written; the first reason is the one said.
+    void stopWrites(const QString &reason)
+    {
+        std::lock_guard lock(m_unwritableMutex);
+        if (m_unwritable.isEmpty())
+            m_unwritable = reason;
+        m_noWrites = true;
+    }
+
+    bool canWrite() const { return m_lock && !m_noWrites.load(); }
 
     void work()
     {
@@ -204,8 +259,6 @@ private:
                 else
                     factsOnly(*m_files[index], m_result.facts[index], outcome);
                 outcome.done = true;
-                if (outcome.placed)
-                    m_journal->append(journalLine(m_old.source, *outcome.entry));
             } catch (...) {
                 std::lock_guard lock(m_failureMutex);
                 if (!m_failure)
@@ -234,7 +287,7 @@ private:
     // The picture opened for reading, or the problem why not.
     UniqueFd openPicture(const FileRecord &file, Outcome &outcome) const
     {
-        const QString name = QFile::decodeName(file.Name);
+        const QString name = shownName(file.Name);
         if (!m_examinedFd.valid()) {
             outcome.problem = msg::pictureCannotRead().arg(name, readReason(m_examinedError));
             return {};
@@ -262,7 +315,7 @@ private:
     {
         UniqueFd fd = openPicture(file, outcome);
         if (fd.valid() && !readHeader(fd.get(), file.Name, facts)) {
-            outcome.problem = msg::pictureCannotRead().arg(QFile::decodeName(file.Name), msg::reasonNotPicture());
+            outcome.problem = msg::pictureCannotRead().arg(shownName(file.Name), msg::reasonNotPicture());
             return {};
         }
         return fd;
@@ -281,7 +334,7 @@ private:
             && identityAt(m_directory.fd.get(), old->thumbName) == old->thumb;
     }
 
-    void thumbnail(const FileRecord &file, PictureFacts &facts, Outcome &outcome) const
+    void thumbnail(const FileRecord &file, PictureFacts &facts, Outcome &outcome)
     {
         const RecordEntry *old = oldEntry(file);
         if (old)
@@ -290,39 +343,98 @@ private:
             setFacts(facts, *old);
             return;
         }
+        if (canWrite()) {
+            if (const std::optional<RecordEntry> made = madeMeanwhile(file, old)) {
+                outcome.entry = made;
+                setFacts(facts, *made);
+                return;
+            }
+        }
         const UniqueFd fd = readFacts(file, facts, outcome);
         if (!fd.valid())
             return;
+        if (!canWrite()) {
+            outcome.fellBack = true;
+            return;
+        }
         Thumbnail made;
         if (!makeThumbnail(fd.get(), m_request.thumbSize, made)) {
-            outcome.problem = msg::pictureCannotThumb().arg(QFile::decodeName(file.Name), msg::reasonDamaged());
+            outcome.problem = msg::pictureCannotThumb().arg(shownName(file.Name), msg::reasonDamaged());
             return;
         }
         const QByteArray thumbName = file.Name + (made.png ? ".png" : ".jpg");
         if (thumbName.size() > NAME_MAX) {
-            outcome.problem = msg::pictureCannotThumb().arg(QFile::decodeName(file.Name), msg::reasonNameTooLong());
+            outcome.problem = msg::pictureCannotThumb().arg(shownName(file.Name), msg::reasonNameTooLong());
             return;
         }
         place(file, facts, made, thumbName, old, outcome);
     }
 
-    // Puts the new thumbnail in its place, unless something not ours is there.
-    void place(const FileRecord &file, const PictureFacts &facts, const Thumbnail &made, const QByteArray &thumbName,
-               const RecordEntry *old, Outcome &outcome) const
+    // The up-to-date thumbnail another run made since this one read the
+    // record. Only looked for when a file not known at the start stands at
+    // one of the picture's places, which without another run never happens.
+    std::optional<RecordEntry> madeMeanwhile(const FileRecord &file, const RecordEntry *old)
     {
-        const std::optional<FileIdentity> there = identityAt(m_directory.fd.get(), thumbName);
-        const bool ours = old && old->thumbName == thumbName && there == old->thumb;
-        if (there && !ours)
-            return foreign(thumbName, old, outcome);
-        NewFile newFile(m_directory, made.bytes, false);
-        if (!newFile.moveTo(thumbName, ours)) {
-            if (errno == EEXIST)
+        bool occupied = false;
+        for (const char *extension : {".jpg", ".png"}) {
+            const QByteArray name = file.Name + extension;
+            const std::optional<FileIdentity> there = identityAt(m_directory.fd.get(), name);
+            occupied = occupied || (there && !(old && old->thumbName == name && *there == old->thumb));
+        }
+        if (!occupied)
+            return std::nullopt;
+        std::optional<RecordEntry> latest = m_view->latest(file.Name);
+        return latest && upToDate(&*latest, file) ? latest : std::nullopt;
+    }
+
+    // A file at the thumbnail's place is ours when the record or a journal
+    // line, of this run or another, names it with its very identity.
+    bool ours(const FileRecord &file, const QByteArray &thumbName, const FileIdentity &there,
+              const RecordEntry *old)
+    {
+        if (old && old->thumbName == thumbName && there == old->thumb)
+            return true;
+        const std::optional<RecordEntry> latest = m_view->latest(file.Name);
+        return latest && latest->thumbName == thumbName && latest->thumb == there;
+    }
+
+    // Puts the new thumbnail in its place, unless something not ours is there.
+    void place(const FileRecord &file, const PictureFacts &facts, const Thumbnail &made,
+               const QByteArray &thumbName, const RecordEntry *old, Outcome &outcome)
+    {
+        RecordEntry entry;
+        try {
+            NewFile newFile(m_directory, made.bytes, false);
+            // Under the lock the place cannot change hands, and the journal
+            // names the thumbnail from the moment it stands there.
+            const FolderHold hold(*m_lock, m_request.lockPatience);
+            const int dirFd = m_directory.fd.get();
+            const std::optional<FileIdentity> there = identityAt(dirFd, thumbName);
+            const bool replace = there && ours(file, thumbName, *there, old);
+            if (there && !replace)
                 return foreign(thumbName, old, outcome);
-            outcome.problem = msg::pictureCannotThumb().arg(QFile::decodeName(file.Name), systemReason(errno));
+            entry = newEntry(file, facts, made, thumbName, newFile.identity());
+            m_journal->append(journalLine(m_source, entry));
+            if (!newFile.moveTo(thumbName, replace)) {
+                if (errno == EEXIST)
+                    return foreign(thumbName, old, outcome);
+                throw UnwritableFolder(msg::thumbFolderCannotWrite().arg(shownName(m_directory.nativePath),
+                                                                         systemReason(errno)));
+            }
+            if (old && old->thumbName != thumbName)
+                removeIfOurs(dirFd, old->thumbName, old->thumb);
+        } catch (const UnwritableFolder &error) {
+            stopWrites(error.message());
+            outcome.fellBack = true;
             return;
         }
-        if (old && old->thumbName != thumbName)
-            removeIfOurs(m_directory.fd.get(), old->thumbName, old->thumb);
+        outcome.entry = std::move(entry);
+        outcome.placed = true;
+    }
+
+    RecordEntry newEntry(const FileRecord &file, const PictureFacts &facts, const Thumbnail &made,
+                         const QByteArray &thumbName, const FileIdentity &identity) const
+    {
         RecordEntry entry;
         entry.thumbName = thumbName;
         entry.pictureName = file.Name;
@@ -330,7 +442,7 @@ private:
         entry.pictureTime = file.Time;
         entry.pictureTimeNs = file.TimeNs;
         entry.box = m_request.thumbSize;
-        entry.thumb = newFile.identity();
+        entry.thumb = identity;
         entry.thumbWidth = made.width;
         entry.thumbHeight = made.height;
         entry.width = facts.width;
@@ -338,45 +450,97 @@ private:
         entry.hasTaken = facts.hasTaken;
         entry.takenDate = facts.takenDate;
         entry.takenTime = facts.takenTime;
-        outcome.entry = std::move(entry);
-        outcome.placed = true;
+        return entry;
     }
 
     void foreign(const QByteArray &thumbName, const RecordEntry *old, Outcome &outcome) const
     {
-        outcome.problem = msg::thumbForeign().arg(QFile::decodeName(m_directory.link + '/' + thumbName));
+        outcome.problem = msg::thumbForeign().arg(shownName(m_directory.link + '/' + thumbName));
         // The file at our place is no longer the one we wrote: it is not ours to keep track of.
         if (old && old->thumbName == thumbName)
             outcome.entry.reset();
     }
 
-    // The new record: what this run made or kept, and what it did not get to.
+    // The new record, written under the lock over what the folder holds now:
+    // the record and journal as other runs left them, with what this run
+    // made or kept. Where the two differ, the one whose file is there wins.
     void saveRecord(bool stoppedEarly)
     {
-        ThumbRecord record;
-        record.source = m_old.source;
+        if (!m_lock)
+            return;
+        try {
+            m_journal->close();
+        } catch (const UnwritableFolder &error) {
+            stopWrites(error.message());
+        }
+        try {
+            const FolderHold hold(*m_lock, m_request.lockPatience);
+            // Records are only ever replaced whole: the same identity is the same text.
+            const bool unchanged = m_readAtStart.identity
+                && identityAt(m_directory.fd.get(), RecordName) == m_readAtStart.identity;
+            const RecordRead now = unchanged ? std::move(m_readAtStart) : readRecord(m_directory);
+            checkSource(now);
+            ThumbRecord theirs = now.record.value_or(ThumbRecord{m_source, {}});
+            JournalPosition journal;
+            std::vector<RecordEntry> unwanted;
+            if (const std::optional<QByteArray> text = readJournal(m_directory, journal))
+                unwanted = foldJournal(theirs, parseJournal(*text, m_source), m_directory.fd.get());
+            const ThumbRecord record = merged(theirs, stoppedEarly, unwanted);
+            // Files go before the record stops naming them: a crash between
+            // leaves a record line without its file, never a file unknown.
+            QSet<QByteArray> named;
+            for (const RecordEntry &entry : record.entries)
+                named.insert(entry.thumbName);
+            for (const RecordEntry &entry : unwanted) {
+                if (!named.contains(entry.thumbName))
+                    removeIfOurs(m_directory.fd.get(), entry.thumbName, entry.thumb);
+            }
+            if (!now.record || serializeRecord(record) != now.text)
+                writeRecord(m_directory, record);
+            m_journal->remove(journal);
+        } catch (const UnwritableFolder &error) {
+            stopWrites(error.message());
+            m_recordNotWritten = true;
+        }
+    }
+
+    // `unwanted` gains the thumbnails of pictures that are gone.
+    ThumbRecord merged(const ThumbRecord &theirs, bool stoppedEarly, std::vector<RecordEntry> &unwanted) const
+    {
+        ThumbRecord record{m_source, {}};
+        QHash<QByteArray, const RecordEntry *> theirsByPicture;
+        for (const RecordEntry &entry : theirs.entries)
+            theirsByPicture.insert(entry.pictureName, &entry);
         QSet<QByteArray> listed;
         for (size_t i = 0; i < m_files.size(); ++i) {
-            const FileRecord &file = *m_files[i];
-            listed.insert(file.Name);
+            listed.insert(m_files[i]->Name);
             const Outcome &outcome = m_outcomes[i];
-            if (outcome.done && outcome.entry)
-                record.entries.push_back(*outcome.entry);
-            else if (!outcome.done && oldEntry(file))
-                record.entries.push_back(*oldEntry(file));
+            const RecordEntry *theirEntry = theirsByPicture.value(m_files[i]->Name);
+            const RecordEntry *ourEntry = outcome.done && outcome.entry ? &*outcome.entry : nullptr;
+            if (const RecordEntry *kept = outcome.done ? chosen(ourEntry, theirEntry) : theirEntry)
+                record.entries.push_back(*kept);
         }
-        for (const RecordEntry &entry : m_old.entries) {
+        for (const RecordEntry &entry : theirs.entries) {
             if (listed.contains(entry.pictureName))
                 continue;
             if (stoppedEarly || pictureStillThere(entry.pictureName))
                 record.entries.push_back(entry);
             else
-                removeIfOurs(m_directory.fd.get(), entry.thumbName, entry.thumb);
+                unwanted.push_back(entry);
         }
-        if (m_oldText.isEmpty() || serializeRecord(record) != m_oldText)
-            writeRecord(m_directory, record);
-        m_journal->remove();
-        m_new = std::move(record);
+        return record;
+    }
+
+    const RecordEntry *chosen(const RecordEntry *ours, const RecordEntry *theirs) const
+    {
+        if (!theirs || (ours && *ours == *theirs))
+            return ours;
+        const auto there = [this](const RecordEntry &entry) {
+            return identityAt(m_directory.fd.get(), entry.thumbName) == entry.thumb;
+        };
+        if (ours && there(*ours))
+            return ours;
+        return there(*theirs) ? theirs : nullptr;
     }
 
     // A picture may be left off a page (only its GIFs, say) and still be there.
@@ -391,12 +555,21 @@ private:
 
     void collect()
     {
+        if (m_ignoredLines > 0)
+            m_result.problems.push_back(
+                {{}, msg::thumbLinesIgnored().arg(shownName(m_directory.nativePath)).arg(m_ignoredLines)});
+        const bool fellBack = std::any_of(m_outcomes.begin(), m_outcomes.end(),
+                                          [](const Outcome &outcome) { return outcome.fellBack; });
+        if (fellBack || m_recordNotWritten) {
+            const QString text = fellBack ? msg::thumbsNotWritten() : msg::thumbRecordNotWritten();
+            m_result.problems.push_back({{}, text.arg(m_unwritable)});
+        }
         for (size_t i = 0; i < m_files.size(); ++i) {
             const Outcome &outcome = m_outcomes[i];
             if (!outcome.problem.isEmpty())
                 m_result.problems.push_back({m_files[i]->Name, outcome.problem});
             PictureFacts &facts = m_result.facts[i];
-            if (m_request.thumbnails && outcome.problem.isEmpty() && outcome.entry) {
+            if (m_request.thumbnails && outcome.problem.isEmpty() && !outcome.fellBack && outcome.entry) {
                 facts.hasThumb = true;
                 facts.thumbLink = m_directory.link + '/' + outcome.entry->thumbName;
                 facts.thumbWidth = outcome.entry->thumbWidth;
@@ -409,14 +582,24 @@ private:
     const std::vector<const FileRecord *> &m_files;
     PictureWorkResult &m_result;
     std::vector<Outcome> m_outcomes;
+    const QByteArray m_source; // the examined directory, native
 
     UniqueFd m_examinedFd;
     int m_examinedError = 0;
     ThumbDirectory m_directory;
-    std::optional<Journal> m_journal; // with thumbnails only
-    ThumbRecord m_old, m_new;
-    QByteArray m_oldText;
+    // With thumbnails only; no lock: nothing is written, what is recorded is only read.
+    std::optional<FolderLock> m_lock;
+    std::optional<Journal> m_journal;
+    std::optional<FolderView> m_view;
+    ThumbRecord m_old;
+    qsizetype m_ignoredLines = 0;
+    RecordRead m_readAtStart; // under the lock, before the journal was folded in
     QHash<QByteArray, const RecordEntry *> m_oldByPicture;
+
+    std::mutex m_unwritableMutex;
+    QString m_unwritable; // why thumbnails were not written
+    std::atomic_bool m_noWrites{false};
+    bool m_recordNotWritten = false;
 
     std::atomic<size_t> m_next{0};
     std::atomic<qsizetype> m_finished{0};

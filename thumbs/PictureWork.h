@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <vector>
@@ -22,9 +23,13 @@ public:
     const char *what() const noexcept override { return "cancelled"; }
 };
 
+// Runs in one thumbnail folder hold its lock for milliseconds at a time; one
+// that keeps it longer than this is stuck (a stopped process, a server gone away).
+inline constexpr std::chrono::milliseconds ThumbLockPatience{15000};
+
 struct PictureProblem
 {
-    QByteArray name; // the picture's name, raw bytes
+    QByteArray name; // the picture's name, raw bytes; empty for a problem of the thumbnail folder
     QString message; // one whole sentence in the current language
 };
 
@@ -39,19 +44,22 @@ struct PictureWorkRequest
     int jobs = 0; // worker threads; 0 = std::thread::hardware_concurrency()
     std::function<void(qsizetype done, qsizetype total)> progress; // from worker threads, now and then
     const std::atomic_bool *cancel = nullptr;
+    std::chrono::milliseconds lockPatience = ThumbLockPatience;
 };
 
 struct PictureWorkResult
 {
     std::vector<PictureFacts> facts; // one per file, same order
-    std::vector<PictureProblem> problems; // in file order
+    std::vector<PictureProblem> problems; // the thumbnail folder's first, then the pictures' in file order
 };
 
 // `files` are the pictures of the examined directory in page order (sizes and
-// times filled in). Raises galerix::Error for problems of the thumbnail folder
-// (bad name, a planted link, cannot create or write), Cancelled when *cancel
-// became true. A bad picture never stops the run: it becomes a problem, and
-// the page falls back to the picture itself.
+// times filled in). Raises galerix::Error when the thumbnail folder is refused
+// (bad name, a planted link, a file in its place, a damaged record, another
+// directory's folder), Cancelled when *cancel became true. A bad picture never
+// stops the run: it becomes a problem, and the page falls back to the picture
+// itself. So does a folder where thumbnails cannot be written (no permission,
+// read-only, full, kept locked by another run): the reason is one problem.
 PictureWorkResult RunPictureWork(const PictureWorkRequest &request, const std::vector<const FileRecord *> &files);
 
 } // namespace galerix

@@ -1,28 +1,38 @@
 #include "thumbs/ThumbFolder.h"
 
-#include "platform/Error.h"
 #include "platform/FileIo.h"
+#include "platform/ShownName.h"
 #include "thumbs/ThumbMessages.h"
 
-#include <QFile>
-#include <QHash>
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <thread>
 
 namespace galerix::thumbs {
 
 namespace {
 
-QString shown(const QByteArray &nativePath) { return QFile::decodeName(nativePath); }
+QString shown(const QByteArray &nativePath)
+{
+    return shownName(nativePath);
+}
 
 // A record is a few hundred bytes a picture; anything far bigger is not one.
 constexpr qint64 MaxRecordSize = qint64(256) << 20;
+
+constexpr char TemporaryPrefix[] = ".galerix-tmp-";
 
 [[noreturn]] void refuseEntry(int dirFd, const QByteArray &name, const QByteArray &path)
 {
@@ -32,32 +42,92 @@ constexpr qint64 MaxRecordSize = qint64(256) << 20;
     throw Error(msg::thumbFolderNotFolder().arg(shown(path)));
 }
 
+[[noreturn]] void cannotWrite(const ThumbDirectory &directory, int error)
+{
+    throw UnwritableFolder(
+        msg::thumbFolderCannotWrite().arg(shown(directory.nativePath), systemReason(error)));
+}
+
 int openStep(int dirFd, const QByteArray &name)
 {
     return ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-QByteArray readAll(int fd)
+// One of the folder's own files opened without following a link, and known
+// to be a regular file; invalid when there is none (ENOENT).
+UniqueFd openOwnFile(const ThumbDirectory &directory, const char *name, int flags)
 {
-    QByteArray text;
+    const QByteArray path = directory.nativePath + '/' + name;
+    UniqueFd fd(
+        ::openat(directory.fd.get(), name, flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644));
+    if (!fd.valid() && errno == ELOOP)
+        throw Error(msg::thumbFolderLink().arg(shown(path)));
+    if (!fd.valid() && errno == ENOENT && !(flags & O_CREAT))
+        return fd;
+    if (!fd.valid() && (flags & O_ACCMODE) != O_RDONLY)
+        cannotWrite(directory, errno);
+    if (!fd.valid())
+        throw UnwritableFolder(msg::thumbFolderCannotOpen().arg(shown(path), systemReason(errno)));
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw Error(msg::thumbRecordDamaged().arg(shown(path)));
+    return fd;
+}
+
+// Reads from `offset` to the end; false on a read error or beyond any record's size.
+bool readFrom(int fd, qint64 offset, QByteArray &text)
+{
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, off_t(offset + text.size()));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            return got < 0 ? QByteArray() : text;
+            return got == 0;
         text.append(buffer, got);
         if (text.size() > MaxRecordSize)
-            return {};
+            return false;
     }
 }
 
-QByteArray temporaryName()
+// Names a machine and its process id space, so that a process id in a
+// temporary name is only judged where it means the same process: another
+// machine sharing the folder, or a sandbox with ids of its own, differs.
+const QByteArray &machineTag()
 {
-    static std::atomic<quint64> counter{0};
-    return ".galerix-tmp-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(counter++) + '-'
-        + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+    static const QByteArray tag = [] {
+        char host[HOST_NAME_MAX + 1] = {};
+        ::gethostname(host, sizeof host - 1);
+        char space[64] = {};
+        const ssize_t length = ::readlink("/proc/self/ns/pid", space, sizeof space - 1);
+        QByteArray identity = QByteArray(host) + '\n' + QByteArray(space, std::max<ssize_t>(length, 0));
+        return QCryptographicHash::hash(identity, QCryptographicHash::Sha256).first(4).toHex();
+    }();
+    return tag;
+}
+
+bool allDigits(const QByteArray &text)
+{
+    return !text.isEmpty()
+        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The process id in a temporary name of ours made on this machine, 0 for any other name.
+pid_t leftoverProcess(const QByteArray &name)
+{
+    const QByteArray prefix = TemporaryPrefix + machineTag() + '-';
+    if (!name.startsWith(prefix))
+        return 0;
+    const QList<QByteArray> parts = name.sliced(prefix.size()).split('-');
+    if (parts.size() != 3 || !allDigits(parts[0]) || parts[0].startsWith('0') || parts[0].size() > 10
+        || !allDigits(parts[1]) || parts[2].isEmpty() || parts[2].size() > 7)
+        return 0;
+    for (const char c : parts[2]) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')))
+            return 0;
+    }
+    const qint64 pid = parts[0].toLongLong();
+    return pid > 0 && pid <= INT_MAX ? pid_t(pid) : 0;
 }
 
 } // namespace
@@ -76,6 +146,13 @@ UniqueFd::~UniqueFd()
 {
     if (m_fd >= 0)
         ::close(m_fd);
+}
+
+bool UniqueFd::close()
+{
+    const int fd = std::exchange(m_fd, -1);
+    // Linux frees the descriptor even when interrupted: never close it twice.
+    return fd < 0 || ::close(fd) == 0 || errno == EINTR;
 }
 
 FileIdentity identityOf(const struct stat &st)
@@ -102,7 +179,7 @@ ThumbDirectory openThumbDirectory(const QByteArray &nativeBase, const QList<QByt
     directory.nativePath = nativeBase;
     UniqueFd fd(::open(nativeBase.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd.valid())
-        throw Error(msg::thumbFolderCannotOpen().arg(shown(nativeBase), systemReason(errno)));
+        throw UnwritableFolder(msg::thumbFolderCannotOpen().arg(shown(nativeBase), systemReason(errno)));
     for (const QByteArray &part : parts) {
         directory.nativePath += (directory.nativePath.endsWith('/') ? "" : "/") + part;
         directory.link += (directory.link.isEmpty() ? "" : "/") + part;
@@ -111,38 +188,79 @@ ThumbDirectory openThumbDirectory(const QByteArray &nativeBase, const QList<QByt
             if (!create)
                 return directory;
             if (::mkdirat(fd.get(), part.constData(), 0755) != 0 && errno != EEXIST)
-                throw Error(msg::thumbFolderCannotCreate().arg(shown(directory.nativePath), systemReason(errno)));
+                throw UnwritableFolder(
+                    msg::thumbFolderCannotCreate().arg(shown(directory.nativePath), systemReason(errno)));
             next = openStep(fd.get(), part);
         }
         if (next < 0 && (errno == ELOOP || errno == ENOTDIR))
             refuseEntry(fd.get(), part, directory.nativePath);
         if (next < 0)
-            throw Error(msg::thumbFolderCannotOpen().arg(shown(directory.nativePath), systemReason(errno)));
+            throw UnwritableFolder(
+                msg::thumbFolderCannotOpen().arg(shown(directory.nativePath), systemReason(errno)));
         fd = UniqueFd(next);
     }
     directory.fd = std::move(fd);
     return directory;
 }
 
-std::optional<ThumbRecord> readRecord(const ThumbDirectory &directory, QByteArray *rawText)
+RecordRead readRecord(const ThumbDirectory &directory)
 {
-    const QByteArray path = directory.nativePath + '/' + RecordName;
-    UniqueFd fd(::openat(directory.fd.get(), RecordName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd.valid() && errno == ENOENT)
-        return std::nullopt;
-    if (!fd.valid() && errno == ELOOP)
-        throw Error(msg::thumbFolderLink().arg(shown(path)));
+    RecordRead read;
+    const UniqueFd fd = openOwnFile(directory, RecordName, O_RDONLY);
     if (!fd.valid())
-        throw Error(msg::thumbFolderCannotOpen().arg(shown(path), systemReason(errno)));
+        return read;
+    const QByteArray path = directory.nativePath + '/' + RecordName;
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(fd.get(), &st) != 0 || !readFrom(fd.get(), 0, read.text)
+        || !(read.record = parseRecord(read.text, &read.ignored)))
         throw Error(msg::thumbRecordDamaged().arg(shown(path)));
-    const QByteArray text = readAll(fd.get());
-    std::optional<ThumbRecord> record = parseRecord(text);
-    if (!record)
+    read.identity = identityOf(st);
+    return read;
+}
+
+void checkFolderFiles(const ThumbDirectory &directory)
+{
+    for (const char *name : {JournalName, LockName}) {
+        struct stat st;
+        if (::fstatat(directory.fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(st.st_mode))
+            continue;
+        const QByteArray path = directory.nativePath + '/' + name;
+        if (S_ISLNK(st.st_mode))
+            throw Error(msg::thumbFolderLink().arg(shown(path)));
         throw Error(msg::thumbRecordDamaged().arg(shown(path)));
-    *rawText = text;
-    return record;
+    }
+}
+
+QByteArray temporaryName(pid_t pid)
+{
+    static std::atomic<quint64> counter{0};
+    return TemporaryPrefix + machineTag() + '-' + QByteArray::number(pid) + '-'
+        + QByteArray::number(counter++) + '-'
+        + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+}
+
+int removeLeftovers(int dirFd)
+{
+    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        const pid_t pid = leftoverProcess(name);
+        struct stat st;
+        if (pid == 0 || ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(st.st_mode))
+            continue;
+        if (::kill(pid, 0) != 0 && errno == ESRCH && ::unlinkat(dirFd, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 NewFile::NewFile(const ThumbDirectory &directory, const QByteArray &bytes, bool sync)
@@ -150,22 +268,28 @@ NewFile::NewFile(const ThumbDirectory &directory, const QByteArray &bytes, bool 
 {
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 10; ++attempt) {
-        m_name = temporaryName();
+        m_name = temporaryName(::getpid());
         fd = ::openat(m_dirFd, m_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST)
             break;
     }
     if (fd < 0) {
         m_placed = true; // nothing to remove
-        throw Error(msg::thumbFolderCannotWrite().arg(shown(directory.nativePath), systemReason(errno)));
+        cannotWrite(directory, errno);
     }
     UniqueFd file(fd);
     struct stat st;
-    if (!writeAll(fd, bytes) || (sync && ::fsync(fd) != 0) || ::fstat(fd, &st) != 0) {
-        const int error = errno;
+    bool written = writeAll(fd, bytes) && (!sync || ::fsync(fd) == 0) && ::fstat(fd, &st) == 0;
+    int error = errno;
+    if (written && !file.close()) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        file = UniqueFd();
         ::unlinkat(m_dirFd, m_name.constData(), 0);
         m_placed = true;
-        throw Error(msg::thumbFolderCannotWrite().arg(shown(directory.nativePath), systemReason(error)));
+        cannotWrite(directory, error);
     }
     m_identity = identityOf(st);
 }
@@ -188,7 +312,63 @@ void writeRecord(const ThumbDirectory &directory, const ThumbRecord &record)
 {
     NewFile file(directory, serializeRecord(record), true);
     if (!file.moveTo(RecordName, true))
-        throw Error(msg::thumbFolderCannotWrite().arg(shown(directory.nativePath), systemReason(errno)));
+        cannotWrite(directory, errno);
+    // The journal goes only once the new record is sure to outlive a crash;
+    // a file system that cannot sync a folder keeps it in order by itself.
+    if (::fsync(directory.fd.get()) != 0 && errno != EINVAL)
+        cannotWrite(directory, errno);
+}
+
+FolderLock::FolderLock(const ThumbDirectory &directory)
+    : m_directory(directory)
+    , m_fd(openOwnFile(directory, LockName, O_RDWR | O_CREAT))
+{
+}
+
+FolderHold::FolderHold(FolderLock &lock, std::chrono::milliseconds patience)
+    : m_threads(lock.m_mutex)
+    , m_fd(lock.m_fd.get())
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + patience;
+    auto pause = std::chrono::milliseconds(1);
+    while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            cannotWrite(lock.m_directory, errno);
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            throw UnwritableFolder(msg::thumbFolderBusy().arg(
+                shown(lock.m_directory.nativePath), QString::number(double(patience.count()) / 1000)));
+        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(50));
+    }
+}
+
+FolderHold::~FolderHold()
+{
+    ::flock(m_fd, LOCK_UN);
+}
+
+std::optional<QByteArray> readJournal(const ThumbDirectory &directory, JournalPosition &position)
+{
+    const UniqueFd fd = openOwnFile(directory, JournalName, O_RDONLY);
+    if (!fd.valid())
+        return std::nullopt;
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        throw UnwritableFolder(msg::thumbFolderCannotOpen().arg(
+            shown(directory.nativePath + '/' + JournalName), systemReason(errno)));
+    const auto file = std::make_pair(st.st_dev, st.st_ino);
+    if (position.file != file || st.st_size < position.offset)
+        position = {file, 0};
+    QByteArray text;
+    readFrom(fd.get(), position.offset, text); // what could not be read vouches for nothing
+    // A line still being written, or cut short by a death, waits for its end.
+    text.truncate(text.lastIndexOf('\n') + 1);
+    position.offset += text.size();
+    return text;
 }
 
 Journal::Journal(const ThumbDirectory &directory)
@@ -196,56 +376,56 @@ Journal::Journal(const ThumbDirectory &directory)
 {
 }
 
-// The journal opened without following a link, and known to be a regular file.
-UniqueFd Journal::openFor(int flags)
-{
-    const QByteArray path = m_directory.nativePath + '/' + JournalName;
-    const int allFlags = flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    UniqueFd fd(::openat(m_directory.fd.get(), JournalName, allFlags, 0644));
-    if (!fd.valid() && errno == ELOOP)
-        throw Error(msg::thumbFolderLink().arg(shown(path)));
-    if (!fd.valid() && errno == ENOENT)
-        return fd;
-    if (!fd.valid())
-        throw Error(msg::thumbFolderCannotOpen().arg(shown(path), systemReason(errno)));
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw Error(msg::thumbRecordDamaged().arg(shown(path)));
-    m_file = std::make_pair(st.st_dev, st.st_ino);
-    return fd;
-}
-
-std::optional<QByteArray> Journal::read()
-{
-    std::lock_guard lock(m_mutex);
-    const UniqueFd fd(openFor(O_RDONLY));
-    if (!fd.valid())
-        return std::nullopt;
-    return readAll(fd.get());
-}
-
 void Journal::append(const QByteArray &line)
 {
-    std::lock_guard lock(m_mutex);
+    struct stat there, mine;
+    const bool present = ::fstatat(m_directory.fd.get(), JournalName, &there, AT_SYMLINK_NOFOLLOW) == 0;
+    // Another run folded the journal written to so far into the record and removed it.
+    if (m_fd.valid()
+        && (!present || ::fstat(m_fd.get(), &mine) != 0 || mine.st_dev != there.st_dev
+            || mine.st_ino != there.st_ino))
+        m_fd = UniqueFd();
     if (!m_fd.valid())
-        m_fd = openFor(O_WRONLY | O_APPEND | O_CREAT);
-    // One write, so a death leaves at most the last line cut short, never
-    // two lines run together. A short write to a file means it is full.
-    const ssize_t wrote = ::write(m_fd.get(), line.constData(), size_t(line.size()));
-    if (wrote != line.size())
-        throw Error(msg::thumbFolderCannotWrite().arg(shown(m_directory.nativePath),
-                                                      systemReason(wrote < 0 ? errno : ENOSPC)));
+        m_fd = openOwnFile(m_directory, JournalName, O_RDWR | O_APPEND | O_CREAT);
+    if (::fstat(m_fd.get(), &mine) != 0)
+        cannotWrite(m_directory, errno);
+    // A run that died in the middle of a line must not swallow this one, nor
+    // may this one complete it: the cut line is closed with CAN, which no
+    // whole line holds, so it stays one that vouches for nothing.
+    QByteArray bytes = line;
+    char last = '\n';
+    if (mine.st_size > 0 && ::pread(m_fd.get(), &last, 1, mine.st_size - 1) == 1 && last != '\n')
+        bytes.prepend("\x18\n");
+    // One write (more only when the system takes part of it), so a death
+    // leaves at most this line cut short, never two lines run together. Not
+    // synced: the journal stands in for a run that dies, not for a machine
+    // that stops; the record that takes its lines over is synced.
+    if (!writeAll(m_fd.get(), bytes)) {
+        const int error = errno;
+        // Should taking it back fail too, what stays is a line cut short, which vouches for nothing.
+        [[maybe_unused]] const int takenBack = ::ftruncate(m_fd.get(), mine.st_size);
+        cannotWrite(m_directory, error);
+    }
 }
 
-void Journal::remove()
+void Journal::remove(const JournalPosition &position)
 {
-    std::lock_guard lock(m_mutex);
     m_fd = UniqueFd();
+    const UniqueFd fd = openOwnFile(m_directory, JournalName, O_RDONLY);
     struct stat st;
-    if (m_file && ::fstatat(m_directory.fd.get(), JournalName, &st, AT_SYMLINK_NOFOLLOW) == 0
-        && std::make_pair(st.st_dev, st.st_ino) == *m_file)
+    if (!fd.valid() || !position.file || ::fstat(fd.get(), &st) != 0
+        || std::make_pair(st.st_dev, st.st_ino) != *position.file)
+        return;
+    // Past the position only a line a death cut short may stand, never one unread.
+    QByteArray rest;
+    if (st.st_size >= position.offset && readFrom(fd.get(), position.offset, rest) && !rest.contains('\n'))
         ::unlinkat(m_directory.fd.get(), JournalName, 0);
-    m_file.reset();
+}
+
+void Journal::close()
+{
+    if (!m_fd.close())
+        cannotWrite(m_directory, errno);
 }
 
 std::vector<RecordEntry> foldJournal(ThumbRecord &record, const std::vector<RecordEntry> &journal, int dirFd)
@@ -271,9 +451,58 @@ std::vector<RecordEntry> foldJournal(ThumbRecord &record, const std::vector<Reco
     return replaced;
 }
 
+FolderView::FolderView(const ThumbDirectory &directory, const QByteArray &source)
+    : m_directory(directory)
+    , m_source(source)
+{
+}
+
+void FolderView::start(const ThumbRecord &folded, const std::optional<FileIdentity> &record,
+                       const JournalPosition &journal)
+{
+    std::lock_guard lock(m_mutex);
+    m_record = record;
+    m_journal = journal;
+    m_entries.clear();
+    for (const RecordEntry &entry : folded.entries)
+        m_entries.insert(entry.pictureName, entry);
+}
+
+std::optional<RecordEntry> FolderView::latest(const QByteArray &pictureName)
+{
+    std::lock_guard lock(m_mutex);
+    refresh();
+    const auto found = m_entries.constFind(pictureName);
+    if (found == m_entries.cend())
+        return std::nullopt;
+    return *found;
+}
+
+void FolderView::refresh()
+{
+    // What cannot be read now adds nothing; the lock's own reading decides.
+    try {
+        if (identityAt(m_directory.fd.get(), RecordName) != m_record) {
+            const RecordRead read = readRecord(m_directory);
+            if (read.record && read.record->source == m_source) {
+                // A record written since holds all the journal said until then.
+                m_entries.clear();
+                for (const RecordEntry &entry : read.record->entries)
+                    m_entries.insert(entry.pictureName, entry);
+            }
+            m_record = read.identity;
+        }
+        if (const std::optional<QByteArray> text = readJournal(m_directory, m_journal)) {
+            for (const RecordEntry &entry : parseJournal(*text, m_source))
+                m_entries.insert(entry.pictureName, entry);
+        }
+    } catch (const Error &) {
+    }
+}
+
 void removeIfOurs(int dirFd, const QByteArray &name, const FileIdentity &identity)
 {
-    if (identityAt(dirFd, name) == identity)
+    if (isSingleName(name) && identityAt(dirFd, name) == identity)
         ::unlinkat(dirFd, name.constData(), 0);
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "platform/Error.h"
 #include "thumbs/ThumbRecord.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -15,7 +19,26 @@
 // without following a link, and every file is made whole beside its place
 // and renamed into it, so a planted link never leads a write elsewhere and a
 // reader never sees half a file.
+//
+// Several runs may work in one folder at once (two pages over one directory,
+// a window and a command line). Each writes under the folder's lock: the
+// journal line of a thumbnail goes in together with the thumbnail itself, so
+// any file some journal line or the record names with its exact identity was
+// written by one of them, and the record is only rewritten, and the journal
+// only removed, with all the journal says folded in.
 namespace galerix::thumbs {
+
+inline constexpr char LockName[] = ".galerix-thumbs.lock";
+
+// The thumbnail folder cannot be made, opened or written (no permission, a
+// read-only or full file system, the lock kept too long): thumbnails are not
+// written, unlike the refusals (a planted link, a damaged record) that protect
+// what is stored and stop the run.
+class UnwritableFolder : public Error
+{
+public:
+    using Error::Error;
+};
 
 class UniqueFd
 {
@@ -33,6 +56,8 @@ public:
     ~UniqueFd();
     int get() const { return m_fd; }
     bool valid() const { return m_fd >= 0; }
+    // Closes it now; false with errno when the system reports a write lost.
+    bool close();
 
 private:
     int m_fd = -1;
@@ -50,19 +75,34 @@ struct ThumbDirectory
 };
 
 // Opens <base>/<parts...>, making each missing part (0755) when `create`.
-// Raises Error for a link or a file on the way, or what cannot be made or opened.
+// Raises Error for a link or a file on the way, UnwritableFolder for what
+// cannot be made or opened.
 ThumbDirectory openThumbDirectory(const QByteArray &nativeBase, const QList<QByteArray> &parts, bool create);
 
-// The record in the directory; nullopt when there is none. Raises Error when
-// it is damaged, newer, or a link.
-std::optional<ThumbRecord> readRecord(const ThumbDirectory &directory, QByteArray *rawText);
+struct RecordRead
+{
+    std::optional<ThumbRecord> record; // nullopt: there is none
+    QByteArray text;
+    std::optional<FileIdentity> identity; // of the file read
+    qsizetype ignored = 0; // lines that named no single name
+};
+
+// The record in the directory. Raises Error when it is damaged, newer, or a
+// link; UnwritableFolder when it cannot be read.
+RecordRead readRecord(const ThumbDirectory &directory);
+
+// Raises Error when the journal or the lock is there as a link or as anything
+// but a regular file: checked before the lock file is made, so that a folder
+// that is refused is left exactly as it was.
+void checkFolderFiles(const ThumbDirectory &directory);
 
 // A new file made whole in the directory under a temporary name. It is
 // removed on destruction unless it was renamed into place.
 class NewFile
 {
 public:
-    // Raises Error when the directory cannot be written.
+    // Every write checked, then closed; raises UnwritableFolder with the
+    // system's reason, leaving nothing behind, when that fails.
     NewFile(const ThumbDirectory &directory, const QByteArray &bytes, bool sync);
     ~NewFile();
     NewFile(const NewFile &) = delete;
@@ -80,11 +120,67 @@ private:
     bool m_placed = false;
 };
 
-// Writes the record the same whole-or-nothing way; raises Error on failure.
+// The temporary name NewFile gives a file made by process `pid` of this
+// machine: ".galerix-tmp-<machine>-<pid>-<count>-<random>".
+QByteArray temporaryName(pid_t pid);
+// Removes what runs that died between writing a file and renaming it left:
+// regular files of exactly that naming, made on this machine (and in this
+// process id space) by a process that no longer exists. A process id in use
+// keeps its file, whoever uses it now. Returns how many were removed.
+int removeLeftovers(int dirFd);
+
+// Writes the record the same whole-or-nothing way, synced with the folder
+// before it counts; raises UnwritableFolder on failure, the old record left
+// as it was.
 void writeRecord(const ThumbDirectory &directory, const ThumbRecord &record);
 
+// The folder's lock: a lock file beside the record, made on first use and
+// kept (removing it would let two runs hold two different files).
+class FolderLock
+{
+public:
+    // Raises Error when the lock file is a link or no regular file,
+    // UnwritableFolder when it cannot be made.
+    explicit FolderLock(const ThumbDirectory &directory);
+
+private:
+    friend class FolderHold;
+    const ThumbDirectory &m_directory;
+    UniqueFd m_fd;
+    std::mutex m_mutex; // the lock belongs to the process: its threads take turns
+};
+
+// Holds the folder's lock for its lifetime. Raises UnwritableFolder when
+// another run keeps it longer than `patience`.
+class FolderHold
+{
+public:
+    FolderHold(FolderLock &lock, std::chrono::milliseconds patience);
+    ~FolderHold();
+    FolderHold(const FolderHold &) = delete;
+    FolderHold &operator=(const FolderHold &) = delete;
+
+private:
+    std::unique_lock<std::mutex> m_threads;
+    int m_fd;
+};
+
+// How far the journal was read: the file and the end of its last whole line.
+struct JournalPosition
+{
+    std::optional<std::pair<dev_t, ino_t>> file;
+    qint64 offset = 0;
+};
+
+// The whole lines the journal gained since `position`, which then moves past
+// them; all of them when the journal is no longer the file `position` was in.
+// nullopt when there is no journal. Raises Error when it is a link or not a
+// regular file, UnwritableFolder when it cannot be read.
+std::optional<QByteArray> readJournal(const ThumbDirectory &directory, JournalPosition &position);
+
 // The journal beside the record: a line appended for every thumbnail put in
-// place, until the record that holds them all is written.
+// place, until the record that holds them all is written. Used under a
+// FolderHold only.
 class Journal
 {
 public:
@@ -92,23 +188,20 @@ public:
     Journal(const Journal &) = delete;
     Journal &operator=(const Journal &) = delete;
 
-    // Its text; nullopt when there is none. Raises Error when it is a link or
-    // not a regular file.
-    std::optional<QByteArray> read();
-    // Appends one whole line in a single write, making the journal on first
-    // use. Safe from several threads; raises Error.
+    // Appends one whole line in a single write to the journal now in the
+    // folder, making it when another run removed the one written before.
+    // A line a failed write cut short is taken back. Raises UnwritableFolder.
     void append(const QByteArray &line);
-    // Once the record holds all it said: removes it, if it is still the very
-    // file read or written.
-    void remove();
+    // Once the record holds all it said: removes it, if it is still the file
+    // `position` read to its end (but for a line cut short).
+    void remove(const JournalPosition &position);
+    // Closes the descriptor appended to; raises UnwritableFolder when the
+    // system says a write was lost.
+    void close();
 
 private:
-    UniqueFd openFor(int flags);
-
     const ThumbDirectory &m_directory;
-    std::mutex m_mutex;
     UniqueFd m_fd; // for appending
-    std::optional<std::pair<dev_t, ino_t>> m_file;
 };
 
 // Takes each journalled entry whose thumbnail is still the very file the line
@@ -117,7 +210,32 @@ private:
 // another name, whose files are no longer wanted.
 std::vector<RecordEntry> foldJournal(ThumbRecord &record, const std::vector<RecordEntry> &journal, int dirFd);
 
-// Removes `name` only if it is still the very file we wrote.
+// The record and journal as other runs change them while this one works:
+// read again only when they changed, without the lock (the record is
+// replaced whole, the journal only grows by whole lines).
+class FolderView
+{
+public:
+    FolderView(const ThumbDirectory &directory, const QByteArray &source);
+    // Starts from what was read under the lock.
+    void start(const ThumbRecord &folded, const std::optional<FileIdentity> &record,
+               const JournalPosition &journal);
+    // The latest entry any of them has for the picture, read afresh; not
+    // checked against the disk.
+    std::optional<RecordEntry> latest(const QByteArray &pictureName);
+
+private:
+    void refresh();
+
+    const ThumbDirectory &m_directory;
+    const QByteArray m_source;
+    std::mutex m_mutex;
+    std::optional<FileIdentity> m_record;
+    JournalPosition m_journal;
+    QHash<QByteArray, RecordEntry> m_entries;
+};
+
+// Removes `name` only if it is a single name and still the very file we wrote.
 void removeIfOurs(int dirFd, const QByteArray &name, const FileIdentity &identity);
 
 QString systemReason(int error);

@@ -74,6 +74,37 @@ inline QString thumbFolderCannotWrite()
     return inLanguage(QStringLiteral("No se pudo escribir en la carpeta de miniaturas «%1»: %2"),
                       QStringLiteral("cannot write in the thumbnail folder '%1': %2"));
 }
+// %1 the thumbnail folder, %2 how many seconds were waited.
+inline QString thumbFolderBusy()
+{
+    return inLanguage(
+        QStringLiteral(
+            "La carpeta de miniaturas «%1» sigue ocupada por otra ejecución de Galerix tras %2 segundos"),
+        QStringLiteral(
+            "the thumbnail folder '%1' is still in use by another run of Galerix after %2 seconds"));
+}
+// A reason above as a problem of the run, said once: thumbnails were not
+// written, and the pictures without one are linked as they are.
+inline QString thumbsNotWritten()
+{
+    return inLanguage(QStringLiteral("%1. Las imágenes sin miniatura se enlazan tal cual."),
+                      QStringLiteral("%1; the pictures without a thumbnail are linked as they are"));
+}
+// The same when every picture had its thumbnail all the same (only the record was not written).
+inline QString thumbRecordNotWritten()
+{
+    return inLanguage(QStringLiteral("%1. Las miniaturas nuevas se anotarán en la próxima ejecución."),
+                      QStringLiteral("%1; the new thumbnails will be recorded by the next run"));
+}
+// %1 the thumbnail folder, %2 how many lines.
+inline QString thumbLinesIgnored()
+{
+    return inLanguage(
+        QStringLiteral("El registro de miniaturas de «%1» tiene líneas que no nombran un archivo de "
+                       "la carpeta; no se han tenido en cuenta: %2."),
+        QStringLiteral("the thumbnail record of '%1' has lines that name no file of the folder; "
+                       "they were ignored: %2"));
+}
 // %1 the thumbnail folder, %2 the picture folder its record names.
 inline QString thumbFolderOtherSource()
 {

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <climits>
+
 #include <algorithm>
 
 namespace galerix::thumbs {
@@ -48,7 +50,9 @@ bool parseTaken(const QByteArray &text, RecordEntry &entry)
     return entry.takenDate.isValid() && entry.takenTime.isValid();
 }
 
-bool parseEntry(const QList<QByteArray> &f, RecordEntry &e)
+enum class Parsed { Entry, Unsafe, Damaged };
+
+bool parseFields(const QList<QByteArray> &f, RecordEntry &e)
 {
     if (f.size() != EntryFields || f[0] != "thumb")
         return false;
@@ -59,6 +63,13 @@ bool parseEntry(const QList<QByteArray> &f, RecordEntry &e)
         && field(f[7], e.thumb.device) && field(f[8], e.thumb.inode) && field(f[9], e.thumb.size)
         && field(f[10], e.thumb.timeNs) && field(f[11], e.thumbWidth) && field(f[12], e.thumbHeight)
         && field(f[13], e.width) && field(f[14], e.height) && parseTaken(f[15], e);
+}
+
+Parsed parseEntry(const QByteArray &line, RecordEntry &e)
+{
+    if (!parseFields(line.split(' '), e))
+        return Parsed::Damaged;
+    return isSingleName(e.thumbName) && isSingleName(e.pictureName) ? Parsed::Entry : Parsed::Unsafe;
 }
 
 QByteArray header() { return QByteArray(Magic) + ' ' + number(Version); }
@@ -86,6 +97,12 @@ QByteArray entryLine(const RecordEntry &e)
 
 } // namespace
 
+bool isSingleName(const QByteArray &name)
+{
+    return !name.isEmpty() && name.size() <= NAME_MAX && name != "." && name != ".." && !name.contains('/')
+        && !name.contains('\0');
+}
+
 QByteArray serializeRecord(const ThumbRecord &record)
 {
     std::vector<const RecordEntry *> entries;
@@ -100,7 +117,7 @@ QByteArray serializeRecord(const ThumbRecord &record)
     return text;
 }
 
-std::optional<ThumbRecord> parseRecord(const QByteArray &text)
+std::optional<ThumbRecord> parseRecord(const QByteArray &text, qsizetype *ignored)
 {
     QList<QByteArray> lines = text.split('\n');
     if (lines.size() < 3 || !lines.last().isEmpty())
@@ -110,12 +127,19 @@ std::optional<ThumbRecord> parseRecord(const QByteArray &text)
         return std::nullopt;
     ThumbRecord record;
     record.source = QByteArray::fromPercentEncoding(lines[1].sliced(7));
+    qsizetype unsafe = 0;
     for (qsizetype i = 2; i < lines.size(); ++i) {
         RecordEntry entry;
-        if (!parseEntry(lines[i].split(' '), entry))
+        const Parsed parsed = parseEntry(lines[i], entry);
+        if (parsed == Parsed::Damaged)
             return std::nullopt;
-        record.entries.push_back(std::move(entry));
+        if (parsed == Parsed::Unsafe)
+            ++unsafe;
+        else
+            record.entries.push_back(std::move(entry));
     }
+    if (ignored)
+        *ignored = unsafe;
     return record;
 }
 
@@ -124,7 +148,7 @@ QByteArray journalLine(const QByteArray &source, const RecordEntry &entry)
     return header() + ' ' + encoded(source) + ' ' + entryLine(entry) + '\n';
 }
 
-std::vector<RecordEntry> parseJournal(const QByteArray &text, const QByteArray &source)
+std::vector<RecordEntry> parseJournal(const QByteArray &text, const QByteArray &source, qsizetype *ignored)
 {
     std::vector<RecordEntry> entries;
     QList<QByteArray> lines = text.split('\n');
@@ -135,8 +159,13 @@ std::vector<RecordEntry> parseJournal(const QByteArray &text, const QByteArray &
         // Only the last line can be cut short by a death, but a crash of the
         // whole machine may leave any of them garbled: such a line just
         // vouches for nothing.
-        if (line.startsWith(prefix) && parseEntry(line.sliced(prefix.size()).split(' '), entry))
+        if (!line.startsWith(prefix))
+            continue;
+        const Parsed parsed = parseEntry(line.sliced(prefix.size()), entry);
+        if (parsed == Parsed::Entry)
             entries.push_back(std::move(entry));
+        else if (parsed == Parsed::Unsafe && ignored)
+            ++*ignored;
     }
     return entries;
 }

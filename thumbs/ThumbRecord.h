@@ -46,15 +46,24 @@ struct ThumbRecord
     std::vector<RecordEntry> entries; // in the order of their picture names
 };
 
+// A name that stays inside the folder it is looked up in: no "/", not "." or
+// "..", no NUL (which would cut it short), at most NAME_MAX bytes. Other
+// control characters are fine: a picture may be named with them, and its
+// thumbnail after it.
+bool isSingleName(const QByteArray &name);
+
 QByteArray serializeRecord(const ThumbRecord &record);
-// nullopt: damaged, or written by a newer version.
-std::optional<ThumbRecord> parseRecord(const QByteArray &text);
+// nullopt: damaged, or written by a newer version. A line whose thumbnail or
+// picture name is no single name is left out and counted in *ignored: it can
+// only have been crafted, and acting on it would reach outside the folder.
+std::optional<ThumbRecord> parseRecord(const QByteArray &text, qsizetype *ignored = nullptr);
 
 // One journal line: the format, the source, then the entry as the record has it.
 QByteArray journalLine(const QByteArray &source, const RecordEntry &entry);
 // The entries of the journal's whole lines for `source`, in the order written.
 // A line cut short (the last one, when the writer died) or of another source
-// is left out.
-std::vector<RecordEntry> parseJournal(const QByteArray &text, const QByteArray &source);
+// is left out; one naming no single name is left out and counted in *ignored.
+std::vector<RecordEntry> parseJournal(const QByteArray &text, const QByteArray &source,
+                                      qsizetype *ignored = nullptr);
 
 } // namespace galerix::thumbs

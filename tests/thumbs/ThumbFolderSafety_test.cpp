@@ -1,5 +1,7 @@
 #include "ThumbFixture.h"
 
+#include "thumbs/ThumbRecord.h"
+
 #include <QTemporaryDir>
 
 using namespace galerix;
@@ -34,7 +36,7 @@ TEST(ThumbFolderSafetyTest, AFileNotOursAtAThumbnailsPlaceIsNeverReplaced)
     struct stat st;
     ASSERT_EQ(::lstat(dir.at("miniaturas/b.jpg.jpg").constData(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    EXPECT_EQ(snapshot(dir.at("miniaturas")).size(), 3); // the record, the file and the link
+    EXPECT_EQ(snapshot(dir.at("miniaturas")).size(), 4); // the record, the lock, the file and the link
 }
 
 TEST(ThumbFolderSafetyTest, AThumbnailSwappedAfterItWasMadeIsNoLongerOurs)
@@ -65,6 +67,7 @@ TEST(ThumbFolderSafetyTest, APlantedLinkAnywhereOnTheWayIsRefused)
         {"miniaturas", "miniaturas/sub", "sub"},
         {"miniaturas", "miniaturas/.galerix-thumbs", ""},
         {"miniaturas", "miniaturas/.galerix-thumbs.journal", ""},
+        {"miniaturas", "miniaturas/.galerix-thumbs.lock", ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.link);
@@ -112,12 +115,15 @@ TEST(ThumbFolderSafetyTest, AFileWhereTheFolderShouldBeOrADamagedRecordIsRefused
         EXPECT_EQ(readBytes(other.at("miniaturas/.galerix-thumbs")), text);
     }
 
-    ThumbRun withJournal;
-    withJournal.put("a.jpg", jpeg(20, 20));
-    withJournal.subdirectory("miniaturas");
-    withJournal.subdirectory("miniaturas/.galerix-thumbs.journal");
-    EXPECT_THROW(withJournal.run({"a.jpg"}), Error);
-    EXPECT_EQ(snapshot(withJournal.at("miniaturas")).size(), 0); // nothing made, the folder left as it is
+    for (const QByteArray file : {".galerix-thumbs.journal", ".galerix-thumbs.lock"}) {
+        SCOPED_TRACE(file.toStdString());
+        ThumbRun withFolder;
+        withFolder.put("a.jpg", jpeg(20, 20));
+        withFolder.subdirectory("miniaturas");
+        withFolder.subdirectory("miniaturas/" + file);
+        EXPECT_THROW(withFolder.run({"a.jpg"}), Error);
+        EXPECT_EQ(snapshot(withFolder.at("miniaturas")).size(), 0); // nothing made, the folder left as it is
+    }
 }
 
 TEST(ThumbFolderSafetyTest, ABadFolderNameIsRefusedBeforeAnythingIsMade)
@@ -128,6 +134,86 @@ TEST(ThumbFolderSafetyTest, ABadFolderNameIsRefusedBeforeAnythingIsMade)
     request.thumbFolder = QStringLiteral("../fuera");
     EXPECT_THROW(ThumbRun::run(request, {"a.jpg"}), Error);
     EXPECT_EQ(snapshot(dir.base()).keys(), QList<QByteArray>({"a.jpg"}));
+}
+
+// A record line with the given thumbnail and picture fields, as written.
+QByteArray recordLine(const QByteArray &thumb, const QByteArray &picture)
+{
+    return "thumb " + thumb + ' ' + picture + " 10 20 30 200 1 2 3 4 20 20 20 20 -";
+}
+
+TEST(ThumbFolderSafetyTest, ALineNamingNoSingleNameIsLeftOutAndCounted)
+{
+    const QByteArray tooLong = QByteArray(252, 'n') + ".jpg";
+    const struct
+    {
+        QByteArray thumb, picture;
+        bool kept;
+    } cases[] = {
+        {"a.jpg.jpg", "a.jpg", true},
+        {"evil%0A%1B%5B2J.jpg.jpg", "evil%0A%1B%5B2J.jpg", true}, // a picture may be named so
+        {"..%2F..%2F..%2Fvictim.txt", "gone.jpg", false},
+        {"../../../victim.txt", "gone.jpg", false},
+        {"lnk%2Fvictim.txt", "gone.jpg", false},
+        {"..", "gone.jpg", false},
+        {".", "gone.jpg", false},
+        {"victim%00.jpg", "gone.jpg", false},
+        {tooLong + ".jpg", tooLong, false},
+        {"b.jpg.jpg", "..%2Fb.jpg", false},
+        {"b.jpg.jpg", "%2Fetc%2Fpasswd", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.thumb.toStdString() + " " + c.picture.toStdString());
+        const QByteArray line = recordLine(c.thumb, c.picture);
+        qsizetype ignored = -1;
+        const std::optional<thumbs::ThumbRecord> record
+            = thumbs::parseRecord("galerix-thumbs 1\nsource %2Ffotos\n" + line + '\n', &ignored);
+        ASSERT_TRUE(record.has_value());
+        EXPECT_EQ(record->entries.size(), c.kept ? 1u : 0u);
+        EXPECT_EQ(ignored, c.kept ? 0 : 1);
+
+        qsizetype journalIgnored = 0;
+        const std::vector<thumbs::RecordEntry> journal
+            = thumbs::parseJournal("galerix-thumbs 1 /fotos " + line + '\n', "/fotos", &journalIgnored);
+        EXPECT_EQ(journal.size(), c.kept ? 1u : 0u);
+        EXPECT_EQ(journalIgnored, c.kept ? 0 : 1);
+    }
+    // A line that cannot be read at all still makes the record damaged, not ignored.
+    EXPECT_FALSE(thumbs::parseRecord("galerix-thumbs 1\nsource %2F\nthumb ../x gone.jpg 1 2\n").has_value());
+}
+
+TEST(ThumbFolderSafetyTest, NamesInMessagesNeverCarryControlCharacters)
+{
+    ThumbRun dir;
+    const QByteArray name = "bad\x1b[2J\r.jpg";
+    dir.put(name, jpeg(20, 20));
+    dir.subdirectory("miniaturas");
+    dir.put("miniaturas/" + name + ".jpg", "the user's own file");
+    dir.put("empty\x07.jpg", "");
+
+    msg::currentLanguage() = msg::Language::English;
+    const PictureWorkResult result = dir.run({name, "empty\x07.jpg"});
+    ASSERT_EQ(result.problems.size(), 2u);
+    EXPECT_EQ(result.problems[0].message,
+              QStringLiteral("'miniaturas/bad\uFFFD[2J\uFFFD.jpg.jpg' was not written by "
+                             "Galerix; it is left as it is and the page uses the picture "
+                             "itself"));
+    EXPECT_EQ(result.problems[1].message,
+              QStringLiteral(
+                  "cannot read the picture 'empty\uFFFD.jpg': it is not a picture of a known kind, or it "
+                  "is damaged"));
+
+    // A record naming another directory with a control character in its name.
+    dir.put("miniaturas/.galerix-thumbs", "galerix-thumbs 1\nsource %2Fother%1B%5D0%3Btitle%07\n");
+    try {
+        dir.run({name});
+        ADD_FAILURE();
+    } catch (const Error &error) {
+        EXPECT_TRUE(
+            error.message().endsWith(QStringLiteral("('/other\uFFFD]0;title\uFFFD'); it is left alone")))
+            << error.message().toStdString();
+    }
+    msg::currentLanguage() = msg::Language::Spanish;
 }
 
 } // namespace

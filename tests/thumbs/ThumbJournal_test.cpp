@@ -48,8 +48,9 @@ TEST(ThumbJournalTest, ARunThatDiedPartWayLeavesNoThumbnailUnknown)
     dir.run({"p0.jpg"}); // an earlier run's record
     ASSERT_NO_FATAL_FAILURE(dieAfter(dir, 3, names)); // p0 was up to date, p1 and p2 were made
     const Snapshot died = snapshot(dir.at("miniaturas"));
-    ASSERT_EQ(died.keys(), QList<QByteArray>({".galerix-thumbs", ".galerix-thumbs.journal", "p0.jpg.jpg",
-                                              "p1.jpg.jpg", "p2.jpg.jpg"}));
+    ASSERT_EQ(died.keys(),
+              QList<QByteArray>({".galerix-thumbs", ".galerix-thumbs.journal", ".galerix-thumbs.lock",
+                                 "p0.jpg.jpg", "p1.jpg.jpg", "p2.jpg.jpg"}));
     EXPECT_FALSE(readBytes(dir.at(Record)).contains("p1.jpg"));
 
     // A picture gone since: its thumbnail, known from the journal alone, is still ours to remove.
@@ -60,8 +61,9 @@ TEST(ThumbJournalTest, ARunThatDiedPartWayLeavesNoThumbnailUnknown)
     for (const PictureFacts &facts : result.facts)
         EXPECT_TRUE(facts.hasThumb) << facts.thumbLink.toStdString();
     const Snapshot after = snapshot(dir.at("miniaturas"));
-    EXPECT_EQ(after.keys(), QList<QByteArray>({".galerix-thumbs", "p0.jpg.jpg", "p1.jpg.jpg", "p3.jpg.jpg",
-                                               "p4.jpg.jpg", "p5.jpg.jpg"}));
+    EXPECT_EQ(after.keys(),
+              QList<QByteArray>({".galerix-thumbs", ".galerix-thumbs.lock", "p0.jpg.jpg", "p1.jpg.jpg",
+                                 "p3.jpg.jpg", "p4.jpg.jpg", "p5.jpg.jpg"}));
     EXPECT_EQ(after["p0.jpg.jpg"], died["p0.jpg.jpg"]);
     EXPECT_EQ(after["p1.jpg.jpg"], died["p1.jpg.jpg"]); // not made again
     const QByteArray record = readBytes(dir.at(Record));

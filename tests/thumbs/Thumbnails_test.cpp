@@ -101,7 +101,8 @@ TEST(ThumbnailsTest, PicturesThatCannotBeDecodedFallBackWithAProblem)
     EXPECT_FALSE(result.facts[1].readable);
     EXPECT_EQ(result.facts[2].thumbLink, "miniaturas/png-inside.jpg.jpg");
     const Snapshot files = snapshot(dir.at("miniaturas"));
-    EXPECT_EQ(files.keys(), QList<QByteArray>({".galerix-thumbs", "png-inside.jpg.jpg"}));
+    EXPECT_EQ(files.keys(),
+              QList<QByteArray>({".galerix-thumbs", ".galerix-thumbs.lock", "png-inside.jpg.jpg"}));
 }
 
 TEST(ThumbnailsTest, FoldersInsideTheBaseAreMirroredOthersGetANameOfTheirOwn)
@@ -219,8 +220,9 @@ TEST(ThumbnailsTest, ThumbnailsOfGonePicturesAreRemovedOnlyWhenStillOurs)
 
     dir.run({"kept.jpg"}); // off-page.jpg is still there, only not on this page
     const Snapshot files = snapshot(dir.at("miniaturas"));
-    EXPECT_EQ(files.keys(), QList<QByteArray>({".galerix-thumbs", "kept.jpg.jpg", "off-page.jpg.jpg",
-                                               "replaced.jpg.jpg"}));
+    EXPECT_EQ(files.keys(),
+              QList<QByteArray>({".galerix-thumbs", ".galerix-thumbs.lock", "kept.jpg.jpg",
+                                 "off-page.jpg.jpg", "replaced.jpg.jpg"}));
     EXPECT_EQ(readBytes(dir.at("miniaturas/replaced.jpg.jpg")), "the user's own file");
     const QByteArray record = readBytes(dir.at("miniaturas/.galerix-thumbs"));
     EXPECT_FALSE(record.contains("gone.jpg"));
@@ -248,7 +250,7 @@ TEST(ThumbnailsTest, CancelKeepsAndRecordsFinishedThumbnailsAndLeavesNoTemporary
     EXPECT_THROW(ThumbRun::run(request, names), Cancelled);
     EXPECT_EQ(seen, 1);
     const Snapshot files = snapshot(dir.at("miniaturas"));
-    EXPECT_EQ(files.keys(), QList<QByteArray>({".galerix-thumbs", "p0.jpg.jpg"}));
+    EXPECT_EQ(files.keys(), QList<QByteArray>({".galerix-thumbs", ".galerix-thumbs.lock", "p0.jpg.jpg"}));
     EXPECT_TRUE(readBytes(dir.at("miniaturas/.galerix-thumbs")).contains("p0.jpg.jpg"));
 
     // The next run finishes the others and keeps the first as it was.
@@ -257,7 +259,7 @@ TEST(ThumbnailsTest, CancelKeepsAndRecordsFinishedThumbnailsAndLeavesNoTemporary
     const PictureWorkResult result = ThumbRun::run(request, names);
     EXPECT_TRUE(result.problems.empty());
     const Snapshot after = snapshot(dir.at("miniaturas"));
-    EXPECT_EQ(after.size(), 7);
+    EXPECT_EQ(after.size(), 8); // the record, the lock and six thumbnails
     EXPECT_EQ(after["p0.jpg.jpg"], files["p0.jpg.jpg"]);
 }
 
