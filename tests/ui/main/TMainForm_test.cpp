@@ -195,6 +195,26 @@ TEST_F(MainFormTest, ControlsCarryTheirCaptionsAndLimits)
     EXPECT_EQ(form->GroupCant->value(), 0);
 }
 
+// Every control Tab can reach, in the order of the window's focus chain: the
+// base tree and "&Generar", the tabs, each page's controls from top to
+// bottom, then "&Cerrar" and the examined tree.
+TEST_F(MainFormTest, TabGoesThroughTheControlsInTheirOrder)
+{
+    Start();
+    QStringList chain;
+    for (QWidget *w = form->nextInFocusChain(); w != form.get(); w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy())
+            chain.append(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                   : w->objectName());
+    }
+    EXPECT_EQ(chain.join(u' '),
+              QStringLiteral("DirTree1 Button1 qt_tabwidget_tabbar ScrollLeftButton ScrollRightButton "
+                             "StartBody EndBody ComboBox1 Button3 Button4 "
+                             "StartGroup1 EndGroup1 MiddleThumbnail StartGroup2 EndGroup2 GroupCant "
+                             "ThumbSize ThumbFolder PictureTypes "
+                             "DefTextPairs DefTextNones Button2 DirTree2"));
+}
+
 TEST_F(MainFormTest, GenerateStoresTheSchemeAndShowsThePage)
 {
     MakeGallery();
@@ -305,6 +325,20 @@ TEST_F(MainFormTest, ARefusedSettingIsNeverStoredAndItsControlIsAtHand)
     form->Button1Click();
     ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
     EXPECT_EQ(Stored(u"", u"DefText", u"DefTextPairs"), QStringLiteral("changed:$NAME"));
+}
+
+TEST_F(MainFormTest, OfTwoRefusedSettingsTheOneThePageRunRefusesFirstIsTold)
+{
+    MakeGallery();
+    Start();
+    form->selectPath(SchemeTree::Base, base);
+    form->selectPath(SchemeTree::Examined, examined);
+    form->ThumbFolder->setText(QStringLiteral("../fuera"));
+    form->PictureTypes->setText(QStringLiteral("jpg bmp"));
+    form->Button1Click();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains(QStringLiteral("«bmp»"))) << qPrintable(errors.front());
+    EXPECT_EQ(form->focusWidget(), form->PictureTypes);
 }
 
 TEST_F(MainFormTest, PictureWorkRunsBesideAProgressDialogThatCanCancel)
