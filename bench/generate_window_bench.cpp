@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -97,7 +98,7 @@ void setTemplates(galerix::TMainForm &form)
         "$NAME, $KSIZE KB ($SIZE bytes), $TIME, #$NUMB</td>");
     form.DefTextPairs->setPlainText(entry);
     form.DefTextNones->setPlainText(entry);
-    form.setGroupSize(4);
+    form.GroupCant->setValue(4);
 }
 
 void BM_GenerateToWindow(benchmark::State &state)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "schemes/SchemeFieldTable.h"
+
 #include <QString>
 
 #include <optional>
@@ -8,59 +10,23 @@
 // these over its controls; tests implement them with plain fakes.
 namespace galerix {
 
-// The nine template editors.
-enum class SchemeText {
-    StartBody,
-    EndBody,
-    StartGroup1,
-    StartGroup2,
-    EndGroup1,
-    EndGroup2,
-    MiddleThumbnail,
-    DefTextPairs,
-    DefTextNones,
-};
-
-// The settings of thumbnails and listed pictures, kept as text.
-enum class SchemeSetting {
-    ThumbSize,    // side of the thumbnails' square box in pixels, 16 to 2000
-    ThumbFolder,  // the thumbnails' folder under the base directory
-    PictureTypes, // the kinds of picture listed, one pass each ("gif jpg")
-};
-
-// The two directory trees.
-enum class SchemeTree {
-    Base,     // DirTree1, the base directory (StartPath)
-    Examined, // DirTree2, the directory to examine (StartPath2)
-};
-
-// The fifteen fields of a scheme: nine editors, the group size, three
-// settings and two trees.
+// The fields of a scheme, one control each on the window; which fields
+// there are, and of which kind, is SchemeFieldTable.
 class SchemeFields
 {
 public:
     virtual ~SchemeFields() = default;
 
-    // An editor's whole text, line breaks as CR LF, none added at the end.
-    virtual QString text(SchemeText field) const = 0;
-    // Replaces an editor's whole text (line breaks given as CR LF).
-    virtual void setText(SchemeText field, const QString &text) = 0;
-
-    // The group size, 0 to 100 (the window's spin box).
-    virtual int groupSize() const = 0;
-    virtual void setGroupSize(int size) = 0;
-
-    // A setting as its control holds it; setSetting takes a stored text,
-    // which the control brings into its range.
-    virtual QString setting(SchemeSetting which) const = 0;
-    virtual void setSetting(SchemeSetting which, const QString &text) = 0;
-
-    // The tree's selected directory in "/" form ending with "/"
-    // ("/home/ana/Fotos/"), or "?" when none is selected.
-    virtual QString selectedPath(SchemeTree tree) const = 0;
-    // Expands the tree to the directory and selects it; does nothing for "?".
-    // May raise galerix::Error("Invalid Path Name").
-    virtual void selectPath(SchemeTree tree, const QString &path) = 0;
+    // The field's value as its control holds it: an editor's whole text with
+    // CR LF line breaks and none added at the end, a one-line text, a number
+    // in decimal, or a tree's selected directory in "/" form ending with "/"
+    // ("/home/ana/Fotos/"), "?" when none is selected.
+    virtual QString value(const SchemeField &field) const = 0;
+    // Puts a loaded value into the field's control, in the form value()
+    // gives (a number within the control's range; a definition's line breaks
+    // as stored). A tree expands to the directory and selects it, does
+    // nothing for "?", and may raise galerix::Error("Invalid Path Name").
+    virtual void setValue(const SchemeField &field, const QString &text) = 0;
 };
 
 // The scheme combo box: a drop-down list the user can only choose from.

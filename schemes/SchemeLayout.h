@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/PictureTypes.h"
 #include "thumbs/ThumbSettings.h"
 
 #include <QString>
@@ -27,26 +26,9 @@ inline constexpr QStringView TagsSection = u"Tags";
 inline constexpr QStringView DefTextSection = u"DefText";
 inline constexpr QStringView OptionsSection = u"Options";
 
-inline constexpr QStringView StartBody = u"StartBody";
-inline constexpr QStringView EndBody = u"EndBody";
-inline constexpr QStringView StartGroup1 = u"StartGroup1";
-inline constexpr QStringView StartGroup2 = u"StartGroup2";
-inline constexpr QStringView EndGroup1 = u"EndGroup1";
-inline constexpr QStringView EndGroup2 = u"EndGroup2";
-inline constexpr QStringView MiddleThumbnail = u"MiddleThumbnail";
-inline constexpr QStringView Group = u"Group";
-inline constexpr QStringView ThumbSize = u"ThumbSize";
-inline constexpr QStringView ThumbFolder = u"ThumbFolder";
-inline constexpr QStringView PictureTypes = u"PictureTypes";
-inline constexpr QStringView DefTextPairs = u"DefTextPairs";
-inline constexpr QStringView DefTextNones = u"DefTextNones";
-inline constexpr QStringView StartPath = u"StartPath";
-inline constexpr QStringView StartPath2 = u"StartPath2";
+// The value names within the sections are the rows of SchemeFieldTable.h.
 
-// What a missing value loads as.
-inline constexpr QStringView DefaultGroup = u"1";
-inline constexpr QStringView DefaultThumbFolder = galerix::DefaultThumbFolder;
-inline constexpr QStringView DefaultPictureTypes = galerix::DefaultPictureTypes;
+// What a missing entry definition loads as.
 inline constexpr QStringView DefaultDefinition =
     u"<a href=\"$FILE\" alt=\"$FILE $SIZE bytes\">$FILE</a>";
 
@@ -59,7 +41,6 @@ inline constexpr int MaxGroup = 100;
 // nearest bound, a text that is no number gives the default.
 inline constexpr int MinThumbSize = galerix::MinThumbSize;
 inline constexpr int MaxThumbSize = galerix::MaxThumbSize;
-
 
 // The key of scheme name; the empty name is the default scheme.
 inline QString schemeKey(QStringView name)

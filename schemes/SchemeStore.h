@@ -56,21 +56,10 @@ struct StoredScheme
 std::optional<StoredScheme> readScheme(Registry &registry, const QString &name,
                                        const QString &defaultDirectory = SchemeStore::defaultStartPath());
 
-// The templates and group size the fields hold now, for a page run.
+// The templates, numbers and settings the fields hold now, for a page run.
 TemplateSet currentTemplates(const SchemeFields &fields);
 
 // Every line break (CR, LF, CR LF or LF CR) made CR LF.
 QString adjustLineBreaks(QStringView text);
-
-// A stored group size: decimal text with an optional sign, brought into
-// 0..100. Raises "'<text>' is not a valid integer value".
-int parseGroupSize(const QString &text);
-
-// A stored thumbnail size: a whole number brought into 16..2000; anything
-// else gives the default, 200.
-int parseThumbSize(const QString &text);
-
-// Puts a setting's text into the template set, as a page run takes it.
-void applySetting(TemplateSet &templates, SchemeSetting setting, const QString &text);
 
 } // namespace galerix

@@ -4,6 +4,7 @@
 
 #include "platform/Language.h"
 #include "platform/LocaleFormats.h"
+#include "platform/PictureTypes.h"
 #include "schemes/SchemeLayout.h"
 
 #include <QDir>
@@ -46,15 +47,15 @@ protected:
     {
         Registry registry(m_context.databasePath);
         const QString key = layout::schemeKey(u"");
-        registry.writeString(key + QStringLiteral("\\Tags"), layout::StartBody, QStringLiteral("H"));
-        registry.writeString(key + QStringLiteral("\\Tags"), layout::EndBody, QStringLiteral("F"));
-        registry.writeString(key + QStringLiteral("\\Tags"), layout::Group, QStringLiteral("0"));
-        registry.writeString(key + QStringLiteral("\\Tags"), layout::MiddleThumbnail, QStringLiteral("--"));
-        registry.writeString(key + QStringLiteral("\\Tags"), layout::PictureTypes, types);
-        registry.writeString(key + QStringLiteral("\\DefText"), layout::DefTextPairs, definition);
-        registry.writeString(key + QStringLiteral("\\DefText"), layout::DefTextNones, definition);
-        registry.writeString(key + QStringLiteral("\\Options"), layout::StartPath, base);
-        registry.writeString(key + QStringLiteral("\\Options"), layout::StartPath2, path("web/Fotos/"));
+        registry.writeString(key + QStringLiteral("\\Tags"), u"StartBody", QStringLiteral("H"));
+        registry.writeString(key + QStringLiteral("\\Tags"), u"EndBody", QStringLiteral("F"));
+        registry.writeString(key + QStringLiteral("\\Tags"), u"Group", QStringLiteral("0"));
+        registry.writeString(key + QStringLiteral("\\Tags"), u"MiddleThumbnail", QStringLiteral("--"));
+        registry.writeString(key + QStringLiteral("\\Tags"), u"PictureTypes", types);
+        registry.writeString(key + QStringLiteral("\\DefText"), u"DefTextPairs", definition);
+        registry.writeString(key + QStringLiteral("\\DefText"), u"DefTextNones", definition);
+        registry.writeString(key + QStringLiteral("\\Options"), u"StartPath", base);
+        registry.writeString(key + QStringLiteral("\\Options"), u"StartPath2", path("web/Fotos/"));
     }
 
     int generate(const char *jobs = "2")
@@ -164,7 +165,7 @@ TEST_F(PicturePageTest, ProgressShowsOnATerminalAndCtrlCStopsBetweenPictures)
 
 TEST_F(PicturePageTest, TemplatesWithoutThePictureKeysWriteNoFile)
 {
-    storeScheme(layout::DefaultDefinition.toString(), path("web/"), layout::DefaultPictureTypes.toString());
+    storeScheme(layout::DefaultDefinition.toString(), path("web/"), DefaultPictureTypes.toString());
     const Snapshot before = snapshot(native("web"));
     ASSERT_EQ(generate(), 0) << m_console.error.toStdString();
     EXPECT_EQ(snapshot(native("web")), before);
@@ -182,7 +183,7 @@ TEST_F(PicturePageTest, ABadThumbnailFolderIsRefusedBeforeAnythingIsWritten)
         storeScheme(AllKeys, path("web/"));
         {
             Registry registry(m_context.databasePath);
-            registry.writeString(layout::schemeKey(u"") + QStringLiteral("\\Tags"), layout::ThumbFolder,
+            registry.writeString(layout::schemeKey(u"") + QStringLiteral("\\Tags"), u"ThumbFolder",
                                  QString::fromUtf8(folder));
         }
         const Snapshot before = snapshot(native("web"));

@@ -42,15 +42,15 @@ protected:
         Registry registry(path("config") + QStringLiteral("/galerix/registry.db"));
         const QString key = layout::schemeKey(u"");
         const QString tags = key + QStringLiteral("\\Tags");
-        registry.writeString(tags, layout::StartBody, QStringLiteral("H"));
-        registry.writeString(tags, layout::EndBody, QStringLiteral("F"));
-        registry.writeString(tags, layout::Group, QStringLiteral("0"));
-        registry.writeString(tags, layout::MiddleThumbnail, QStringLiteral("--"));
-        registry.writeString(tags, layout::PictureTypes, QStringLiteral("jpg"));
-        for (QStringView value : {layout::DefTextPairs, layout::DefTextNones})
+        registry.writeString(tags, u"StartBody", QStringLiteral("H"));
+        registry.writeString(tags, u"EndBody", QStringLiteral("F"));
+        registry.writeString(tags, u"Group", QStringLiteral("0"));
+        registry.writeString(tags, u"MiddleThumbnail", QStringLiteral("--"));
+        registry.writeString(tags, u"PictureTypes", QStringLiteral("jpg"));
+        for (QStringView value : {u"DefTextPairs", u"DefTextNones"})
             registry.writeString(key + QStringLiteral("\\DefText"), value, QStringLiteral("$NAME|$THUMB"));
-        registry.writeString(key + QStringLiteral("\\Options"), layout::StartPath, path("web/"));
-        registry.writeString(key + QStringLiteral("\\Options"), layout::StartPath2, path("web/Fotos/"));
+        registry.writeString(key + QStringLiteral("\\Options"), u"StartPath", path("web/"));
+        registry.writeString(key + QStringLiteral("\\Options"), u"StartPath2", path("web/Fotos/"));
     }
 
     QString path(const char *relative) const { return m_dir.path() + u'/' + QString::fromUtf8(relative); }

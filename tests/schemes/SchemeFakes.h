@@ -4,10 +4,11 @@
 // the store, for the scheme tests.
 
 #include "platform/Error.h"
-#include "schemes/SchemeMessages.h"
 #include "platform/Registry.h"
 #include "schemes/SchemeControls.h"
+#include "schemes/SchemeFieldTable.h"
 #include "schemes/SchemeLayout.h"
+#include "schemes/SchemeMessages.h"
 
 #include <QMap>
 #include <QStringList>
@@ -25,57 +26,73 @@ inline void PrintTo(const QString &text, std::ostream *os)
 
 namespace galerix::test {
 
-// The fifteen fields. The trees refuse the empty path as the real ones do.
+// The fields, by value name. The trees refuse the empty path as the real
+// ones do.
 class FakeFields : public SchemeFields
 {
 public:
-    QString text(SchemeText field) const override { return texts.value(field); }
-    void setText(SchemeText field, const QString &value) override
+    QString value(const SchemeField &field) const override
     {
-        texts[field] = value;
-        log.append(QStringLiteral("text"));
+        return values.value(field.name.toString(),
+                            field.kind == FieldKind::Directory ? QStringLiteral("?") : QString());
     }
-    int groupSize() const override { return group; }
-    void setGroupSize(int size) override
+    void setValue(const SchemeField &field, const QString &text) override
     {
-        group = size;
-        log.append(QStringLiteral("group"));
-    }
-    QString setting(SchemeSetting which) const override { return settings.value(which); }
-    void setSetting(SchemeSetting which, const QString &value) override
-    {
-        settings[which] = value;
-        log.append(QStringLiteral("setting"));
-    }
-    QString selectedPath(SchemeTree tree) const override { return paths.value(tree, QStringLiteral("?")); }
-    void selectPath(SchemeTree tree, const QString &path) override
-    {
-        if (path.isEmpty())
+        if (field.kind == FieldKind::Directory && text.isEmpty())
             throw Error(QStringLiteral("Invalid Path Name")); // as the tree raises it
-        log.append(tree == SchemeTree::Base ? QStringLiteral("tree1") : QStringLiteral("tree2"));
-        if (path != u"?")
-            paths[tree] = path;
+        log.append(field.name.toString());
+        if (field.kind != FieldKind::Directory || text != u"?")
+            values[field.name.toString()] = text;
+    }
+
+    // The value of the field of that name, as the store takes it.
+    QString value(QStringView name) const
+    {
+        const SchemeField *field = findSchemeField(name);
+        if (!field) {
+            ADD_FAILURE() << "no field is named " << name.toString().toStdString();
+            return QString();
+        }
+        return value(*field);
     }
 
     // Fills every field with values derived from tag, so that two fillings
-    // with different tags differ in all fifteen.
+    // with different tags differ in all of them: the multi-line texts
+    // "<tag>:0", "<tag>:1", ... in store order, the one-line texts
+    // "<tag>:<name>", the group size given, the other numbers thumbSizeOf(tag)
+    // as each field takes it, the directories "/base/<tag>/" and "/fotos/<tag>/".
     void fill(const QString &tag, int groupSize = 5)
     {
-        for (int f = 0; f <= int(SchemeText::DefTextNones); ++f)
-            texts[SchemeText(f)] = QStringLiteral("%1:%2").arg(tag).arg(f);
-        group = groupSize;
-        settings[SchemeSetting::ThumbSize] = QStringLiteral("%1:size").arg(tag);
-        settings[SchemeSetting::ThumbFolder] = QStringLiteral("%1:folder").arg(tag);
-        settings[SchemeSetting::PictureTypes] = QStringLiteral("%1:types").arg(tag);
-        paths[SchemeTree::Base] = QStringLiteral("/base/%1/").arg(tag);
-        paths[SchemeTree::Examined] = QStringLiteral("/fotos/%1/").arg(tag);
+        int text = 0;
+        for (const SchemeField &field : SchemeFieldTable) {
+            const QString name = field.name.toString();
+            switch (field.kind) {
+            case FieldKind::Template:
+            case FieldKind::Definition: values[name] = QStringLiteral("%1:%2").arg(tag).arg(text++); break;
+            case FieldKind::Line: values[name] = QStringLiteral("%1:%2").arg(tag, name); break;
+            case FieldKind::Number:
+                values[name] = QString::number(
+                    field.parse(QString::number(name == u"Group" ? groupSize : thumbSizeOf(tag))));
+                break;
+            case FieldKind::Directory:
+                values[name] = field.tree == SchemeTree::Base ? QStringLiteral("/base/%1/").arg(tag)
+                                                              : QStringLiteral("/fotos/%1/").arg(tag);
+                break;
+            }
+        }
     }
 
-    QMap<SchemeText, QString> texts;
-    int group = 0;
-    QMap<SchemeSetting, QString> settings;
-    QMap<SchemeTree, QString> paths;
-    QStringList log; // what loading applied, in order
+    // A number that differs between the tags a test uses.
+    static int thumbSizeOf(const QString &tag)
+    {
+        int sum = 0;
+        for (const QChar c : tag)
+            sum += c.unicode();
+        return 16 + sum % 1985;
+    }
+
+    QMap<QString, QString> values; // by value name; a directory not selected is absent
+    QStringList log; // the value names loading applied, in order
 };
 
 class FakeCombo : public SchemeCombo
@@ -148,7 +165,7 @@ inline QStringList dump(Registry &registry)
     return dumpTree(registry, layout::RootKey.toString(), QString());
 }
 
-// The twelve values a save writes, in order, for the fields of fill(tag).
+// The values a save writes, in order, for the fields of fill(tag).
 inline QStringList savedValues(const QString &key, const QString &tag, int group = 5)
 {
     const QString prefix = key.isEmpty() ? QString() : key + u'\\';
@@ -158,7 +175,8 @@ inline QStringList savedValues(const QString &key, const QString &tag, int group
     for (int f = 0; f < 7; ++f)
         lines.append(QStringLiteral("%1Tags|%2=%3:%4").arg(prefix, tags[f], tag).arg(f));
     lines.append(QStringLiteral("%1Tags|Group=%2").arg(prefix).arg(group));
-    for (const char *setting : {"ThumbSize=%2:size", "ThumbFolder=%2:folder", "PictureTypes=%2:types"})
+    lines.append(QStringLiteral("%1Tags|ThumbSize=%2").arg(prefix).arg(FakeFields::thumbSizeOf(tag)));
+    for (const char *setting : {"ThumbFolder=%2:ThumbFolder", "PictureTypes=%2:PictureTypes"})
         lines.append((QStringLiteral("%1Tags|") + QLatin1StringView(setting)).arg(prefix, tag));
     lines.append(QStringLiteral("%1DefText|DefTextPairs=%2:7").arg(prefix, tag));
     lines.append(QStringLiteral("%1DefText|DefTextNones=%2:8").arg(prefix, tag));

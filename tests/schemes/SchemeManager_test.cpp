@@ -80,8 +80,8 @@ TEST_F(SchemeManagerTest, FirstStartLeavesTheRootAndAnEmptyList)
     manager.LoadTags();
     EXPECT_THAT(combo.items, IsEmpty());
     EXPECT_EQ(combo.current, -1);
-    EXPECT_EQ(fields.groupSize(), 1);
-    EXPECT_EQ(fields.selectedPath(SchemeTree::Base), Home);
+    EXPECT_EQ(fields.value(u"Group"), "1");
+    EXPECT_EQ(fields.value(u"StartPath"), Home);
     EXPECT_THAT(dump(registry), ElementsAre("Folders"));
     EXPECT_EQ(manager.MinorTag(), 1);
 }
@@ -131,8 +131,8 @@ TEST_F(SchemeManagerTest, NewSchemeIsCreatedEmptyListedAndNotSelected)
     // Choosing it loads the defaults: nothing of the editors went into it.
     combo.select("Fotos");
     manager.ComboBox1Change();
-    EXPECT_EQ(fields.text(SchemeText::StartBody), "");
-    EXPECT_EQ(fields.groupSize(), 1);
+    EXPECT_EQ(fields.value(u"StartBody"), "");
+    EXPECT_EQ(fields.value(u"Group"), "1");
 }
 
 TEST_F(SchemeManagerTest, AnExistingNameInAnyLetterCaseIsRefusedAndNotAppended)
@@ -309,8 +309,8 @@ TEST_F(SchemeManagerTest, WithoutAWritableStoreGenerateSavesNothingAndSaysSoOnce
     SchemeManager readOnly{*unavailable, fields, combo, dialogs, Home};
 
     readOnly.LoadTags(); // nothing to create, nothing to raise
-    EXPECT_EQ(fields.texts[SchemeText::DefTextPairs], layout::DefaultDefinition.toString());
-    EXPECT_EQ(fields.paths[SchemeTree::Base], Home);
+    EXPECT_EQ(fields.values["DefTextPairs"], layout::DefaultDefinition.toString());
+    EXPECT_EQ(fields.values["StartPath"], Home);
 
     fields.fill("editado");
     readOnly.SaveBeforeGenerate();
@@ -364,14 +364,14 @@ TEST_F(SchemeManagerTest, SwitchingLoadsTheChosenSchemeWithoutSaving)
     combo.addItem("");
     combo.select("");
     manager.ComboBox1Change(); // the empty item: the default scheme
-    EXPECT_EQ(fields.text(SchemeText::StartBody), "fotos:0");
+    EXPECT_EQ(fields.value(u"StartBody"), "fotos:0");
     EXPECT_EQ(registry.readString(key("Fotos") + "\\Tags", u"StartBody", "-"), "fotos:0");
 
     // A listed scheme whose key is gone loads the defaults and gets its key back.
     combo.addItem("Perdido");
     combo.select("Perdido");
     manager.ComboBox1Change();
-    EXPECT_EQ(fields.groupSize(), 1);
+    EXPECT_EQ(fields.value(u"Group"), "1");
     EXPECT_TRUE(registry.keyExists(key("Perdido")));
 }
 

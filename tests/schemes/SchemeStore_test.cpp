@@ -41,7 +41,8 @@ protected:
     SchemeStore store{registry, fields, Home};
 };
 
-const QStringList SevenTags = {"text", "text", "text", "text", "text", "text", "text"};
+const QStringList SevenTags
+    = {"StartBody", "EndBody", "StartGroup1", "StartGroup2", "EndGroup1", "EndGroup2", "MiddleThumbnail"};
 
 } // namespace
 
@@ -50,19 +51,17 @@ TEST_F(SchemeStoreTest, AnEmptyStoreLoadsTheDefaultsAndKeepsOnlyTheRootKey)
     fields.fill("old");
     store.LoadTagsFromFolder(QString());
 
-    for (SchemeText t : {SchemeText::StartBody, SchemeText::EndBody, SchemeText::StartGroup1,
-                         SchemeText::StartGroup2, SchemeText::EndGroup1, SchemeText::EndGroup2,
-                         SchemeText::MiddleThumbnail})
-        EXPECT_EQ(fields.text(t), "");
-    EXPECT_EQ(fields.groupSize(), 1);
-    EXPECT_EQ(fields.text(SchemeText::DefTextPairs), DefaultDefinition);
-    EXPECT_EQ(fields.text(SchemeText::DefTextNones), DefaultDefinition);
+    for (const QString &name : SevenTags)
+        EXPECT_EQ(fields.value(name), "");
+    EXPECT_EQ(fields.value(u"Group"), "1");
+    EXPECT_EQ(fields.value(u"DefTextPairs"), DefaultDefinition);
+    EXPECT_EQ(fields.value(u"DefTextNones"), DefaultDefinition);
     EXPECT_EQ(DefaultDefinition.size(), 49);
-    EXPECT_EQ(fields.selectedPath(SchemeTree::Base), Home);
-    EXPECT_EQ(fields.selectedPath(SchemeTree::Examined), Home);
-    EXPECT_EQ(fields.setting(SchemeSetting::ThumbSize), "200");
-    EXPECT_EQ(fields.setting(SchemeSetting::ThumbFolder), "miniaturas");
-    EXPECT_EQ(fields.setting(SchemeSetting::PictureTypes), "gif jpg");
+    EXPECT_EQ(fields.value(u"StartPath"), Home);
+    EXPECT_EQ(fields.value(u"StartPath2"), Home);
+    EXPECT_EQ(fields.value(u"ThumbSize"), "200");
+    EXPECT_EQ(fields.value(u"ThumbFolder"), "miniaturas");
+    EXPECT_EQ(fields.value(u"PictureTypes"), "gif jpg");
 
     EXPECT_TRUE(registry.keyExists(key()));
     EXPECT_THAT(dump(registry), ElementsAre());
@@ -87,19 +86,19 @@ TEST_F(SchemeStoreTest, SaveWritesTheFifteenValuesInOrderAsText)
 TEST_F(SchemeStoreTest, SaveAndLoadGiveBackEveryField)
 {
     fields.fill("fotos", 7);
-    fields.texts[SchemeText::StartBody] = "<html>\r\n<body>"; // no final break
-    fields.texts[SchemeText::DefTextNones] = "línea uno\r\nlínea dos\r\n";
+    fields.values["StartBody"] = "<html>\r\n<body>"; // no final break
+    fields.values["DefTextNones"] = "línea uno\r\nlínea dos\r\n";
     store.SaveTagsInFolder("Fotos");
     const FakeFields saved = fields;
 
     fields.fill("otro", 3);
     store.LoadTagsFromFolder("FOTOS");
-    EXPECT_EQ(fields.texts, saved.texts);
-    EXPECT_EQ(fields.group, 7);
-    EXPECT_EQ(fields.paths, saved.paths);
-    EXPECT_THAT(fields.log, ElementsAreArray(SevenTags + QStringList{"group", "setting", "setting", "setting", "text",
-                                                                         "text", "tree1", "tree2"}));
-    EXPECT_EQ(fields.settings, saved.settings);
+    EXPECT_EQ(fields.values, saved.values);
+    EXPECT_EQ(fields.value(u"Group"), "7");
+    EXPECT_THAT(fields.log,
+                ElementsAreArray(SevenTags
+                                 + QStringList{"Group", "ThumbSize", "ThumbFolder", "PictureTypes",
+                                               "DefTextPairs", "DefTextNones", "StartPath", "StartPath2"}));
 }
 
 TEST_F(SchemeStoreTest, LineBreaksOfTagsBecomeCrLfAndDefinitionsStayAsStored)
@@ -107,8 +106,8 @@ TEST_F(SchemeStoreTest, LineBreaksOfTagsBecomeCrLfAndDefinitionsStayAsStored)
     registry.writeString(key() + "\\Tags", u"StartBody", "a\nb\rc\r\nd\n\re\n\nf");
     registry.writeString(key() + "\\DefText", u"DefTextPairs", "a\nb");
     store.LoadTagsFromFolder(QString());
-    EXPECT_EQ(fields.text(SchemeText::StartBody), "a\r\nb\r\nc\r\nd\r\ne\r\n\r\nf");
-    EXPECT_EQ(fields.text(SchemeText::DefTextPairs), "a\nb");
+    EXPECT_EQ(fields.value(u"StartBody"), "a\r\nb\r\nc\r\nd\r\ne\r\n\r\nf");
+    EXPECT_EQ(fields.value(u"DefTextPairs"), "a\nb");
 }
 
 TEST(AdjustLineBreaks, EachBreakBecomesOneCrLf)
@@ -134,7 +133,7 @@ TEST_F(SchemeStoreTest, GroupTextsConvertAndStayWithinTheSpinBox)
     for (const auto &c : cases) {
         registry.writeString(key() + "\\Tags", u"Group", c.stored);
         store.LoadTagsFromFolder(QString());
-        EXPECT_EQ(fields.groupSize(), c.group) << c.stored;
+        EXPECT_EQ(fields.value(u"Group"), QString::number(c.group)) << c.stored;
     }
 }
 
@@ -146,9 +145,9 @@ TEST_F(SchemeStoreTest, AGroupThatIsNoNumberStopsTheLoadAfterTheTags)
         registry.writeString(key() + "\\Tags", u"Group", stored);
         registry.writeString(key() + "\\Tags", u"StartBody", "nuevo");
         EXPECT_EQ(loadError(), QStringLiteral("'%1' is not a valid integer value").arg(stored).toStdString());
-        EXPECT_EQ(fields.text(SchemeText::StartBody), "nuevo");
-        EXPECT_EQ(fields.text(SchemeText::DefTextPairs), "before:7");
-        EXPECT_EQ(fields.selectedPath(SchemeTree::Base), "/base/before/");
+        EXPECT_EQ(fields.value(u"StartBody"), "nuevo");
+        EXPECT_EQ(fields.value(u"DefTextPairs"), "before:7");
+        EXPECT_EQ(fields.value(u"StartPath"), "/base/before/");
         EXPECT_THAT(fields.log, ElementsAreArray(SevenTags));
     }
 }
@@ -159,14 +158,14 @@ TEST_F(SchemeStoreTest, AValueOfAnotherTypeStopsTheLoadWhereItStands)
     registry.setValue(key() + "\\Tags", u"Group", RegType::Dword, QByteArray("\x0c\0\0\0", 4));
     EXPECT_EQ(loadError(), "Invalid data type for 'Group'");
     EXPECT_THAT(fields.log, ElementsAreArray(SevenTags));
-    EXPECT_EQ(fields.text(SchemeText::DefTextNones), "before:8");
+    EXPECT_EQ(fields.value(u"DefTextNones"), "before:8");
 
     // A string written by another tool with its terminating zero reads without it.
     registry.setValue(key() + "\\Tags", u"Group", RegType::Sz, QByteArray("4\0", 2));
     registry.setValue(key() + "\\Options", u"StartPath", RegType::ExpandSz, QByteArray("/x/"));
     store.LoadTagsFromFolder(QString());
-    EXPECT_EQ(fields.groupSize(), 4);
-    EXPECT_EQ(fields.selectedPath(SchemeTree::Base), "/x/");
+    EXPECT_EQ(fields.value(u"Group"), "4");
+    EXPECT_EQ(fields.value(u"StartPath"), "/x/");
 }
 
 TEST_F(SchemeStoreTest, AnEmptyStoredPathIsRefusedByTheTree)
@@ -174,19 +173,19 @@ TEST_F(SchemeStoreTest, AnEmptyStoredPathIsRefusedByTheTree)
     fields.fill("before");
     registry.writeString(key() + "\\Options", u"StartPath", "");
     EXPECT_EQ(loadError(), "Invalid Path Name");
-    EXPECT_EQ(fields.selectedPath(SchemeTree::Examined), "/fotos/before/");
+    EXPECT_EQ(fields.value(u"StartPath2"), "/fotos/before/");
 }
 
 TEST_F(SchemeStoreTest, NoSelectedDirectoryIsStoredAsAQuestionMark)
 {
     fields.fill("a");
-    fields.paths.remove(SchemeTree::Examined);
+    fields.values.remove("StartPath2");
     store.SaveTags();
     EXPECT_EQ(registry.readString(key() + "\\Options", u"StartPath2", "-"), "?");
 
-    fields.paths[SchemeTree::Examined] = "/sigue/";
+    fields.values["StartPath2"] = "/sigue/";
     store.LoadTagsFromFolder(QString());
-    EXPECT_EQ(fields.selectedPath(SchemeTree::Examined), "/sigue/");
+    EXPECT_EQ(fields.value(u"StartPath2"), "/sigue/");
 }
 
 TEST_F(SchemeStoreTest, LoadingAMissingSchemeCreatesItsEmptyKey)
@@ -195,8 +194,8 @@ TEST_F(SchemeStoreTest, LoadingAMissingSchemeCreatesItsEmptyKey)
     store.LoadTagsFromFolder("Nuevo");
     EXPECT_TRUE(registry.keyExists(key("nuevo")));
     EXPECT_THAT(dump(registry), ElementsAre("Nuevo"));
-    EXPECT_EQ(fields.groupSize(), 1);
-    EXPECT_EQ(fields.text(SchemeText::StartBody), "");
+    EXPECT_EQ(fields.value(u"Group"), "1");
+    EXPECT_EQ(fields.value(u"StartBody"), "");
 }
 
 TEST_F(SchemeStoreTest, ASaveThatFailsPartWayLeavesTheSchemeAsItWas)
@@ -204,11 +203,12 @@ TEST_F(SchemeStoreTest, ASaveThatFailsPartWayLeavesTheSchemeAsItWas)
     // The last field of a save cannot be taken: the eleven before it must not land.
     struct FailingFields : FakeFields
     {
-        QString selectedPath(SchemeTree tree) const override
+        using FakeFields::value;
+        QString value(const SchemeField &field) const override
         {
-            if (tree == SchemeTree::Examined && failing)
+            if (field.name == u"StartPath2" && failing)
                 throw Error("no disponible");
-            return FakeFields::selectedPath(tree);
+            return FakeFields::value(field);
         }
         bool failing = false;
     } failingFields;

@@ -106,6 +106,25 @@ QPushButton *makeButton(const QString &name, const QString &caption, QWidget *pa
     return button;
 }
 
+// The controls Tab can reach in a layout, in the order they are placed.
+void collectTabStops(const QLayout *layout, QList<QWidget *> &stops)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *widget = item->widget()) {
+            if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+                stops.append(widget);
+        } else if (const QLayout *inner = item->layout()) {
+            collectTabStops(inner, stops);
+        }
+    }
+}
+
+template<class... Handlers> struct Overloaded : Handlers...
+{
+    using Handlers::operator()...;
+};
+
 } // namespace
 
 TMainForm::TMainForm(Registry &registry, PageGenerator &generator, const VolumeSources &volumes,
@@ -155,6 +174,7 @@ TMainForm::TMainForm(Registry &registry, PageGenerator &generator, const VolumeS
     grid->setColumnStretch(0, 2);
     grid->setColumnStretch(1, 3);
 
+    findFieldControls();
     m_schemes = std::make_unique<SchemeManager>(registry, *this, *this, *this);
     connectHandlers();
     m_generator.setPictureRunner([this](PictureWorkRequest &request, const std::vector<const FileRecord *> &files) {
@@ -285,13 +305,13 @@ void TMainForm::buildThumbnailRows(QVBoxLayout *page)
     Label17->setBuddy(ThumbSize);
 
     Label18 = makeLabel(QStringLiteral("Label18"), QStringLiteral("Carpeta de miniaturas"), TabSheet2);
-    ThumbFolder = new QLineEdit(layout::DefaultThumbFolder.toString(), TabSheet2);
+    ThumbFolder = new QLineEdit(DefaultThumbFolder.toString(), TabSheet2);
     ThumbFolder->setObjectName(QStringLiteral("ThumbFolder"));
     ThumbFolder->setToolTip(QStringLiteral("Dentro del directorio base; por ejemplo «miniaturas»."));
     Label18->setBuddy(ThumbFolder);
 
     Label19 = makeLabel(QStringLiteral("Label19"), QStringLiteral("Tipos de imagen"), TabSheet2);
-    PictureTypes = new QLineEdit(layout::DefaultPictureTypes.toString(), TabSheet2);
+    PictureTypes = new QLineEdit(DefaultPictureTypes.toString(), TabSheet2);
     PictureTypes->setObjectName(QStringLiteral("PictureTypes"));
     PictureTypes->setToolTip(
         QStringLiteral("Una pasada por tipo, en este orden: gif, jpg, png, webp, tif, heic, avif."));
@@ -356,19 +376,31 @@ void TMainForm::setTabOrder()
     QWidget::setTabOrder(Button1, PageControl1);
     QWidget::setTabOrder(PageControl1, Button2);
     QWidget::setTabOrder(Button2, DirTree2);
-    QWidget::setTabOrder(StartBody, EndBody);
-    QWidget::setTabOrder(EndBody, ComboBox1);
-    QWidget::setTabOrder(ComboBox1, Button3);
-    QWidget::setTabOrder(Button3, Button4);
-    QWidget::setTabOrder(StartGroup1, EndGroup1);
-    QWidget::setTabOrder(EndGroup1, MiddleThumbnail);
-    QWidget::setTabOrder(MiddleThumbnail, StartGroup2);
-    QWidget::setTabOrder(StartGroup2, EndGroup2);
-    QWidget::setTabOrder(EndGroup2, GroupCant);
-    QWidget::setTabOrder(GroupCant, ThumbSize);
-    QWidget::setTabOrder(ThumbSize, ThumbFolder);
-    QWidget::setTabOrder(ThumbFolder, PictureTypes);
-    QWidget::setTabOrder(DefTextPairs, DefTextNones);
+    // Within a page, Tab follows the controls as they are placed, top to
+    // bottom; the thumbnail page does not show its fields in store order.
+    for (const QWidget *page : {TabSheet1, TabSheet2, TabSheet3}) {
+        QList<QWidget *> stops;
+        collectTabStops(page->layout(), stops);
+        for (qsizetype i = 1; i < stops.size(); ++i)
+            QWidget::setTabOrder(stops[i - 1], stops[i]);
+    }
+}
+
+void TMainForm::findFieldControls()
+{
+    // A row without its control, or with one of another kind, stays out:
+    // the window's tests go over every row.
+    for (const SchemeField &field : SchemeFieldTable) {
+        auto *control = findChild<QWidget *>(field.control.toString());
+        if (auto *edit = qobject_cast<QPlainTextEdit *>(control))
+            m_fieldControls.insert(field.name, edit);
+        else if (auto *line = qobject_cast<QLineEdit *>(control))
+            m_fieldControls.insert(field.name, line);
+        else if (auto *spin = qobject_cast<QSpinBox *>(control))
+            m_fieldControls.insert(field.name, spin);
+        else if (auto *dirTree = qobject_cast<TDirTree *>(control))
+            m_fieldControls.insert(field.name, dirTree);
+    }
 }
 
 void TMainForm::FormCreate()
@@ -503,21 +535,29 @@ void TMainForm::reportPictureProblems()
 // before anything is stored.
 void TMainForm::checkSettings()
 {
-    const TemplateSet set = templates();
-    checkSetting(PictureTypes, [&] { parsePictureTypes(set.PictureTypes); });
-    checkSetting(ThumbFolder, [&] { checkThumbFolder(set.ThumbFolder); });
+    static const std::vector<const SchemeField *> checked = checkedSchemeFields();
+    for (const SchemeField *field : checked) {
+        try {
+            field->check(value(*field));
+        } catch (const Error &) {
+            showFieldControl(*field);
+            throw;
+        }
+    }
 }
 
-void TMainForm::checkSetting(QLineEdit *control, const std::function<void()> &check)
+void TMainForm::showFieldControl(const SchemeField &field)
 {
-    try {
-        check();
-    } catch (const Error &) {
-        PageControl1->setCurrentWidget(TabSheet2);
-        control->setFocus();
-        control->selectAll();
-        throw;
+    QWidget *control = fieldControl(field);
+    for (int i = 0; i < PageControl1->count(); ++i) {
+        if (PageControl1->widget(i)->isAncestorOf(control))
+            PageControl1->setCurrentIndex(i);
     }
+    control->setFocus();
+    std::visit(Overloaded{[](QPlainTextEdit *edit) { edit->selectAll(); },
+                          [](QLineEdit *line) { line->selectAll(); },
+                          [](QSpinBox *spin) { spin->selectAll(); }, [](TDirTree *) {}},
+               m_fieldControls.value(field.name));
 }
 
 bool TMainForm::checkSelected(const QString &path, const QLabel *treeLabel)
@@ -555,73 +595,37 @@ TemplateSet TMainForm::templates() const
     return currentTemplates(*this);
 }
 
-QPlainTextEdit *TMainForm::editor(SchemeText field) const
+QWidget *TMainForm::fieldControl(const SchemeField &field) const
 {
-    switch (field) {
-    case SchemeText::StartBody: return StartBody;
-    case SchemeText::EndBody: return EndBody;
-    case SchemeText::StartGroup1: return StartGroup1;
-    case SchemeText::StartGroup2: return StartGroup2;
-    case SchemeText::EndGroup1: return EndGroup1;
-    case SchemeText::EndGroup2: return EndGroup2;
-    case SchemeText::MiddleThumbnail: return MiddleThumbnail;
-    case SchemeText::DefTextPairs: return DefTextPairs;
-    case SchemeText::DefTextNones: return DefTextNones;
-    }
-    Q_UNREACHABLE();
+    const auto found = m_fieldControls.constFind(field.name);
+    if (found == m_fieldControls.constEnd())
+        return nullptr;
+    return std::visit([](auto *control) -> QWidget * { return control; }, *found);
+}
+
+QString TMainForm::value(const SchemeField &field) const
+{
+    Q_ASSERT(m_fieldControls.contains(field.name));
+    return std::visit(Overloaded{[](const QPlainTextEdit *edit) { return fromEditorText(edit); },
+                                 [](const QLineEdit *line) { return line->text(); },
+                                 [](const QSpinBox *spin) { return QString::number(spin->value()); },
+                                 [](const TDirTree *dirTree) { return dirTree->SelectedPath(); }},
+                      m_fieldControls.value(field.name));
+}
+
+void TMainForm::setValue(const SchemeField &field, const QString &text)
+{
+    Q_ASSERT(m_fieldControls.contains(field.name));
+    std::visit(Overloaded{[&](QPlainTextEdit *edit) { edit->setPlainText(toEditorText(text)); },
+                          [&](QLineEdit *line) { line->setText(text); },
+                          [&](QSpinBox *spin) { spin->setValue(text.toInt()); },
+                          [&](TDirTree *dirTree) { dirTree->SelectPath(text); }},
+               m_fieldControls.value(field.name));
 }
 
 TDirTree *TMainForm::tree(SchemeTree which) const
 {
     return which == SchemeTree::Base ? DirTree1 : DirTree2;
-}
-
-QString TMainForm::text(SchemeText field) const
-{
-    return fromEditorText(editor(field));
-}
-
-void TMainForm::setText(SchemeText field, const QString &text)
-{
-    editor(field)->setPlainText(toEditorText(text));
-}
-
-int TMainForm::groupSize() const
-{
-    return GroupCant->value();
-}
-
-void TMainForm::setGroupSize(int size)
-{
-    GroupCant->setValue(size);
-}
-
-QString TMainForm::setting(SchemeSetting which) const
-{
-    switch (which) {
-    case SchemeSetting::ThumbSize:
-        return QString::number(ThumbSize->value());
-    case SchemeSetting::ThumbFolder:
-        return ThumbFolder->text();
-    case SchemeSetting::PictureTypes:
-        break;
-    }
-    return PictureTypes->text();
-}
-
-void TMainForm::setSetting(SchemeSetting which, const QString &text)
-{
-    switch (which) {
-    case SchemeSetting::ThumbSize:
-        ThumbSize->setValue(parseThumbSize(text));
-        break;
-    case SchemeSetting::ThumbFolder:
-        ThumbFolder->setText(text);
-        break;
-    case SchemeSetting::PictureTypes:
-        PictureTypes->setText(text);
-        break;
-    }
 }
 
 QString TMainForm::selectedPath(SchemeTree which) const

@@ -3,10 +3,13 @@
 #include "schemes/SchemeControls.h"
 #include "thumbs/PictureWork.h"
 
+#include <QHash>
+#include <QStringView>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <variant>
 #include <vector>
 
 class QComboBox;
@@ -66,14 +69,16 @@ public:
     TemplateSet templates() const;
 
     // SchemeFields
-    QString text(SchemeText field) const override;
-    void setText(SchemeText field, const QString &text) override;
-    int groupSize() const override;
-    void setGroupSize(int size) override;
-    QString setting(SchemeSetting which) const override;
-    void setSetting(SchemeSetting which, const QString &text) override;
-    QString selectedPath(SchemeTree tree) const override;
-    void selectPath(SchemeTree tree, const QString &path) override;
+    QString value(const SchemeField &field) const override;
+    void setValue(const SchemeField &field, const QString &text) override;
+
+    // The control that holds a field; nullptr when the window has none for it.
+    QWidget *fieldControl(const SchemeField &field) const;
+
+    // The tree's selected directory in "/" form ending with "/", or "?".
+    QString selectedPath(SchemeTree tree) const;
+    // Expands the tree to the directory and selects it; nothing for "?".
+    void selectPath(SchemeTree tree, const QString &path);
 
     // SchemeCombo
     int count() const override;
@@ -147,15 +152,19 @@ private:
     QWidget *buildDefinitionPage();
     void connectHandlers();
     void setTabOrder();
-    QPlainTextEdit *editor(SchemeText field) const;
+    void findFieldControls();
     TDirTree *tree(SchemeTree which) const;
     bool checkSelected(const QString &path, const QLabel *treeLabel);
     void checkSettings();
-    void checkSetting(QLineEdit *control, const std::function<void()> &check);
+    void showFieldControl(const SchemeField &field);
     void buildThumbnailRows(QVBoxLayout *page);
     PictureWorkResult runPictureWork(PictureWorkRequest &request,
                                      const std::vector<const FileRecord *> &files);
     void reportPictureProblems();
+
+    // The controls of the scheme's fields, by the field's value name.
+    using FieldControl = std::variant<QPlainTextEdit *, QLineEdit *, QSpinBox *, TDirTree *>;
+    QHash<QStringView, FieldControl> m_fieldControls;
 
     PageGenerator &m_generator;
     std::unique_ptr<SchemeManager> m_schemes;

@@ -195,6 +195,81 @@ TEST_F(MainFormTest, ControlsCarryTheirCaptionsAndLimits)
     EXPECT_EQ(form->GroupCant->value(), 0);
 }
 
+TEST_F(MainFormTest, EveryFieldHasAControlOfItsKind)
+{
+    Start();
+    for (const SchemeField &field : SchemeFieldTable) {
+        SCOPED_TRACE(field.name.toString().toStdString());
+        QWidget *control = form->fieldControl(field);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->objectName(), field.control);
+        EXPECT_TRUE(form->isAncestorOf(control));
+        switch (field.kind) {
+        case FieldKind::Template:
+        case FieldKind::Definition: EXPECT_NE(qobject_cast<QPlainTextEdit *>(control), nullptr); break;
+        case FieldKind::Line: EXPECT_NE(qobject_cast<QLineEdit *>(control), nullptr); break;
+        case FieldKind::Number: EXPECT_NE(qobject_cast<QSpinBox *>(control), nullptr); break;
+        case FieldKind::Directory:
+            EXPECT_EQ(control, field.tree == SchemeTree::Base ? form->DirTree1 : form->DirTree2);
+            break;
+        }
+    }
+}
+
+TEST_F(MainFormTest, EveryFieldComesBackFromTheStore)
+{
+    MakeGallery();
+    Start();
+    // For every field a value it does not hold at start.
+    const auto sample = [this](const SchemeField &field) {
+        const QString name = field.name.toString();
+        switch (field.kind) {
+        case FieldKind::Template:
+        case FieldKind::Definition: return QStringLiteral("uno %1\r\n\r\ndos").arg(name);
+        case FieldKind::Line: return QStringLiteral("línea %1").arg(name);
+        case FieldKind::Number:
+            return QString::number(qobject_cast<QSpinBox *>(form->fieldControl(field))->maximum());
+        case FieldKind::Directory: break;
+        }
+        return field.tree == SchemeTree::Base ? base : examined;
+    };
+    for (const SchemeField &field : SchemeFieldTable)
+        form->setValue(field, sample(field));
+
+    SchemeStore store(*registry, *form);
+    store.SaveTagsInFolder(QStringLiteral("Fotos"));
+    store.LoadTagsFromFolder(QString());
+    for (const SchemeField &field : SchemeFieldTable) {
+        SCOPED_TRACE(field.name.toString().toStdString());
+        EXPECT_EQ(Stored(u"Fotos", field.section, field.name), sample(field));
+        EXPECT_NE(form->value(field), sample(field));
+    }
+    store.LoadTagsFromFolder(QStringLiteral("Fotos"));
+    for (const SchemeField &field : SchemeFieldTable)
+        EXPECT_EQ(form->value(field), sample(field)) << qPrintable(field.name.toString());
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+}
+
+// Every control Tab can reach, in the order of the window's focus chain: the
+// base tree and "&Generar", the tabs, each page's controls from top to
+// bottom, then "&Cerrar" and the examined tree.
+TEST_F(MainFormTest, TabGoesThroughTheControlsInTheirOrder)
+{
+    Start();
+    QStringList chain;
+    for (QWidget *w = form->nextInFocusChain(); w != form.get(); w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy())
+            chain.append(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className())
+                                                   : w->objectName());
+    }
+    EXPECT_EQ(chain.join(u' '),
+              QStringLiteral("DirTree1 Button1 qt_tabwidget_tabbar ScrollLeftButton ScrollRightButton "
+                             "StartBody EndBody ComboBox1 Button3 Button4 "
+                             "StartGroup1 EndGroup1 MiddleThumbnail StartGroup2 EndGroup2 GroupCant "
+                             "ThumbSize ThumbFolder PictureTypes "
+                             "DefTextPairs DefTextNones Button2 DirTree2"));
+}
+
 TEST_F(MainFormTest, GenerateStoresTheSchemeAndShowsThePage)
 {
     MakeGallery();
@@ -305,6 +380,20 @@ TEST_F(MainFormTest, ARefusedSettingIsNeverStoredAndItsControlIsAtHand)
     form->Button1Click();
     ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
     EXPECT_EQ(Stored(u"", u"DefText", u"DefTextPairs"), QStringLiteral("changed:$NAME"));
+}
+
+TEST_F(MainFormTest, OfTwoRefusedSettingsTheOneThePageRunRefusesFirstIsTold)
+{
+    MakeGallery();
+    Start();
+    form->selectPath(SchemeTree::Base, base);
+    form->selectPath(SchemeTree::Examined, examined);
+    form->ThumbFolder->setText(QStringLiteral("../fuera"));
+    form->PictureTypes->setText(QStringLiteral("jpg bmp"));
+    form->Button1Click();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.front().contains(QStringLiteral("«bmp»"))) << qPrintable(errors.front());
+    EXPECT_EQ(form->focusWidget(), form->PictureTypes);
 }
 
 TEST_F(MainFormTest, PictureWorkRunsBesideAProgressDialogThatCanCancel)

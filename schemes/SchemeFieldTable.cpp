@@ -1,0 +1,92 @@
+#include "schemes/SchemeFieldTable.h"
+
+#include "platform/Error.h"
+#include "schemes/SchemeMessages.h"
+
+#include <algorithm>
+
+namespace galerix {
+
+namespace {
+
+bool isDigits(QStringView text)
+{
+    return !text.isEmpty()
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+constexpr int digitsValue(QStringView text)
+{
+    int value = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        value = value * 10 + (text[i].unicode() - u'0');
+    return value;
+}
+
+// Each field's name is spelled once: two rows of one name would store one
+// value twice.
+constexpr bool namesAreUnique()
+{
+    for (const SchemeField &field : SchemeFieldTable) {
+        if (findSchemeField(field.name) != &field)
+            return false;
+    }
+    return true;
+}
+
+static_assert(namesAreUnique());
+static_assert(digitsValue(findSchemeField(u"ThumbSize")->fallback) == DefaultThumbSize);
+static_assert(std::all_of(SchemeFieldTable.begin(), SchemeFieldTable.end(), [](const SchemeField &field) {
+    return (field.kind == FieldKind::Number) == (field.number && field.parse)
+        && (field.kind == FieldKind::Directory || field.kind == FieldKind::Number) == !field.text
+        && (field.check != nullptr) == (field.checkTurn > 0);
+}));
+
+} // namespace
+
+int parseThumbSize(const QString &text)
+{
+    bool ok = false;
+    const qlonglong value = QStringView(text).trimmed().toLongLong(&ok);
+    if (!ok)
+        return DefaultThumbSize;
+    return int(qBound(qlonglong(layout::MinThumbSize), value, qlonglong(layout::MaxThumbSize)));
+}
+
+int parseGroupSize(const QString &text)
+{
+    QStringView digits = QStringView(text).trimmed();
+    bool negative = false;
+    if (digits.startsWith(u'+') || digits.startsWith(u'-')) {
+        negative = digits.front() == u'-';
+        digits = digits.mid(1);
+    }
+    if (!isDigits(digits))
+        throw Error(msg::invalidInteger().arg(text));
+    if (negative)
+        return layout::MinGroup; // any negative number, however long
+    bool fits = false;
+    const qlonglong value = digits.toLongLong(&fits);
+    if (!fits || value > layout::MaxGroup)
+        return layout::MaxGroup;
+    return static_cast<int>(value);
+}
+
+void checkPictureTypes(const QString &text)
+{
+    parsePictureTypes(text);
+}
+
+std::vector<const SchemeField *> checkedSchemeFields()
+{
+    std::vector<const SchemeField *> fields;
+    for (const SchemeField &field : SchemeFieldTable) {
+        if (field.check)
+            fields.push_back(&field);
+    }
+    std::sort(fields.begin(), fields.end(),
+              [](const SchemeField *a, const SchemeField *b) { return a->checkTurn < b->checkTurn; });
+    return fields;
+}
+
+} // namespace galerix

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "generator/TemplateSet.h"
+#include "platform/PictureTypes.h"
+#include "schemes/SchemeLayout.h"
+#include "thumbs/ThumbSettings.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <array>
+#include <vector>
+
+// Every field of a scheme, one row each: where the store keeps it, what a
+// missing value loads as, the window's control that holds it and where the
+// page run takes it. Saving, loading, reading for the command line and the
+// window's fields all go over this table, so a new field is a new row, its
+// TemplateSet member and its control on the window.
+namespace galerix {
+
+// How a field is held and loaded.
+enum class FieldKind {
+    Template, // a multi-line editor; every stored line break loads as CR LF
+    Definition, // a multi-line editor whose stored text loads as it is
+    Line, // a one-line text
+    Number, // a spin box, stored as decimal text, loaded through the row's parse
+    Directory, // a tree's selected directory
+};
+
+// The two directory trees.
+enum class SchemeTree {
+    Base, // DirTree1, the base directory (StartPath)
+    Examined, // DirTree2, the directory to examine (StartPath2)
+};
+
+struct SchemeField
+{
+    QStringView section; // a subkey of the scheme's key (SchemeLayout.h)
+    QStringView name; // the value's name in that section; a .reg file's too
+    QStringView control; // the objectName of the window's control
+    FieldKind kind;
+    // What a missing value loads as. Directories load the default start
+    // directory given at run time instead.
+    QStringView fallback = {};
+    // Where the page run takes the value: text for the texts, number for a
+    // Number. Directories are handed to the page run apart.
+    QString TemplateSet::*text = nullptr;
+    int TemplateSet::*number = nullptr;
+    // Number: the stored text as the control's value, within its range; may
+    // raise galerix::Error, which stops a load where the field stands.
+    int (*parse)(const QString &text) = nullptr;
+    SchemeTree tree = SchemeTree::Base; // Directory
+    // A value the page run refuses, checked before the window stores
+    // anything: raises galerix::Error with the page run's own words.
+    void (*check)(const QString &text) = nullptr;
+    // Among the checked fields, the place of this one's check in the page
+    // run, so that of two refused values the window tells the same one.
+    int checkTurn = 0;
+};
+
+// A stored group size: decimal text with an optional sign, brought into
+// 0..100. Raises "'<text>' is not a valid integer value".
+int parseGroupSize(const QString &text);
+
+// A stored thumbnail size: a whole number brought into 16..2000; anything
+// else gives the default, 200.
+int parseThumbSize(const QString &text);
+
+// Raises the page run's error for a list of picture types it refuses.
+void checkPictureTypes(const QString &text);
+
+// In store order: saves write and loads apply the fields in this order.
+inline constexpr std::array SchemeFieldTable{
+    SchemeField{.section = layout::TagsSection,
+                .name = u"StartBody",
+                .control = u"StartBody",
+                .kind = FieldKind::Template,
+                .text = &TemplateSet::StartBody},
+    SchemeField{.section = layout::TagsSection,
+                .name = u"EndBody",
+                .control = u"EndBody",
+                .kind = FieldKind::Template,
+                .text = &TemplateSet::EndBody},
+    SchemeField{.section = layout::TagsSection,
+                .name = u"StartGroup1",
+                .control = u"StartGroup1",
+                .kind = FieldKind::Template,
+                .text = &TemplateSet::StartGroup1},
+    SchemeField{.section = layout::TagsSection,
+                .name = u"StartGroup2",
+                .control = u"StartGroup2",
+                .kind = FieldKind::Template,
+                .text = &TemplateSet::StartGroup2},
+    SchemeField{.section = layout::TagsSection,
+                .name = u"EndGroup1",
+                .control = u"EndGroup1",
+                .kind = FieldKind::Template,
+                .text = &TemplateSet::EndGroup1},
+    SchemeField{.section = layout::TagsSection,
+                .name = u"EndGroup2",
+                .control = u"EndGroup2",
+                .kind = FieldKind::Template,
+                .text = &TemplateSet::EndGroup2},
+    SchemeField{.section = layout::TagsSection,
+                .name = u"MiddleThumbnail",
+                .control = u"MiddleThumbnail",
+                .kind = FieldKind::Template,
+                .text = &TemplateSet::MiddleThumbnail},
+    SchemeField{.section = layout::TagsSection,
+                .name = u"Group",
+                .control = u"GroupCant",
+                .kind = FieldKind::Number,
+                .fallback = u"1",
+                .number = &TemplateSet::Group,
+                .parse = parseGroupSize},
+    SchemeField{.section = layout::TagsSection,
+                .name = u"ThumbSize",
+                .control = u"ThumbSize",
+                .kind = FieldKind::Number,
+                .fallback = u"200",
+                .number = &TemplateSet::ThumbSize,
+                .parse = parseThumbSize},
+    SchemeField{.section = layout::TagsSection,
+                .name = u"ThumbFolder",
+                .control = u"ThumbFolder",
+                .kind = FieldKind::Line,
+                .fallback = DefaultThumbFolder,
+                .text = &TemplateSet::ThumbFolder,
+                .check = checkThumbFolder,
+                .checkTurn = 2},
+    SchemeField{.section = layout::TagsSection,
+                .name = u"PictureTypes",
+                .control = u"PictureTypes",
+                .kind = FieldKind::Line,
+                .fallback = DefaultPictureTypes,
+                .text = &TemplateSet::PictureTypes,
+                .check = checkPictureTypes,
+                .checkTurn = 1},
+    SchemeField{.section = layout::DefTextSection,
+                .name = u"DefTextPairs",
+                .control = u"DefTextPairs",
+                .kind = FieldKind::Definition,
+                .fallback = layout::DefaultDefinition,
+                .text = &TemplateSet::DefTextPairs},
+    SchemeField{.section = layout::DefTextSection,
+                .name = u"DefTextNones",
+                .control = u"DefTextNones",
+                .kind = FieldKind::Definition,
+                .fallback = layout::DefaultDefinition,
+                .text = &TemplateSet::DefTextNones},
+    SchemeField{.section = layout::OptionsSection,
+                .name = u"StartPath",
+                .control = u"DirTree1",
+                .kind = FieldKind::Directory,
+                .tree = SchemeTree::Base},
+    SchemeField{.section = layout::OptionsSection,
+                .name = u"StartPath2",
+                .control = u"DirTree2",
+                .kind = FieldKind::Directory,
+                .tree = SchemeTree::Examined},
+};
+
+// The row of a value name; nullptr when there is none.
+constexpr const SchemeField *findSchemeField(QStringView name)
+{
+    for (const SchemeField &field : SchemeFieldTable) {
+        if (field.name.size() != name.size())
+            continue;
+        bool same = true;
+        for (qsizetype i = 0; i < name.size() && same; ++i)
+            same = field.name[i] == name[i];
+        if (same)
+            return &field;
+    }
+    return nullptr;
+}
+
+// The rows with a check, in the order the page run makes its checks.
+std::vector<const SchemeField *> checkedSchemeFields();
+
+} // namespace galerix
