@@ -8,13 +8,13 @@
 // descriptors, never by name: libvips reads options out of file names.
 namespace galerix::thumbs {
 
-// The most memory the pictures being read may take at once, over all
+// The most memory the pictures being decoded may take at once, over all
 // threads. A picture that alone would need more is refused: decoding it
 // could take the whole machine down (a few bytes of GIF can claim a frame of
 // 65535 x 65535). Baseline JPEG, plain PNG and TIFF are read a few rows at a
-// time and stay far below it whatever their size; pictures decoded whole
-// reach it at about 200 megapixels (GIF, WebP) or 130 (HEIC, AVIF, a
-// progressive JPEG).
+// time and stay far below it whatever their height; pictures decoded whole
+// reach it at about 185 megapixels (GIF, WebP), 105 (HEIC, AVIF) or 130 to
+// 265 (a progressive JPEG, by its colour sampling).
 inline constexpr qint64 DecodeMemory = qint64(768) << 20;
 
 // Why a picture was refused.
