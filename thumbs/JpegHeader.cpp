@@ -100,8 +100,9 @@ bool takenFrom(const ExifEntry *entry, PictureFacts &facts)
                             facts);
 }
 
-// libvips turns the entry into text and reads its leading number; for a
-// single whole number of any width that is the number itself.
+// libvips reads the orientation after libexif's fix has made a SHORT of any
+// whole number (keeping its low 16 bits), as text from which it takes the
+// leading number.
 constexpr int UnsureOrientation = 0;
 int orientationOf(const ExifEntry *entry, ExifByteOrder order)
 {
@@ -110,12 +111,14 @@ int orientationOf(const ExifEntry *entry, ExifByteOrder order)
     if (!entry->data || entry->components == 0 || entry->components >= 10
         || entry->size < exif_format_get_size(entry->format))
         return UnsureOrientation;
-    int value = 0;
+    quint16 value = 0;
     switch (entry->format) {
+    case EXIF_FORMAT_BYTE:
+    case EXIF_FORMAT_SBYTE: value = entry->data[0]; break;
     case EXIF_FORMAT_SHORT: value = exif_get_short(entry->data, order); break;
-    case EXIF_FORMAT_SSHORT: value = exif_get_sshort(entry->data, order); break;
-    case EXIF_FORMAT_LONG: value = int(exif_get_long(entry->data, order)); break;
-    case EXIF_FORMAT_SLONG: value = exif_get_slong(entry->data, order); break;
+    case EXIF_FORMAT_SSHORT: value = quint16(exif_get_sshort(entry->data, order)); break;
+    case EXIF_FORMAT_LONG: value = quint16(exif_get_long(entry->data, order)); break;
+    case EXIF_FORMAT_SLONG: value = quint16(exif_get_slong(entry->data, order)); break;
     default: return UnsureOrientation; // text or fractions: read libvips' own way
     }
     return value >= 1 && value <= 8 ? value : 1;
@@ -129,11 +132,11 @@ int readExif(const uchar *block, qsizetype size, PictureFacts &facts)
     const std::unique_ptr<ExifData, ExifFree> exif(exif_data_new());
     if (!exif)
         return UnsureOrientation;
-    // Loaded and brought into shape exactly as libvips does, so that both
-    // see the same tags: an Orientation stored as a LONG, say, becomes a SHORT.
+    // Loaded with libvips' options, so that both see the same tags. (libvips
+    // then runs libexif's whole fix, which costs ten times the loading; the
+    // two tags read here come out of it as orientationOf and takenFrom read them.)
     exif_data_unset_option(exif.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
     exif_data_load_data(exif.get(), block, unsigned(size));
-    exif_data_fix(exif.get());
 
     const int orientation = orientationOf(entryIn(exif.get(), EXIF_IFD_0, EXIF_TAG_ORIENTATION),
                                           exif_data_get_byte_order(exif.get()));

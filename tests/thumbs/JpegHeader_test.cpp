@@ -70,9 +70,9 @@ TEST(JpegHeader, GivesWhatLibvipsGives)
     for (int orientation = 1; orientation <= 8; ++orientation)
         cases.push_back(
             {"orientation " + std::to_string(orientation), jpeg(64, 48, {orientation, nullptr, nullptr})});
-    // BYTE, SHORT, LONG, SBYTE, SSHORT, SLONG; in range, out of it, negative.
+    // BYTE, SHORT, LONG, SBYTE, SSHORT, SLONG; in range, out of it, negative, beyond 16 bits.
     for (quint16 type : {1, 3, 4, 6, 8, 9}) {
-        for (quint32 orientation : {6u, 9u, 0xFFFFFFFAu})
+        for (quint32 orientation : {6u, 9u, 0xFFFFFFFAu, 0x10006u})
             cases.push_back(
                 {"orientation " + std::to_string(orientation) + " of EXIF type " + std::to_string(type),
                  withSegment(plain, jpegSegment(0xE1, exifBlock(type, orientation)), false)});
