@@ -287,8 +287,10 @@ struct Measured
     PictureLayout layout;
 };
 
-// Refusal::None and the measure, or why the picture is not read at all.
-Refusal measure(int fd, Measured &measured)
+// Refusal::None and the measure, or why the picture is not read at all. A
+// plain JPEG's own headers are measure enough when libvips' reading of them
+// is not `wanted`.
+Refusal measure(int fd, Measured &measured, bool wanted)
 {
     const QByteArray first = firstBytes(fd);
     measured.kind = sniffKind(first);
@@ -296,6 +298,12 @@ Refusal measure(int fd, Measured &measured)
         return Refusal::NotPicture;
     if (readWhole(measured.kind) && fileSize(fd) > DecodeMemory)
         return Refusal::TooLarge;
+    PictureFacts ignored;
+    JpegLayout frame;
+    if (!wanted && measured.kind == PictureKind::Jpeg && readJpegHeader(fd, ignored, &frame)) {
+        measured.layout = jpegLayout(frame);
+        return Refusal::None;
+    }
     ensureVips();
     measured.header = openHeader(fd, measured.kind);
     if (!measured.header)
@@ -381,7 +389,7 @@ bool readHeader(int fd, const QByteArrayView &name, PictureFacts &facts, Refusal
         return true;
     }
     Measured measured;
-    if (const Refusal refusal = measure(fd, measured); refusal != Refusal::None)
+    if (const Refusal refusal = measure(fd, measured, true); refusal != Refusal::None)
         return refuse(why, refusal);
     // Never decoded here, but a picture that no box can make small enough
     // is no picture the page can tell anything about.
@@ -401,12 +409,13 @@ bool readHeader(int fd, const QByteArrayView &name, PictureFacts &facts, Refusal
 bool makeThumbnail(int fd, int box, Thumbnail &thumbnail, Refusal *why)
 {
     Measured measured;
-    if (const Refusal refusal = measure(fd, measured); refusal != Refusal::None)
+    if (const Refusal refusal = measure(fd, measured, false); refusal != Refusal::None)
         return refuse(why, refusal);
     const qint64 memory = decodeMemory(measured.layout, box);
     if (memory > DecodeMemory)
         return refuse(why, Refusal::TooLarge);
     measured.header.reset();
+    ensureVips();
     const DecodeShare share(memory);
     if (const Refusal refusal = decode(fd, measured.kind, box, thumbnail); refusal != Refusal::None)
         return refuse(why, refusal);
