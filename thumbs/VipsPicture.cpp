@@ -41,11 +41,13 @@ bool failed()
     return false;
 }
 
+// Most refusals come before libvips is even started: its error buffer is
+// cleared where one of its calls failed.
 bool refuse(Refusal *why, Refusal reason)
 {
     if (why)
         *why = reason;
-    return failed();
+    return false;
 }
 
 // Never more than the magic numbers: a file of ten gigabytes is told as
@@ -418,7 +420,7 @@ bool makeThumbnail(int fd, int box, Thumbnail &thumbnail, Refusal *why)
     ensureVips();
     const DecodeShare share(memory);
     if (const Refusal refusal = decode(fd, measured.kind, box, thumbnail); refusal != Refusal::None)
-        return refuse(why, refusal);
+        return failed(), refuse(why, refusal);
     return true;
 }
 
