@@ -77,6 +77,11 @@ bool decodable(uchar marker)
     return marker == 0xC0 || marker == 0xC1 || marker == 0xC2 || marker == 0xC9 || marker == 0xCA;
 }
 
+bool progressive(uchar marker)
+{
+    return marker == 0xC2 || marker == 0xCA;
+}
+
 struct ExifFree
 {
     void operator()(ExifData *data) const { exif_data_unref(data); }
@@ -95,28 +100,78 @@ bool takenFrom(const ExifEntry *entry, PictureFacts &facts)
                             facts);
 }
 
+// libvips reads the orientation after libexif's fix has made a SHORT of any
+// whole number (keeping its low 16 bits), as text from which it takes the
+// leading number.
+constexpr int UnsureOrientation = 0;
+int orientationOf(const ExifEntry *entry, ExifByteOrder order)
+{
+    if (!entry)
+        return 1;
+    if (!entry->data || entry->components == 0 || entry->components >= 10
+        || entry->size < exif_format_get_size(entry->format))
+        return UnsureOrientation;
+    quint16 value = 0;
+    switch (entry->format) {
+    case EXIF_FORMAT_BYTE:
+    case EXIF_FORMAT_SBYTE: value = entry->data[0]; break;
+    case EXIF_FORMAT_SHORT: value = exif_get_short(entry->data, order); break;
+    case EXIF_FORMAT_SSHORT: value = quint16(exif_get_sshort(entry->data, order)); break;
+    case EXIF_FORMAT_LONG: value = quint16(exif_get_long(entry->data, order)); break;
+    case EXIF_FORMAT_SLONG: value = quint16(exif_get_slong(entry->data, order)); break;
+    default: return UnsureOrientation; // text or fractions: read libvips' own way
+    }
+    return value >= 1 && value <= 8 ? value : 1;
+}
+
 // The orientation (1 when missing or out of range, as libvips takes it) and
-// the time taken, from the block that follows "Exif\0\0".
+// the time taken, from the block that starts "Exif"; UnsureOrientation when
+// only libvips can tell.
 int readExif(const uchar *block, qsizetype size, PictureFacts &facts)
 {
     const std::unique_ptr<ExifData, ExifFree> exif(exif_data_new());
     if (!exif)
-        return 1;
-    // Read the tags as the camera wrote them, as libvips does.
-    exif_data_unset_option(exif.get(), EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
+        return UnsureOrientation;
+    // Loaded with libvips' options, so that both see the same tags. (libvips
+    // then runs libexif's whole fix, which costs ten times the loading; the
+    // two tags read here come out of it as orientationOf and takenFrom read them.)
     exif_data_unset_option(exif.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
     exif_data_load_data(exif.get(), block, unsigned(size));
 
-    int orientation = 1;
-    const ExifEntry *turn = entryIn(exif.get(), EXIF_IFD_0, EXIF_TAG_ORIENTATION);
-    if (turn && turn->format == EXIF_FORMAT_SHORT && turn->components >= 1 && turn->size >= 2) {
-        const int value = exif_get_short(turn->data, exif_data_get_byte_order(exif.get()));
-        if (value >= 1 && value <= 8)
-            orientation = value;
-    }
+    const int orientation = orientationOf(entryIn(exif.get(), EXIF_IFD_0, EXIF_TAG_ORIENTATION),
+                                          exif_data_get_byte_order(exif.get()));
     if (!takenFrom(entryIn(exif.get(), EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL), facts))
         takenFrom(entryIn(exif.get(), EXIF_IFD_0, EXIF_TAG_DATE_TIME), facts);
     return orientation;
+}
+
+// The frame header's size, components and their sampling; false for a frame
+// libvips would refuse.
+bool readFrame(const HeadBytes &head, qsizetype body, qsizetype bodySize, uchar marker, JpegLayout &frame)
+{
+    if (!decodable(marker) || bodySize < 6)
+        return false;
+    const int precision = head.at(body);
+    frame.height = head.be16(body + 1);
+    frame.width = head.be16(body + 3);
+    frame.components = head.at(body + 5);
+    if (precision != 8 || frame.width == 0 || frame.height == 0
+        || (frame.components != 1 && frame.components != 3 && frame.components != 4)
+        || bodySize < 6 + 3 * frame.components)
+        return false;
+    int maxH = 1, maxV = 1, blocks = 0;
+    for (int i = 0; i < frame.components; ++i) {
+        const uchar sampling = head.at(body + 6 + 3 * i + 1);
+        const int h = sampling >> 4, v = sampling & 15;
+        if (h < 1 || h > 4 || v < 1 || v > 4)
+            return false;
+        maxH = qMax(maxH, h);
+        maxV = qMax(maxV, v);
+        blocks += h * v;
+    }
+    frame.samplesPerPixel = double(blocks) / (maxH * maxV);
+    frame.wholeFrame = progressive(marker);
+    return true;
 }
 
 } // namespace
@@ -148,15 +203,18 @@ bool setTakenFromExif(QByteArrayView text, PictureFacts &facts)
     return true;
 }
 
-bool readJpegHeader(int fd, PictureFacts &facts)
+bool readJpegHeader(int fd, PictureFacts &facts, JpegLayout *layout)
 {
     HeadBytes head(fd);
     if (!head.ensure(4) || head.at(0) != 0xFF || head.at(1) != 0xD8)
         return false;
     PictureFacts found;
+    JpegLayout frame;
     int orientation = 1;
-    bool haveExif = false;
+    bool haveFrame = false, haveExif = false;
     qsizetype pos = 2;
+    // libjpeg reads every marker up to the first scan, and libvips takes the
+    // EXIF block from among them wherever it stands.
     for (;;) {
         // A marker: one or more 0xFF, then its code.
         if (!head.ensure(pos + 2) || head.at(pos) != 0xFF)
@@ -169,8 +227,8 @@ bool readJpegHeader(int fd, PictureFacts &facts)
         pos += 2;
         if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
             continue; // no length follows
-        if (marker == 0xD9 || marker == 0xDA || marker == 0xD8)
-            return false; // image data, or its end, before any frame header
+        if (marker == 0xD9 || marker == 0xD8)
+            return false; // the end of the picture, or a second start, before any scan
         if (!head.ensure(pos + 2))
             return false;
         const int length = head.be16(pos);
@@ -178,28 +236,34 @@ bool readJpegHeader(int fd, PictureFacts &facts)
             return false;
         const qsizetype body = pos + 2;
         const qsizetype bodySize = length - 2;
-        if (marker == 0xE1 && !haveExif && bodySize > 6 && std::memcmp(head.data(body), "Exif\0\0", 6) == 0) {
+        if (marker == 0xDA) {
+            if (!haveFrame || bodySize < 1)
+                return false;
+            // A first scan of fewer components than the frame means more scans follow.
+            frame.wholeFrame = frame.wholeFrame || head.at(body) < frame.components;
+            break;
+        }
+        if (marker == 0xE1 && !haveExif && bodySize > 4 && std::memcmp(head.data(body), "Exif", 4) == 0) {
+            // Only the first such block counts, even when libexif cannot read it.
             haveExif = true;
             orientation = readExif(head.data(body), bodySize, found);
+            if (orientation == UnsureOrientation)
+                return false;
         } else if (isFrameHeader(marker)) {
-            if (!decodable(marker) || bodySize < 6)
+            if (haveFrame || !readFrame(head, body, bodySize, marker, frame))
                 return false;
-            const int precision = head.at(body);
-            const int height = head.be16(body + 1);
-            const int width = head.be16(body + 3);
-            const int components = head.at(body + 5);
-            if (precision != 8 || width == 0 || height == 0
-                || (components != 1 && components != 3 && components != 4))
-                return false;
-            const bool swap = orientation >= 5;
-            found.readable = true;
-            found.width = swap ? height : width;
-            found.height = swap ? width : height;
-            facts.takeHeader(found);
-            return true;
+            haveFrame = true;
         }
         pos += length;
     }
+    const bool swap = orientation >= 5;
+    found.readable = true;
+    found.width = swap ? frame.height : frame.width;
+    found.height = swap ? frame.width : frame.height;
+    facts.takeHeader(found);
+    if (layout)
+        *layout = frame;
+    return true;
 }
 
 } // namespace galerix::thumbs

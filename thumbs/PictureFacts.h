@@ -9,7 +9,7 @@ namespace galerix {
 // What the page may say about one picture besides its name, size and time.
 struct PictureFacts
 {
-    bool readable = false; // header read; false: all facts below empty (damaged, truncated, not a picture)
+    bool readable = false; // header read; false: all below empty (damaged, cut short, too large, no picture)
     int width = 0, height = 0; // as shown: after the EXIF orientation (5..8 swap them)
     bool hasTaken = false; // EXIF DateTimeOriginal, else IFD0 DateTime, as the camera wrote it (local wall
     QDate takenDate; //   clock, no zone); blank or impossible dates ("0000:00:00 00:00:00") give none

@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/ShownName.h"
+#include "thumbs/PictureMessages.h"
 #include "thumbs/ThumbFolder.h"
 #include "thumbs/ThumbMessages.h"
 #include "thumbs/VipsPicture.h"
@@ -61,6 +62,12 @@ QString readReason(int error)
     default:
         return msg::reasonSystem().arg(systemReason(error));
     }
+}
+
+// A picture too large to decode says so; the others keep the caller's reason.
+QString refusalReason(Refusal why, const QString &otherwise)
+{
+    return why == Refusal::TooLarge ? msg::reasonTooLarge().arg(DecodeMemory >> 20) : otherwise;
 }
 
 void setFacts(PictureFacts &facts, const RecordEntry &entry)
@@ -314,8 +321,10 @@ private:
     UniqueFd readFacts(const FileRecord &file, PictureFacts &facts, Outcome &outcome) const
     {
         UniqueFd fd = openPicture(file, outcome);
-        if (fd.valid() && !readHeader(fd.get(), file.Name, facts)) {
-            outcome.problem = msg::pictureCannotRead().arg(shownName(file.Name), msg::reasonNotPicture());
+        Refusal why = Refusal::None;
+        if (fd.valid() && !readHeader(fd.get(), file.Name, facts, &why)) {
+            outcome.problem
+                = msg::pictureCannotRead().arg(shownName(file.Name), refusalReason(why, msg::reasonNotPicture()));
             return {};
         }
         return fd;
@@ -358,8 +367,11 @@ private:
             return;
         }
         Thumbnail made;
-        if (!makeThumbnail(fd.get(), m_request.thumbSize, made)) {
-            outcome.problem = msg::pictureCannotThumb().arg(shownName(file.Name), msg::reasonDamaged());
+        Refusal why = Refusal::None;
+        if (!makeThumbnail(fd.get(), m_request.thumbSize, made, &why)) {
+            facts.takeHeader(PictureFacts()); // what cannot be decoded keeps no facts
+            outcome.problem
+                = msg::pictureCannotThumb().arg(shownName(file.Name), refusalReason(why, msg::reasonDamaged()));
             return;
         }
         const QByteArray thumbName = file.Name + (made.png ? ".png" : ".jpg");

@@ -8,13 +8,31 @@
 // descriptors, never by name: libvips reads options out of file names.
 namespace galerix::thumbs {
 
+// The most memory the pictures being decoded may take at once, over all
+// threads. A picture that alone would need more is refused: decoding it
+// could take the whole machine down (a few bytes of GIF can claim a frame of
+// 65535 x 65535). Baseline JPEG, plain PNG and TIFF are read a few rows at a
+// time and stay far below it whatever their height; pictures decoded whole
+// reach it at about 185 megapixels (GIF, WebP), 105 (HEIC, AVIF) or 130 to
+// 265 (a progressive JPEG, by its colour sampling).
+inline constexpr qint64 DecodeMemory = qint64(768) << 20;
+
+// Why a picture was refused.
+enum class Refusal {
+    None,
+    NotPicture, // not one of the listed picture types, or its header is damaged
+    TooLarge, // decoding it would take more than DecodeMemory
+    Damaged, // its data is cut short or damaged
+};
+
 // Sets libvips up once, on the first picture actually read: starting it
 // costs more than a whole run over an up-to-date folder.
 void ensureVips();
 
 // Fills width, height and taken from the header alone; false when the file
-// is no picture libvips may read. `name` picks the loader tried first.
-bool readHeader(int fd, const QByteArrayView &name, PictureFacts &facts);
+// is no picture Galerix reads, or one too large to ever decode (and `why`
+// says which). `name` lets a JPEG's header be read without libvips.
+bool readHeader(int fd, const QByteArrayView &name, PictureFacts &facts, Refusal *why = nullptr);
 
 struct Thumbnail
 {
@@ -24,7 +42,9 @@ struct Thumbnail
 };
 
 // Decodes the picture shrunk into a box x box square (never enlarged), upright
-// and in sRGB; false when it cannot be decoded to its end.
-bool makeThumbnail(int fd, int box, Thumbnail &thumbnail);
+// and in sRGB; false when it cannot be decoded to its end without a single
+// complaint from its decoder, or would take too much memory (`why` says
+// which). Waits while other threads' pictures hold the memory it needs.
+bool makeThumbnail(int fd, int box, Thumbnail &thumbnail, Refusal *why = nullptr);
 
 } // namespace galerix::thumbs

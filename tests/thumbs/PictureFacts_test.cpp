@@ -1,4 +1,12 @@
 #include "ThumbFixture.h"
+#include "tests/support/CraftedPictures.h"
+#include "thumbs/PictureLayout.h"
+#include "thumbs/VipsPicture.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -104,5 +112,212 @@ TEST(PictureFactsTest, NothingAskedReadsNothing)
     EXPECT_FALSE(result.facts[0].readable);
     EXPECT_TRUE(result.problems.empty());
 }
+
+namespace refusals {
+
+// Bytes read by this process so far, by any thread.
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+struct Verdicts
+{
+    bool header;
+    thumbs::Refusal headerWhy;
+    bool thumbnail;
+    thumbs::Refusal thumbnailWhy;
+    qint64 read; // bytes read by both
+};
+
+Verdicts verdictsOn(const QByteArray &path, const QByteArray &name)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    Verdicts verdicts{};
+    PictureFacts facts;
+    thumbs::Thumbnail thumbnail;
+    const qint64 before = bytesRead();
+    verdicts.header = thumbs::readHeader(fd, name, facts, &verdicts.headerWhy);
+    verdicts.thumbnail = thumbs::makeThumbnail(fd, 200, thumbnail, &verdicts.thumbnailWhy);
+    verdicts.read = bytesRead() - before;
+    ::close(fd);
+    return verdicts;
+}
+
+TEST(PictureRefusalTest, BombsAreRefusedBeforeDecodingAndLiesWhenDecoding)
+{
+    using thumbs::Refusal;
+    const QByteArray photo = noisyJpeg(120, 80);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool header;
+        Refusal headerWhy;
+        Refusal thumbnailWhy; // None: made
+    } cases[] = {
+        {"bomb-65535.gif", gifClaiming(65535, 65535), false, Refusal::TooLarge, Refusal::TooLarge},
+        {"bomb-30000.gif", gifClaiming(30000, 30000), false, Refusal::TooLarge, Refusal::TooLarge},
+        // Small enough to decode: libvips' strictest reading lets it pass.
+        {"claims-2000.gif", gifClaiming(2000, 2000), true, Refusal::None, Refusal::None},
+        // Its coefficients alone would take 25 GB.
+        {"progressive-headers.jpg", headersOnly(progressiveJpeg(photo), 65000, 65000), false,
+         Refusal::TooLarge, Refusal::TooLarge},
+        // Decoded a few rows at a time at an eighth of its size: only its missing data gives it away.
+        {"headers.jpg", headersOnly(photo, 65000, 65000), true, Refusal::None, Refusal::Damaged},
+        {"matrix.jpg", "2 2\n1 2\n3 4\n", false, Refusal::NotPicture, Refusal::NotPicture},
+        {"fine.jpg", photo, true, Refusal::None, Refusal::None},
+    };
+    PictureDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(dir.at(c.name), c.bytes);
+        const Verdicts verdicts = verdictsOn(dir.at(c.name), c.name);
+        EXPECT_EQ(verdicts.header, c.header);
+        EXPECT_EQ(verdicts.headerWhy, c.headerWhy);
+        EXPECT_EQ(verdicts.thumbnail, c.thumbnailWhy == Refusal::None);
+        EXPECT_EQ(verdicts.thumbnailWhy, c.thumbnailWhy);
+    }
+}
+
+// Each listed type through its own loader, in the ways cameras and programs store it.
+TEST(PictureRefusalTest, EveryListedTypeStillGetsItsThumbnail)
+{
+    ensureTestVips();
+    VipsImage *image = twoColours(300, 200);
+    const auto saved = [](auto save) {
+        void *buffer = nullptr;
+        size_t length = 0;
+        const int status = save(&buffer, &length);
+        return takeBuffer(status, buffer, length);
+    };
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"progressive.jpg", progressiveJpeg(jpeg(300, 200))},
+        {"interlaced.png", saved([&](void **b, size_t *l) {
+             return vips_pngsave_buffer(image, b, l, "interlace", TRUE, nullptr);
+         })},
+        {"lossy.webp",
+         saved([&](void **b, size_t *l) { return vips_webpsave_buffer(image, b, l, nullptr); })},
+        {"lossless.webp", saved([&](void **b, size_t *l) {
+             return vips_webpsave_buffer(image, b, l, "lossless", TRUE, nullptr);
+         })},
+        {"strips.tif",
+         saved([&](void **b, size_t *l) { return vips_tiffsave_buffer(image, b, l, nullptr); })},
+        {"tiles.tif", saved([&](void **b, size_t *l) {
+             return vips_tiffsave_buffer(image, b, l, "tile", TRUE, "tile_width", 64, "tile_height", 64,
+                                         nullptr);
+         })},
+        {"picture.heic",
+         saved([&](void **b, size_t *l) { return vips_heifsave_buffer(image, b, l, nullptr); })},
+        {"picture.avif", saved([&](void **b, size_t *l) {
+             return vips_heifsave_buffer(image, b, l, "compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1,
+                                         nullptr);
+         })},
+    };
+    g_object_unref(image);
+    PictureDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(dir.at(c.name), c.bytes);
+        const int fd = ::open(dir.at(c.name).constData(), O_RDONLY | O_CLOEXEC);
+        PictureFacts facts;
+        thumbs::Thumbnail thumbnail;
+        EXPECT_TRUE(thumbs::readHeader(fd, c.name, facts));
+        EXPECT_EQ(facts.width, 300);
+        EXPECT_TRUE(thumbs::makeThumbnail(fd, 200, thumbnail));
+        EXPECT_EQ(thumbnail.width, 200);
+        EXPECT_EQ(thumbnail.height, 133);
+        ::close(fd);
+    }
+}
+
+TEST(PictureRefusalTest, AHugeFileOfNoKnownKindIsRefusedFromItsFirstBytes)
+{
+    PictureDir dir;
+    dir.file("zeros.jpg", qint64(10) << 30); // sparse: ten gigabytes that take no room
+    const Verdicts verdicts = verdictsOn(dir.at("zeros.jpg"), "zeros.jpg");
+    EXPECT_FALSE(verdicts.header);
+    EXPECT_EQ(verdicts.headerWhy, thumbs::Refusal::NotPicture);
+    EXPECT_FALSE(verdicts.thumbnail);
+    EXPECT_EQ(verdicts.thumbnailWhy, thumbs::Refusal::NotPicture);
+    EXPECT_GE(verdicts.read, 0);
+    EXPECT_LT(verdicts.read, 1 << 20);
+}
+
+TEST(PictureRefusalTest, OnlyTheLoadersOfTheListedTypesAreLeftToLibvips)
+{
+    thumbs::ensureVips();
+    const QByteArray matrix = "2 2\n1 2\n3 4\n";
+    VipsImage *image = vips_image_new_from_buffer(matrix.constData(), size_t(matrix.size()), "", nullptr);
+    EXPECT_EQ(image, nullptr);
+    vips_error_clear();
+    const QByteArray picture = png(4, 4, false);
+    image = vips_image_new_from_buffer(picture.constData(), size_t(picture.size()), "", nullptr);
+    ASSERT_NE(image, nullptr);
+    g_object_unref(image);
+}
+
+TEST(PictureKindTest, KnownByTheirFirstBytesAlone)
+{
+    using thumbs::PictureKind;
+    const struct
+    {
+        QByteArray first;
+        PictureKind kind;
+    } cases[] = {
+        {QByteArray("\xFF\xD8\xFF\xE0", 4), PictureKind::Jpeg},
+        {"GIF89a", PictureKind::Gif},
+        {"GIF87a", PictureKind::Gif},
+        {QByteArray("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16), PictureKind::Png},
+        {QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16), PictureKind::Webp},
+        {QByteArray("II*\0\x08\0\0\0", 8), PictureKind::Tiff},
+        {QByteArray("MM\0*\0\0\0\x08", 8), PictureKind::Tiff},
+        {QByteArray("II+\0\x08\0\0\0", 8), PictureKind::Tiff}, // big TIFF
+        {QByteArray("\0\0\0\x18"
+                    "ftypheic",
+                    12),
+         PictureKind::Heif},
+        {QByteArray("\0\0\0\x1C"
+                    "ftypavif",
+                    12),
+         PictureKind::Heif},
+        {QByteArray("\0\0\0\x1C"
+                    "ftypmif1",
+                    12),
+         PictureKind::Heif},
+        // What only looks like them, or what other loaders would make a picture of.
+        {QByteArray("\xFF\xD8", 2), PictureKind::Unknown},
+        {"GIF7", PictureKind::Unknown},
+        {QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16), PictureKind::Unknown},
+        {QByteArray("\0\0\x10\0"
+                    "ftypheic",
+                    12),
+         PictureKind::Unknown}, // first box too long
+        {QByteArray("\0\0\0\x18"
+                    "ftypisom",
+                    12),
+         PictureKind::Unknown}, // a film
+        {"2 2\n1 2\n3 4\n", PictureKind::Unknown},
+        {"P6\n2 2\n255\n", PictureKind::Unknown},
+        {"#?RADIANCE\n", PictureKind::Unknown},
+        {QByteArray(16, '\0'), PictureKind::Unknown},
+        {QByteArray(), PictureKind::Unknown},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(thumbs::sniffKind(c.first), c.kind) << c.first.toHex().toStdString();
+}
+
+} // namespace refusals
 
 } // namespace

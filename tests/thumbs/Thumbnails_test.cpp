@@ -1,4 +1,5 @@
 #include "ThumbFixture.h"
+#include "tests/support/CraftedPictures.h"
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
@@ -82,27 +83,67 @@ TEST(ThumbnailsTest, AlphaGivesPngAndTheExtensionIsAlwaysAppended)
     EXPECT_FALSE(logo.contains("eXIf"));
 }
 
-TEST(ThumbnailsTest, PicturesThatCannotBeDecodedFallBackWithAProblem)
+TEST(ThumbnailsTest, PicturesThatCannotBeDecodedFallBackWithAProblemAndNoFacts)
 {
     ThumbRun dir;
-    const QByteArray whole = jpeg(600, 400);
-    dir.put("cut.jpg", whole.first(whole.size() / 2));
-    dir.put("words.jpg", "plain text");
+    const QByteArray photo = noisyJpeg(600, 400), large = noisyJpeg(1600, 1200);
+    const struct
+    {
+        QByteArray name, bytes;
+    } damaged[] = {
+        {"cut.jpg", photo.first(photo.size() / 2)},
+        // Closed with an end marker: libjpeg only warns, and fills the rest with grey.
+        {"cut-with-end-30.jpg", cutWithEndMarker(photo, 30)},
+        {"cut-with-end-98.jpg", cutWithEndMarker(photo, 98)},
+        // Shrunk by 8 while read: the cut lies in the last band of rows libvips decodes.
+        {"large-cut-with-end-99.jpg", cutWithEndMarker(large, 99)},
+        {"headers-only.jpg", headersOnly(photo, 65000, 65000)},
+        {"words.jpg", "plain text"},
+        {"matrix.jpg", "2 2\n1 2\n3 4\n"},
+    };
+    std::vector<QByteArray> names;
+    for (const auto &picture : damaged) {
+        dir.put(picture.name, picture.bytes);
+        names.push_back(picture.name);
+    }
     dir.put("png-inside.jpg", png(30, 30, false));
+    names.push_back("png-inside.jpg");
     msg::currentLanguage() = msg::Language::English;
-    const PictureWorkResult result = dir.run({"cut.jpg", "words.jpg", "png-inside.jpg"});
+    const PictureWorkResult result = dir.run(names);
     msg::currentLanguage() = msg::Language::Spanish;
-    ASSERT_EQ(result.problems.size(), 2u);
+    ASSERT_EQ(result.problems.size(), std::size(damaged));
     EXPECT_EQ(result.problems[0].message, "cannot make the thumbnail of 'cut.jpg': it is cut short or damaged");
-    EXPECT_EQ(result.problems[1].name, "words.jpg");
-    EXPECT_FALSE(result.facts[0].hasThumb);
-    EXPECT_TRUE(result.facts[0].readable); // its header is whole
-    EXPECT_FALSE(result.facts[1].hasThumb);
-    EXPECT_FALSE(result.facts[1].readable);
-    EXPECT_EQ(result.facts[2].thumbLink, "miniaturas/png-inside.jpg.jpg");
+    for (size_t i = 0; i < std::size(damaged); ++i) {
+        SCOPED_TRACE(damaged[i].name.toStdString());
+        EXPECT_EQ(result.problems[i].name, damaged[i].name);
+        EXPECT_FALSE(result.facts[i].hasThumb);
+        // What cannot be decoded keeps nothing its header claims.
+        EXPECT_FALSE(result.facts[i].readable);
+        EXPECT_EQ(result.facts[i].width, 0);
+    }
+    EXPECT_EQ(result.facts.back().thumbLink, "miniaturas/png-inside.jpg.jpg");
     const Snapshot files = snapshot(dir.at("miniaturas"));
     EXPECT_EQ(files.keys(),
               QList<QByteArray>({".galerix-thumbs", ".galerix-thumbs.lock", "png-inside.jpg.jpg"}));
+}
+
+// However the camera stored the orientation, and wherever among the headers.
+TEST(ThumbnailsTest, TheSizeOnThePageAndTheThumbnailAgreeOnOrientation)
+{
+    ThumbRun dir;
+    const QByteArray plain = bareJpeg(600, 400);
+    dir.put("long.jpg", withSegment(plain, jpegSegment(0xE1, exifBlock(4, 6)), false));
+    dir.put("after-frame.jpg", withSegment(plain, jpegSegment(0xE1, exifBlock(3, 6)), true));
+    const PictureWorkResult result = dir.run({"long.jpg", "after-frame.jpg"});
+    EXPECT_TRUE(result.problems.empty());
+    for (const PictureFacts &facts : result.facts) {
+        SCOPED_TRACE(facts.thumbLink.toStdString());
+        EXPECT_EQ(facts.width, 400);
+        EXPECT_EQ(facts.height, 600);
+        EXPECT_TRUE(facts.hasTaken);
+        EXPECT_EQ(facts.thumbWidth, 133);
+        EXPECT_EQ(facts.thumbHeight, 200);
+    }
 }
 
 TEST(ThumbnailsTest, FoldersInsideTheBaseAreMirroredOthersGetANameOfTheirOwn)
