@@ -103,16 +103,16 @@ protected:
         const QString tags = layout::schemeKey(u"") + QStringLiteral("\\Tags");
         const QString defText = layout::schemeKey(u"") + QStringLiteral("\\DefText");
         const QString options = layout::schemeKey(u"") + QStringLiteral("\\Options");
-        registry.writeString(tags, layout::StartBody.toString(), QStringLiteral("H"));
-        registry.writeString(tags, layout::EndBody.toString(), QStringLiteral("F"));
-        registry.writeString(tags, layout::Group.toString(), QStringLiteral("0"));
-        registry.writeString(tags, layout::MiddleThumbnail.toString(), QString());
-        registry.writeString(tags, layout::PictureTypes.toString(), QStringLiteral("gif jpg png"));
+        registry.writeString(tags, QStringLiteral("StartBody"), QStringLiteral("H"));
+        registry.writeString(tags, QStringLiteral("EndBody"), QStringLiteral("F"));
+        registry.writeString(tags, QStringLiteral("Group"), QStringLiteral("0"));
+        registry.writeString(tags, QStringLiteral("MiddleThumbnail"), QString());
+        registry.writeString(tags, QStringLiteral("PictureTypes"), QStringLiteral("gif jpg png"));
         const QString definition = QStringLiteral("$NAME|$WIDTH|$HEIGHT|$TAKEN|$THUMB|$TWIDTH|$THEIGHT");
-        registry.writeString(defText, layout::DefTextPairs.toString(), definition);
-        registry.writeString(defText, layout::DefTextNones.toString(), definition);
-        registry.writeString(options, layout::StartPath.toString(), path("web/"));
-        registry.writeString(options, layout::StartPath2.toString(), path("web/Fotos/"));
+        registry.writeString(defText, QStringLiteral("DefTextPairs"), definition);
+        registry.writeString(defText, QStringLiteral("DefTextNones"), definition);
+        registry.writeString(options, QStringLiteral("StartPath"), path("web/"));
+        registry.writeString(options, QStringLiteral("StartPath2"), path("web/Fotos/"));
     }
 
     QString path(const char *relative) const { return m_dir.path() + u'/' + QString::fromUtf8(relative); }
