@@ -323,8 +323,8 @@ private:
         UniqueFd fd = openPicture(file, outcome);
         Refusal why = Refusal::None;
         if (fd.valid() && !readHeader(fd.get(), file.Name, facts, &why)) {
-            outcome.problem
-                = msg::pictureCannotRead().arg(shownName(file.Name), refusalReason(why, msg::reasonNotPicture()));
+            outcome.problem = msg::pictureCannotRead().arg(shownName(file.Name),
+                                                           refusalReason(why, msg::reasonNotPicture()));
             return {};
         }
         return fd;
@@ -370,8 +370,8 @@ private:
         Refusal why = Refusal::None;
         if (!makeThumbnail(fd.get(), m_request.thumbSize, made, &why)) {
             facts.takeHeader(PictureFacts()); // what cannot be decoded keeps no facts
-            outcome.problem
-                = msg::pictureCannotThumb().arg(shownName(file.Name), refusalReason(why, msg::reasonDamaged()));
+            outcome.problem = msg::pictureCannotThumb().arg(shownName(file.Name),
+                                                            refusalReason(why, msg::reasonDamaged()));
             return;
         }
         const QByteArray thumbName = file.Name + (made.png ? ".png" : ".jpg");

@@ -654,7 +654,9 @@ TEST_F(ResultForm, NamesWithControlCharactersKeepEachMessageOneLine)
 
     chosenFile = dir.filePath(QStringLiteral("gone\x1b[2J/indice\n.html"));
     form->SaveButton->trigger();
-    EXPECT_THAT(errors, ElementsAre(cannotWrite(dir.path() + QStringLiteral("/gone\uFFFD[2J/indice\uFFFD.html"), ENOENT)));
+    EXPECT_THAT(
+        errors,
+        ElementsAre(cannotWrite(dir.path() + QStringLiteral("/gone\uFFFD[2J/indice\uFFFD.html"), ENOENT)));
 }
 
 TEST_F(ResultForm, SaveStartsInTheHomeFolderWhenNoBaseDirectoryIsSelected)
