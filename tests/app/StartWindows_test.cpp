@@ -1,5 +1,7 @@
 // The program started for its windows as a whole process: what the terminal
 // it was started from gets to see.
+#include "tests/support/ProgramProcess.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -16,12 +18,7 @@ using ::testing::StartsWith;
 
 namespace {
 
-struct Result
-{
-    int status = -1;
-    QByteArray output;
-    QByteArray error;
-};
+using Result = galerix::test::ProcessResult;
 
 class StartWindowsTest : public ::testing::Test
 {
@@ -55,22 +52,7 @@ protected:
 
     Result run(const QProcessEnvironment &environment)
     {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(m_dir.path());
-        process.start(QStringLiteral(GALERIX_PROGRAM), QStringList());
-        EXPECT_TRUE(process.waitForStarted());
-        process.closeWriteChannel();
-        if (!process.waitForFinished(120000)) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "still running";
-        }
-        Result result;
-        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.output = process.readAllStandardOutput();
-        result.error = process.readAllStandardError();
-        return result;
+        return galerix::test::runProgram(QStringLiteral(GALERIX_PROGRAM), {}, environment, m_dir.path(), 120000);
     }
 
     QTemporaryDir m_dir;

@@ -3,6 +3,7 @@
 #include "cli/RegistryFile.h"
 
 #include "CliSupport.h"
+#include "tests/support/ProgramProcess.h"
 #include "tests/support/ReadOnlyFolder.h"
 
 #include <QDir>
@@ -26,12 +27,7 @@ using ::testing::StartsWith;
 
 namespace {
 
-struct Result
-{
-    int status = -1;
-    QByteArray output;
-    QByteArray error;
-};
+using Result = ProcessResult;
 
 class ProcessTest : public ::testing::Test
 {
@@ -53,25 +49,9 @@ protected:
 
     Result run(const QStringList &arguments, const QByteArray &input = {}, const char *config = "config")
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path(config));
-        environment.insert(QStringLiteral("HOME"), path("home"));
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        QProcessEnvironment environment = userEnvironment(path("home"), path(config));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(m_dir.path());
-        process.start(QStringLiteral(GALERIX_PROGRAM), arguments);
-        EXPECT_TRUE(process.waitForStarted());
-        process.write(input);
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished(60000));
-        Result result;
-        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.output = process.readAllStandardOutput();
-        result.error = process.readAllStandardError();
-        return result;
+        return runProgram(QStringLiteral(GALERIX_PROGRAM), arguments, environment, m_dir.path(), 60000, input);
     }
 
     void storeDefaultScheme(Registry &registry, const QString &base, const QString &examined)

@@ -1,6 +1,7 @@
 // The real program writing its page or registry file onto a disk with no
 // room left: a small tmpfs of its own (root only).
 #include "CliSupport.h"
+#include "tests/support/ProgramProcess.h"
 #include "tests/support/FailingWrites.h"
 #include "tests/support/TmpfsMount.h"
 
@@ -20,11 +21,7 @@ using ::testing::ElementsAre;
 
 namespace {
 
-struct Result
-{
-    int status = -1;
-    QByteArray error;
-};
+using Result = ProcessResult;
 
 struct FullCase
 {
@@ -55,18 +52,8 @@ protected:
 
     Result run(const QStringList &arguments)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
-        environment.insert(QStringLiteral("HOME"), path("home"));
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(m_dir.path());
-        process.start(QStringLiteral(GALERIX_PROGRAM), arguments);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        return Result{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                      process.readAllStandardError()};
+        return runProgram(QStringLiteral(GALERIX_PROGRAM), arguments, userEnvironment(path("home"), path("config")),
+                          m_dir.path());
     }
 
 private:

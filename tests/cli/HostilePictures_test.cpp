@@ -2,6 +2,7 @@
 // whole program: each one is listed, named on standard error and left without
 // facts, the page falls back to the picture itself, and the page is written.
 #include "CliSupport.h"
+#include "tests/support/ProgramProcess.h"
 #include "tests/support/CraftedPictures.h"
 #include "tests/support/PictureFiles.h"
 
@@ -125,18 +126,12 @@ protected:
     // --jobs left at its default: one thread per core.
     int generate()
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
-        environment.insert(QStringLiteral("HOME"), path("home"));
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(GALERIX_PROGRAM),
-                      {QStringLiteral("--generate"), QStringLiteral("--output"), path("page.html")});
-        EXPECT_TRUE(process.waitForFinished(280000));
-        m_error = process.readAllStandardError();
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        const ProcessResult result
+            = runProgram(QStringLiteral(GALERIX_PROGRAM),
+                         {QStringLiteral("--generate"), QStringLiteral("--output"), path("page.html")},
+                         userEnvironment(path("home"), path("config")), m_dir.path(), 280000);
+        m_error = result.error;
+        return result.status;
     }
 
     // The page's entries, without its header and footer.

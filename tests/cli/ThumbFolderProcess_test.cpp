@@ -2,6 +2,7 @@
 // runs at once, a crafted record, a folder that cannot be written, and what
 // a killed run left behind.
 #include "CliSupport.h"
+#include "tests/support/ProgramProcess.h"
 #include "tests/support/PictureFiles.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "thumbs/ThumbFolder.h"
@@ -25,11 +26,7 @@ using namespace galerix::test;
 
 namespace {
 
-struct Result
-{
-    int status = -1;
-    QByteArray error;
-};
+using Result = ProcessResult;
 
 class ThumbFolderProcessTest : public ::testing::Test
 {
@@ -64,25 +61,13 @@ protected:
 
     void start(QProcess &process, const char *page) const
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), path("config"));
-        environment.insert(QStringLiteral("HOME"), path("home"));
-        environment.remove(QStringLiteral("DISPLAY"));
-        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        process.setProcessEnvironment(environment);
+        process.setProcessEnvironment(userEnvironment(path("home"), path("config")));
         process.start(QStringLiteral(GALERIX_PROGRAM),
                       {QStringLiteral("--generate"), QStringLiteral("--output"), path(page),
                        QStringLiteral("--jobs"), QStringLiteral("1")});
     }
 
-    static Result finish(QProcess &process)
-    {
-        EXPECT_TRUE(process.waitForFinished(120000));
-        Result result;
-        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.error = process.readAllStandardError();
-        return result;
-    }
+    static Result finish(QProcess &process) { return finishProcess(process, 120000); }
 
     Result generate(const char *page = "page.html") const
     {
