@@ -548,15 +548,7 @@ TEST_F(TreeTest, AProbeOfARowInViewThatFailsIsReportedFromTheEventLoop)
     for (int i = 0; i < count; ++i)
         fake.Dir(QStringLiteral("home/vol/d%1").arg(i, 4, 10, QLatin1Char('0')));
     QStringList errors;
-    Load([&](TDirTree &t) {
-        t.OnError = [&](std::exception_ptr error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const Error &e) {
-                errors.append(e.message());
-            }
-        };
-    });
+    Load([&](TDirTree &t) { t.OnError = CollectErrors(errors); });
     tree->resize(300, 200);
     tree->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
@@ -647,15 +639,7 @@ TEST_F(TreeTest, HandlerFailuresFromTheViewGoToOnError)
     const QString vol = fake.FixedVolume(QStringLiteral("vol"));
     fake.Dir(QStringLiteral("home/vol/a"));
     QStringList errors;
-    Load([&](TDirTree &t) {
-        t.OnError = [&](std::exception_ptr error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const Error &e) {
-                errors.append(e.message());
-            }
-        };
-    });
+    Load([&](TDirTree &t) { t.OnError = CollectErrors(errors); });
     tree->OnExpanded = [](TDirTree *, TDirNode *) { throw Error(QStringLiteral("expanded failed")); };
     Expand(vol);
     EXPECT_EQ(errors, QStringList{QStringLiteral("expanded failed")});

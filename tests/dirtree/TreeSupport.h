@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dirtree/DirTree.h"
+#include "platform/Error.h"
 #include "tests/support/FakeVolumes.h"
 
 #include <QLocale>
@@ -24,6 +25,18 @@ protected:
     {
         // Names are ordered the same wherever the tests run.
         QLocale::setDefault(QLocale::c());
+    }
+
+    // An OnError that keeps the messages of the errors it is handed.
+    static TErrorEvent CollectErrors(QStringList &messages)
+    {
+        return [&messages](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const Error &e) {
+                messages.append(e.message());
+            }
+        };
     }
 
     // A tree with the fake volumes; configure runs before anything is read.
