@@ -2,6 +2,7 @@
 #include "platform/StoreMessages.h"
 #include "platform/Registry.h"
 #include "tests/support/ReadOnlyFolder.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,14 +88,8 @@ TEST_F(RegistryTest, CreatesTheFileAndItsFolderOnFirstUse)
 
 TEST_F(RegistryTest, DefaultPathFollowsXdgConfigHome)
 {
-    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
+    const galerix::test::ScopedEnv config("XDG_CONFIG_HOME", m_dir.path().toUtf8());
     EXPECT_EQ(Registry::defaultDatabasePath(), m_dir.path() + "/galerix/registry.db");
-    if (wasSet)
-        qputenv("XDG_CONFIG_HOME", saved);
-    else
-        qunsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(RegistryTest, ValuesKeepTypeBytesAndCreationOrder)

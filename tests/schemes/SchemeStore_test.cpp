@@ -1,6 +1,7 @@
 #include "schemes/SchemeStore.h"
 
 #include "SchemeFakes.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <QDir>
 #include <QFile>
@@ -227,20 +228,9 @@ TEST_F(SchemeStoreTest, ASaveThatFailsPartWayLeavesTheSchemeAsItWas)
 
 TEST_F(SchemeStoreTest, DefaultStartPathIsThePicturesFolderOrHome)
 {
-    // Puts the variable back as it was, also when it was not set.
-    struct SavedVariable
-    {
-        explicit SavedVariable(const char *name)
-            : name(name), wasSet(qEnvironmentVariableIsSet(name)), value(qgetenv(name)) {}
-        ~SavedVariable() { wasSet ? qputenv(name, value) : qunsetenv(name); }
-        const char *name;
-        bool wasSet;
-        QByteArray value;
-    } home("HOME"), config("XDG_CONFIG_HOME");
-
     QTemporaryDir fakeHome;
-    qputenv("HOME", fakeHome.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (fakeHome.path() + "/.config").toUtf8());
+    const test::ScopedEnv home("HOME", fakeHome.path().toUtf8());
+    const test::ScopedEnv config("XDG_CONFIG_HOME", (fakeHome.path() + "/.config").toUtf8());
 
     EXPECT_EQ(SchemeStore::defaultStartPath(), fakeHome.path() + "/");
     ASSERT_TRUE(QDir(fakeHome.path()).mkpath("Pictures"));

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "tests/support/ScopedEnv.h"
+
 #include <QByteArray>
-#include <QtGlobal>
 
 #include <ctime>
+#include <optional>
 
 namespace galerix::test {
 
@@ -12,26 +14,20 @@ class TimeZone
 {
 public:
     explicit TimeZone(const char *zone)
-        : m_old(qgetenv("TZ"))
-        , m_had(qEnvironmentVariableIsSet("TZ"))
     {
-        qputenv("TZ", zone);
+        m_zone.emplace("TZ", zone);
         ::tzset();
     }
     ~TimeZone()
     {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
+        m_zone.reset(); // TZ as it was, then the zone read from it again
         ::tzset();
     }
     TimeZone(const TimeZone &) = delete;
     TimeZone &operator=(const TimeZone &) = delete;
 
 private:
-    QByteArray m_old;
-    bool m_had;
+    std::optional<ScopedEnv> m_zone;
 };
 
 } // namespace galerix::test

@@ -10,6 +10,7 @@
 #include "schemes/SchemeStore.h"
 #include "tests/support/FakeVolumes.h"
 #include "tests/support/ReadOnlyFolder.h"
+#include "tests/support/ScopedEnv.h"
 #include "ui/dlg/TGetStringDlg.h"
 #include "ui/result/TResultForm.h"
 
@@ -38,31 +39,6 @@ namespace galerix::test {
 namespace {
 
 constexpr auto CRLF = "\r\n";
-
-// Sets an environment variable for the lifetime of the object.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 // The program's windows as start-up makes them, over a fake machine whose home
 // holds no pictures folder, and a store of their own.
