@@ -1,6 +1,6 @@
 #include "platform/Error.h"
-#include "platform/StoreMessages.h"
 #include "platform/Registry.h"
+#include "platform/StoreMessages.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/ScopedEnv.h"
 

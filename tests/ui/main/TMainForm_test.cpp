@@ -1,18 +1,18 @@
 #include "ui/main/TMainForm.h"
 
-#include "ui/support/ErrorReport.h"
 #include "app/OpenStore.h"
 #include "dirtree/DirTree.h"
 #include "generator/PageGenerator.h"
-#include "schemes/SchemeMessages.h"
 #include "platform/Registry.h"
 #include "schemes/SchemeLayout.h"
+#include "schemes/SchemeMessages.h"
 #include "schemes/SchemeStore.h"
 #include "tests/support/FakeVolumes.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/ScopedEnv.h"
 #include "ui/dlg/TGetStringDlg.h"
 #include "ui/result/TResultForm.h"
+#include "ui/support/ErrorReport.h"
 
 #include <QComboBox>
 #include <QDir>
