@@ -36,11 +36,6 @@ constexpr bool namesAreUnique()
 
 static_assert(namesAreUnique());
 static_assert(digitsValue(findSchemeField(u"ThumbSize")->fallback) == DefaultThumbSize);
-static_assert(std::all_of(SchemeFieldTable.begin(), SchemeFieldTable.end(), [](const SchemeField &field) {
-    return (field.kind == FieldKind::Number) == (field.number && field.parse)
-        && (field.kind == FieldKind::Directory || field.kind == FieldKind::Number) == !field.text
-        && (field.check != nullptr) == (field.checkTurn > 0);
-}));
 
 } // namespace
 

@@ -226,6 +226,19 @@ TEST_F(SchemeStoreTest, ASaveThatFailsPartWayLeavesTheSchemeAsItWas)
     EXPECT_EQ(dump(registry), before);
 }
 
+// A row whose pointers do not fit its kind would be read or stored through
+// the wrong member. (Function addresses are not constants under the
+// sanitizers, so this is checked here rather than at compile time.)
+TEST(SchemeFieldTableTest, EveryRowFitsItsKind)
+{
+    for (const SchemeField &field : SchemeFieldTable) {
+        SCOPED_TRACE(field.name.toString().toStdString());
+        EXPECT_EQ(field.kind == FieldKind::Number, field.number != nullptr && field.parse != nullptr);
+        EXPECT_EQ(field.kind == FieldKind::Directory || field.kind == FieldKind::Number, field.text == nullptr);
+        EXPECT_EQ(field.check != nullptr, field.checkTurn > 0);
+    }
+}
+
 TEST_F(SchemeStoreTest, DefaultStartPathIsThePicturesFolderOrHome)
 {
     QTemporaryDir fakeHome;
