@@ -1,8 +1,8 @@
 #include "app/OpenStore.h"
 
 #include "ui/support/ErrorReport.h"
-#include "platform/Error.h"
-#include "platform/Registry.h"
+#include "platform/base/Error.h"
+#include "platform/store/Registry.h"
 
 namespace galerix {
 

@@ -1,8 +1,8 @@
 #include "app/PlatformInit.h"
 
 #include "app/StartupMessages.h"
-#include "platform/FileIo.h"
-#include "platform/ShownName.h"
+#include "platform/base/FileIo.h"
+#include "platform/base/ShownName.h"
 #include "ui/support/ErrorReport.h"
 
 #include <QApplication>

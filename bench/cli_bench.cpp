@@ -6,7 +6,7 @@
 //
 //   cli_bench [--benchmark_filter=...]   (Release or RelWithDebInfo build)
 
-#include "platform/Registry.h"
+#include "platform/store/Registry.h"
 #include "schemes/SchemeLayout.h"
 
 #include <QByteArray>

@@ -9,7 +9,7 @@
 //   BareListing  readdir and std::sort of the names;
 //   SelectDeep   SelectPath of a directory 30 levels down.
 #include "dirtree/DirTree.h"
-#include "platform/Volumes.h"
+#include "platform/volumes/Volumes.h"
 
 #include <QApplication>
 #include <QDir>

@@ -13,8 +13,8 @@
 
 #include "generator/PageGenerator.h"
 #include "generator/TemplateSet.h"
-#include "platform/Registry.h"
-#include "platform/Volumes.h"
+#include "platform/store/Registry.h"
+#include "platform/volumes/Volumes.h"
 #include "schemes/SchemeControls.h"
 #include "ui/main/TMainForm.h"
 #include "ui/result/TResultForm.h"

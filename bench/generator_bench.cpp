@@ -8,7 +8,7 @@
 //   generator_bench [--benchmark_filter=...]   (Release or RelWithDebInfo build)
 
 #include "generator/PageGenerator.h"
-#include "generator/utils.h"
+#include "generator/RelativePath.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -4,9 +4,9 @@
 //
 //   thumbs_run BASE EXAMINED [BOX [JOBS]]
 
-#include "platform/Error.h"
-#include "platform/Language.h"
-#include "platform/PictureListing.h"
+#include "platform/base/Error.h"
+#include "platform/base/Language.h"
+#include "platform/pictures/PictureListing.h"
 #include "thumbs/PictureWork.h"
 
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "cli/RegistryFile.h"
 
 #include "cli/RegistryFileMessages.h"
-#include "platform/Paths.h"
-#include "platform/Registry.h"
+#include "platform/volumes/Paths.h"
+#include "platform/store/Registry.h"
 #include "schemes/SchemeLayout.h"
 
 #include <QStringList>

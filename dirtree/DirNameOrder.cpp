@@ -1,6 +1,6 @@
 #include "dirtree/DirNameOrder.h"
 
-#include "platform/NameCollation.h"
+#include "platform/base/NameCollation.h"
 
 #include <QLocale>
 

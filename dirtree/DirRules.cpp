@@ -1,6 +1,6 @@
 #include "dirtree/DirRules.h"
 
-#include "platform/DirSearch.h"
+#include "platform/volumes/DirSearch.h"
 
 #include <QList>
 

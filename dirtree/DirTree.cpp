@@ -4,8 +4,8 @@
 
 #include "dirtree/DirTreeInternal.h"
 #include "dirtree/SystemImages.h"
-#include "platform/Paths.h"
-#include "platform/ShownName.h"
+#include "platform/volumes/Paths.h"
+#include "platform/base/ShownName.h"
 
 #include <QItemSelectionModel>
 #include <QMouseEvent>

@@ -2,8 +2,8 @@
 
 #include "dirtree/DirTypes.h"
 #include "dirtree/VolumeBook.h"
-#include "platform/MountWatcher.h"
-#include "platform/Volumes.h"
+#include "platform/volumes/MountWatcher.h"
+#include "platform/volumes/Volumes.h"
 
 #include <QStringList>
 #include <QTimer>

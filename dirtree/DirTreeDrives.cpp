@@ -5,7 +5,7 @@
 #include "dirtree/DirRules.h"
 #include "dirtree/DirTreeInternal.h"
 #include "dirtree/SystemImages.h"
-#include "platform/Paths.h"
+#include "platform/volumes/Paths.h"
 
 namespace galerix {
 

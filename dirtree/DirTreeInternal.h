@@ -3,7 +3,7 @@
 // What the files of TDirTree share; not for users of the tree.
 
 #include "dirtree/DirTree.h"
-#include "platform/Paths.h"
+#include "platform/volumes/Paths.h"
 
 #include <QApplication>
 #include <QDir>

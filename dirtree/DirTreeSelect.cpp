@@ -2,9 +2,9 @@
 #include "dirtree/DirTree.h"
 
 #include "dirtree/DirTreeInternal.h"
-#include "platform/Error.h"
+#include "platform/base/Error.h"
 #include "dirtree/DirTreeMessages.h"
-#include "platform/Paths.h"
+#include "platform/volumes/Paths.h"
 
 #include <QItemSelectionModel>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DirSearch.h"
+#include "platform/volumes/DirSearch.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -57,7 +57,7 @@ private:
 enum TDirType : quint8 { dtReadOnly, dtHidden, dtSystem, dtArchive, dtNormal, dtAll };
 using TDirTypes = EnumSet<TDirType, quint8>;
 
-// Kinds of volume shown, in the order of DriveKind (platform/Volumes.h).
+// Kinds of volume shown, in the order of DriveKind (platform/volumes/Volumes.h).
 enum TDriveType : quint8 { drtUnknown, drtRemovable, drtFixed, drtRemote, drtCDRom, drtRamDisk };
 using TDriveTypes = EnumSet<TDriveType, quint8>;
 
@@ -76,7 +76,7 @@ struct TDirEntry
 // an OnFindDir handler fills it instead.
 struct TDirRec
 {
-    quint32 Attr = 0;  // fa:: bits (platform/DirSearch.h)
+    quint32 Attr = 0;  // fa:: bits (platform/volumes/DirSearch.h)
     QString Name;      // as stored on disk
     // The open search; the tree releases it when the enumeration ends.
     std::unique_ptr<DirSearch> FindHandle;

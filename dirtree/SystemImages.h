@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Volumes.h"
+#include "platform/volumes/Volumes.h"
 
 #include <QHash>
 #include <QIcon>

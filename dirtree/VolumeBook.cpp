@@ -1,7 +1,7 @@
 #include "dirtree/VolumeBook.h"
 
 #include "dirtree/DirRules.h"
-#include "platform/Paths.h"
+#include "platform/volumes/Paths.h"
 
 namespace galerix {
 

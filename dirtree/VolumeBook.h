@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dirtree/DirTypes.h"
-#include "platform/Volumes.h"
+#include "platform/volumes/Volumes.h"
 
 #include <QHash>
 #include <QSet>

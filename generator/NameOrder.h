@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/NameCollation.h"
-#include "platform/PictureListing.h"
+#include "platform/base/NameCollation.h"
+#include "platform/pictures/PictureListing.h"
 
 #include <QByteArray>
 #include <QLocale>

@@ -4,8 +4,8 @@
 #include "generator/HtmlText.h"
 #include "generator/NameOrder.h"
 #include "generator/Substitution.h"
-#include "platform/LocaleFormats.h"
-#include "platform/PictureTypes.h"
+#include "platform/pictures/LocaleFormats.h"
+#include "platform/pictures/PictureTypes.h"
 #include "thumbs/ThumbSettings.h" // checkThumbFolder
 
 #include <QFile>

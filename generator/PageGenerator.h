@@ -2,7 +2,7 @@
 
 #include "generator/OutputLines.h"
 #include "generator/TemplateSet.h"
-#include "platform/PictureListing.h"
+#include "platform/pictures/PictureListing.h"
 #include "thumbs/PictureWork.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "generator/Substitution.h"
 
-#include "platform/LocaleFormats.h"
+#include "platform/pictures/LocaleFormats.h"
 
 namespace galerix {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PictureTypes.h"
+#include "platform/pictures/PictureTypes.h"
 #include "thumbs/ThumbSettings.h"
 
 #include <QString>

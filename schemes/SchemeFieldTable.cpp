@@ -1,6 +1,6 @@
 #include "schemes/SchemeFieldTable.h"
 
-#include "platform/Error.h"
+#include "platform/base/Error.h"
 #include "schemes/SchemeMessages.h"
 
 #include <algorithm>

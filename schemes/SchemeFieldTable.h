@@ -1,7 +1,7 @@
 #pragma once
 
 #include "generator/TemplateSet.h"
-#include "platform/PictureTypes.h"
+#include "platform/pictures/PictureTypes.h"
 #include "schemes/SchemeLayout.h"
 #include "thumbs/ThumbSettings.h"
 

@@ -1,7 +1,7 @@
 #include "schemes/SchemeListing.h"
 
-#include "platform/Error.h"
-#include "platform/Registry.h"
+#include "platform/base/Error.h"
+#include "platform/store/Registry.h"
 #include "schemes/SchemeLayout.h"
 
 #include <QSet>

@@ -1,9 +1,9 @@
 #include "schemes/SchemeManager.h"
 
-#include "platform/Error.h"
+#include "platform/base/Error.h"
 #include "schemes/SchemeMessages.h"
-#include "platform/Registry.h"
-#include "platform/RegistryIniFile.h"
+#include "platform/store/Registry.h"
+#include "platform/store/RegistryIniFile.h"
 #include "schemes/SchemeLayout.h"
 #include "schemes/SchemeListing.h"
 #include "schemes/SchemeName.h"

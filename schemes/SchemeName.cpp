@@ -1,7 +1,7 @@
 #include "schemes/SchemeName.h"
 
 #include "schemes/SchemeMessages.h"
-#include "platform/Registry.h"
+#include "platform/store/Registry.h"
 #include "schemes/SchemeLayout.h"
 
 #include <algorithm>

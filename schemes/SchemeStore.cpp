@@ -1,8 +1,8 @@
 #include "schemes/SchemeStore.h"
 
-#include "platform/Error.h"
-#include "platform/Registry.h"
-#include "platform/RegistryIniFile.h"
+#include "platform/base/Error.h"
+#include "platform/store/Registry.h"
+#include "platform/store/RegistryIniFile.h"
 #include "schemes/SchemeLayout.h"
 
 #include <QDir>

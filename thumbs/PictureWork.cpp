@@ -1,7 +1,7 @@
 #include "thumbs/PictureWork.h"
 
-#include "platform/Error.h"
-#include "platform/ShownName.h"
+#include "platform/base/Error.h"
+#include "platform/base/ShownName.h"
 #include "thumbs/PictureMessages.h"
 #include "thumbs/ThumbFolder.h"
 #include "thumbs/ThumbMessages.h"

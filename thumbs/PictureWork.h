@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PictureListing.h"
+#include "platform/pictures/PictureListing.h"
 #include "thumbs/PictureFacts.h"
 #include "thumbs/ThumbSettings.h"
 

@@ -1,7 +1,7 @@
 #include "thumbs/ThumbFolder.h"
 
-#include "platform/FileIo.h"
-#include "platform/ShownName.h"
+#include "platform/base/FileIo.h"
+#include "platform/base/ShownName.h"
 #include "thumbs/ThumbMessages.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Language.h"
+#include "platform/base/Language.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "thumbs/ThumbSettings.h"
 
-#include "platform/Error.h"
-#include "platform/ShownName.h"
+#include "platform/base/Error.h"
+#include "platform/base/ShownName.h"
 #include "thumbs/ThumbMessages.h"
 
 #include <QFile>

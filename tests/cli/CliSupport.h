@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/CommandLine.h"
-#include "platform/Registry.h"
+#include "platform/store/Registry.h"
 #include "schemes/SchemeLayout.h"
 
 #include <QByteArray>

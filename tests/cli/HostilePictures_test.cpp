@@ -6,7 +6,7 @@
 #include "tests/support/CraftedPictures.h"
 #include "tests/support/PictureFiles.h"
 
-#include "platform/Registry.h"
+#include "platform/store/Registry.h"
 #include "schemes/SchemeLayout.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 #include "CliSupport.h"
 #include "tests/support/PictureFiles.h"
 
-#include "platform/Language.h"
-#include "platform/LocaleFormats.h"
-#include "platform/PictureTypes.h"
+#include "platform/base/Language.h"
+#include "platform/pictures/LocaleFormats.h"
+#include "platform/pictures/PictureTypes.h"
 #include "schemes/SchemeLayout.h"
 
 #include <QDir>

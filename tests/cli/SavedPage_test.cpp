@@ -1,7 +1,7 @@
 // The page the command line writes is the file "Guardar" of the result
 // window saves, byte for byte, also for names and templates that hold what
 // the window's code view takes for ends of lines.
-#include "cli/GeneratePage.h"
+#include "cli/PageJob.h"
 
 #include "generator/PageGenerator.h"
 #include "ui/result/TResultForm.h"

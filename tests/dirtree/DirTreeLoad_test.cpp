@@ -1,6 +1,6 @@
 #include "dirtree/DirTree.h"
 #include "dirtree/SystemImages.h"
-#include "platform/Error.h"
+#include "platform/base/Error.h"
 #include "tests/dirtree/TreeSupport.h"
 
 #include <QDir>

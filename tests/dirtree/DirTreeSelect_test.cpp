@@ -1,5 +1,5 @@
 #include "dirtree/DirTree.h"
-#include "platform/Error.h"
+#include "platform/base/Error.h"
 #include "tests/dirtree/TreeSupport.h"
 
 #include <QTest>

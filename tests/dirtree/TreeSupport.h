@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dirtree/DirTree.h"
-#include "platform/Error.h"
+#include "platform/base/Error.h"
 #include "tests/support/FakeVolumes.h"
 
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "generator/EntryTemplate.h"
 #include "generator/PageGenerator.h"
-#include "platform/Error.h"
+#include "platform/base/Error.h"
 #include "tests/support/PictureFixture.h"
 
 #include <gtest/gtest.h>

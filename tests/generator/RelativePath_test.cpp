@@ -1,4 +1,4 @@
-#include "generator/utils.h"
+#include "generator/RelativePath.h"
 
 #include <gtest/gtest.h>
 

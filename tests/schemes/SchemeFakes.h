@@ -3,8 +3,8 @@
 // Plain stand-ins for the main window's controls, and a readable dump of
 // the store, for the scheme tests.
 
-#include "platform/Error.h"
-#include "platform/Registry.h"
+#include "platform/base/Error.h"
+#include "platform/store/Registry.h"
 #include "schemes/SchemeControls.h"
 #include "schemes/SchemeFieldTable.h"
 #include "schemes/SchemeLayout.h"

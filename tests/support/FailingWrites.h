@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FileIo.h"
+#include "platform/base/FileIo.h"
 
 #include <QByteArray>
 #include <QDir>

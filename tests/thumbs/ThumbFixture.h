@@ -2,8 +2,8 @@
 
 #include "tests/support/PictureFiles.h"
 #include "tests/support/PictureFixture.h"
-#include "platform/Error.h"
-#include "platform/Language.h"
+#include "platform/base/Error.h"
+#include "platform/base/Language.h"
 #include "thumbs/PictureWork.h"
 
 #include <QByteArray>

@@ -1,5 +1,5 @@
-#include "platform/Error.h"
-#include "platform/Language.h"
+#include "platform/base/Error.h"
+#include "platform/base/Language.h"
 #include "thumbs/ThumbSettings.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "ui/result/PageFile.h"
 
-#include "platform/Error.h"
-#include "platform/FileIo.h"
-#include "platform/ShownName.h"
+#include "platform/base/Error.h"
+#include "platform/base/FileIo.h"
+#include "platform/base/ShownName.h"
 
 #include <QFile>
 #include <QFileInfo>

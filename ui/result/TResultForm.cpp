@@ -1,8 +1,8 @@
 #include "ui/result/TResultForm.h"
 
-#include "platform/Error.h"
-#include "platform/Paths.h"
-#include "platform/ShownName.h"
+#include "platform/base/Error.h"
+#include "platform/volumes/Paths.h"
+#include "platform/base/ShownName.h"
 #include "ui/result/CodeViewFill.h"
 #include "ui/result/PageFile.h"
 #include "ui/result/SaveDialog.h"

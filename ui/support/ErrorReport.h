@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/Error.h"
+#include "platform/base/Error.h"
 
 class QMessageBox;
 class QWidget;

@@ -3,7 +3,7 @@
 #include "app/OpenStore.h"
 #include "dirtree/DirTree.h"
 #include "generator/PageGenerator.h"
-#include "platform/Registry.h"
+#include "platform/store/Registry.h"
 #include "schemes/SchemeLayout.h"
 #include "schemes/SchemeMessages.h"
 #include "schemes/SchemeStore.h"

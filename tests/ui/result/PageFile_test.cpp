@@ -1,6 +1,6 @@
 #include "ui/result/PageFile.h"
 
-#include "platform/Error.h"
+#include "platform/base/Error.h"
 #include "tests/support/FailingWrites.h"
 
 #include <QDir>

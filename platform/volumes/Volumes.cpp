@@ -1,0 +1,267 @@
+#include "platform/volumes/Volumes.h"
+
+#include "platform/volumes/DirectoryReader.h"
+#include "platform/volumes/MountTable.h"
+#include "platform/volumes/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace galerix {
+
+namespace {
+
+// File systems of the system itself, never offered as a volume.
+const QSet<QByteArray> &PseudoTypes()
+{
+    static const QSet<QByteArray> types = {
+        "proc", "sysfs", "cgroup", "cgroup2", "devpts", "devtmpfs", "debugfs", "tracefs",
+        "securityfs", "pstore", "bpf", "mqueue", "hugetlbfs", "autofs", "configfs", "fusectl",
+        "binfmt_misc", "efivarfs", "rpc_pipefs", "nfsd", "overlay", "rootfs", "fuse.gvfsd-fuse",
+        "fuse.portal", "nsfs", "selinuxfs", "smackfs", "fuse.lxcfs", "fuse.snapfuse",
+    };
+    return types;
+}
+
+const QSet<QByteArray> &RemoteTypes()
+{
+    static const QSet<QByteArray> types = {
+        "nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "ceph", "9p", "glusterfs",
+        "lustre", "coda", "davfs", "fuse.sshfs", "fuse.glusterfs", "fuse.rclone", "fuse.s3fs",
+        "fuse.curlftpfs", "fuse.davfs2",
+    };
+    return types;
+}
+
+bool StartsWithAny(const QString &path, const QStringList &parents)
+{
+    return std::any_of(parents.begin(), parents.end(), [&](const QString &parent) {
+        return path.size() > parent.size() && path.startsWith(AddBackslash(parent));
+    });
+}
+
+bool IsDirectory(const QString &path)
+{
+    struct stat st;
+    return ::stat(NativePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A device path with its symbolic links resolved, so that /dev/disk/by-uuid/...
+// and /dev/sdb1 compare equal.
+QString ResolvedDevice(const QString &path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+// Everything about the system's block devices that one reading needs.
+class DeviceFacts
+{
+public:
+    explicit DeviceFacts(const VolumeSources &sources)
+        : m_sources(sources)
+    {
+        ReadLabels();
+    }
+
+    bool IsBlockDevice(const QString &source) const
+    {
+        return source.startsWith(AddBackslash(m_sources.devDir));
+    }
+
+    QString LabelOf(const QString &device) const { return m_labels.value(device); }
+
+    bool IsRemovable(const QString &device) const
+    {
+        const QString name = device.mid(device.lastIndexOf(QLatin1Char('/')) + 1);
+        if (name.isEmpty())
+            return false;
+        const QString block = AddBackslash(m_sources.sysBlock);
+        if (QFileInfo::exists(block + name))
+            return ReadsOne(block + name + QStringLiteral("/removable"));
+        // A partition: its directory lies inside its disk's.
+        DirectoryReader disks(NativePath(m_sources.sysBlock));
+        DirectoryReader::Entry entry;
+        while (disks.next(entry)) {
+            const std::optional<QString> disk = DecodeName(QByteArrayView(entry.name, entry.length));
+            if (disk && QFileInfo::exists(block + *disk + QLatin1Char('/') + name))
+                return ReadsOne(block + *disk + QStringLiteral("/removable"));
+        }
+        return false;
+    }
+
+private:
+    static bool ReadsOne(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) && file.read(8).trimmed() == "1";
+    }
+
+    void ReadLabels()
+    {
+        DirectoryReader reader(NativePath(m_sources.labelDir));
+        DirectoryReader::Entry entry;
+        while (reader.next(entry)) {
+            const std::optional<QString> name = DecodeName(QByteArrayView(entry.name, entry.length));
+            if (!name)
+                continue;
+            const QString link = AddBackslash(m_sources.labelDir) + *name;
+            const QString target = QFileInfo(link).symLinkTarget();
+            if (!target.isEmpty())
+                m_labels.insert(ResolvedDevice(target), UnescapeLabel(*name));
+        }
+    }
+
+    const VolumeSources &m_sources;
+    QHash<QString, QString> m_labels; // resolved device -> label
+};
+
+DriveKind KindOf(const MountEntry &mount, const Volume &volume, const DeviceFacts &devices,
+                 const VolumeSources &sources)
+{
+    if (mount.fsType == "iso9660" || mount.fsType == "udf")
+        return DriveKind::Optical;
+    if (RemoteTypes().contains(mount.fsType))
+        return DriveKind::Remote;
+    if (mount.fsType == "tmpfs" || mount.fsType == "ramfs")
+        return DriveKind::Ram;
+    const bool blockDevice = devices.IsBlockDevice(volume.source);
+    if ((blockDevice && devices.IsRemovable(ResolvedDevice(volume.source)))
+        || StartsWithAny(volume.root, sources.removableParents))
+        return DriveKind::Removable;
+    return blockDevice ? DriveKind::Fixed : DriveKind::Unknown;
+}
+
+bool IsUserVolume(const MountEntry &mount, const QString &mountPoint, const VolumeSources &sources)
+{
+    return mount.root == "/" && !PseudoTypes().contains(mount.fsType)
+        && StartsWithAny(mountPoint, sources.userParents) && IsDirectory(mountPoint);
+}
+
+} // namespace
+
+QStringList VolumeSources::DefaultUserParents()
+{
+    return {QStringLiteral("/media/"), QStringLiteral("/run/media/"), QStringLiteral("/mnt/"),
+            AddBackslash(QDir::homePath())};
+}
+
+QString Volume::MountPoint() const
+{
+    return StripBackslash(root);
+}
+
+VolumeTable VolumeTable::Read(const VolumeSources &sources)
+{
+    const DeviceFacts devices(sources);
+    QHash<QString, qsizetype> byRoot; // the last mount on a mount point hides the earlier ones
+    QList<Volume> volumes;
+    for (const MountEntry &mount : ReadMountTable(sources.mountTable)) {
+        const std::optional<QString> mountPoint = DecodeName(mount.mountPoint);
+        if (!mountPoint || !mountPoint->startsWith(QLatin1Char('/')))
+            continue;
+        const bool isRoot = *mountPoint == QLatin1String("/");
+        if (!isRoot && !IsUserVolume(mount, *mountPoint, sources))
+            continue;
+        Volume volume;
+        volume.root = AddBackslash(*mountPoint);
+        volume.fsType = QString::fromUtf8(mount.fsType);
+        volume.source = QString::fromUtf8(mount.source);
+        volume.mountId = mount.mountId;
+        volume.kind = KindOf(mount, volume, devices, sources);
+        if (devices.IsBlockDevice(volume.source))
+            volume.label = devices.LabelOf(ResolvedDevice(volume.source));
+        volume.readable = ::access(mount.mountPoint.constData(), R_OK | X_OK) == 0;
+        const auto known = byRoot.constFind(volume.root);
+        if (known != byRoot.cend()) {
+            volumes[*known] = volume;
+        } else {
+            byRoot.insert(volume.root, volumes.size());
+            volumes.append(volume);
+        }
+    }
+    if (!byRoot.contains(QStringLiteral("/"))) {
+        // A table without the root (inside a chroot): the root is there all the same.
+        Volume root;
+        root.root = QStringLiteral("/");
+        root.readable = true;
+        volumes.append(root);
+    }
+    std::sort(volumes.begin(), volumes.end(), [](const Volume &a, const Volume &b) { return a.root < b.root; });
+
+    VolumeTable table;
+    table.m_volumes = std::move(volumes);
+    return table;
+}
+
+const Volume *VolumeTable::Find(const QString &root) const
+{
+    for (const Volume &volume : m_volumes) {
+        if (volume.root == root)
+            return &volume;
+    }
+    return nullptr;
+}
+
+QStringList VolumeTable::Roots() const
+{
+    QStringList roots;
+    roots.reserve(m_volumes.size());
+    for (const Volume &volume : m_volumes)
+        roots.append(volume.root);
+    return roots;
+}
+
+QString VolumeTable::RootOf(const QString &path) const
+{
+    const QString root = LongestRoot(AddBackslash(path), Roots());
+    return root.isEmpty() ? QStringLiteral("/") : root;
+}
+
+QString VolumeCaption(const Volume &volume)
+{
+    if (!volume.readable)
+        return QLatin1Char('(') + volume.MountPoint() + QLatin1Char(')');
+    return volume.label + QStringLiteral(" (") + volume.MountPoint() + QLatin1Char(')');
+}
+
+QString VolumeDisplayName(const Volume &volume)
+{
+    if (!volume.label.isEmpty())
+        return volume.label;
+    const QString mountPoint = volume.MountPoint();
+    if (mountPoint == QLatin1String("/"))
+        return mountPoint;
+    return mountPoint.mid(mountPoint.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString UnescapeLabel(const QString &fileName)
+{
+    QByteArray bytes = fileName.toUtf8();
+    QByteArray out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\\' && i + 3 < bytes.size() && bytes[i + 1] == 'x') {
+            bool ok = false;
+            const int value = bytes.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                out.append(char(value));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(bytes[i]);
+    }
+    // A label that does not decode to text keeps its escaped spelling.
+    return DecodeName(out).value_or(fileName);
+}
+
+} // namespace galerix

@@ -1,0 +1,115 @@
+#include "platform/volumes/DirSearch.h"
+
+#include "tests/support/FakeVolumes.h"
+
+#include <QFile>
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace galerix {
+namespace {
+
+using test::FakeVolumes;
+
+QMap<QString, quint32> Search(const QString &dir, DirSearch::Options options = {})
+{
+    QMap<QString, quint32> found;
+    DirSearch search(dir, options);
+    FoundEntry entry;
+    while (search.Next(entry))
+        found.insert(entry.name, entry.attributes);
+    return found;
+}
+
+void Link(const FakeVolumes &fake, const char *target, const QString &relative)
+{
+    ASSERT_EQ(::symlink(target, QFile::encodeName(fake.Path(relative)).constData()), 0);
+}
+
+TEST(DirSearchTest, AttributesOfEachKindOfEntry)
+{
+    FakeVolumes fake(false);
+    const QString dir = fake.Dir(QStringLiteral("d"));
+    fake.Dir(QStringLiteral("d/plain"));
+    fake.Dir(QStringLiteral("d/.hidden"));
+    fake.File(QStringLiteral("d/photo.jpg"));
+    fake.File(QStringLiteral("d/.notes"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + QStringLiteral("/pipe")).constData(), 0600), 0);
+    Link(fake, "plain", QStringLiteral("d/to-dir"));
+    Link(fake, "photo.jpg", QStringLiteral("d/to-file"));
+    Link(fake, "missing", QStringLiteral("d/broken"));
+
+    const QMap<QString, quint32> expected = {
+        {QStringLiteral("plain"), fa::Directory},
+        {QStringLiteral(".hidden"), fa::Directory | fa::Hidden},
+        {QStringLiteral("photo.jpg"), 0},
+        {QStringLiteral(".notes"), fa::Hidden},
+        {QStringLiteral("pipe"), fa::System},
+        {QStringLiteral("to-dir"), fa::Directory},
+        {QStringLiteral("to-file"), 0},
+        {QStringLiteral("broken"), fa::System},
+    };
+    EXPECT_EQ(Search(dir), expected);
+
+    QMap<QString, quint32> directories;
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        if (it.value() & fa::Directory)
+            directories.insert(it.key(), it.value());
+    }
+    EXPECT_EQ(Search(dir, {true, false}), directories);
+}
+
+TEST(DirSearchTest, NamesThatAreNotUtf8AreLeftOut)
+{
+    FakeVolumes fake(false);
+    const QString dir = fake.Dir(QStringLiteral("d"));
+    fake.Dir(QString::fromUtf8("d/caf\xc3\xa9"));
+    const QByteArray latin1 = QFile::encodeName(dir) + "/caf\xe9";
+    ASSERT_EQ(::mkdir(latin1.constData(), 0755), 0);
+
+    EXPECT_EQ(Search(dir).keys(), QStringList{QString::fromUtf8("caf\xc3\xa9")});
+}
+
+TEST(DirSearchTest, ReadOnlyOnlyWhenAsked)
+{
+    if (test::RunningAsRoot())
+        GTEST_SKIP() << "root may write anything";
+    FakeVolumes fake(false);
+    const QString dir = fake.Dir(QStringLiteral("d"));
+    const QString locked = fake.Dir(QStringLiteral("d/locked"));
+    fake.Dir(QStringLiteral("d/open"));
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+
+    EXPECT_EQ(Search(dir, {false, true}).value(QStringLiteral("locked")), fa::Directory | fa::ReadOnly);
+    EXPECT_EQ(Search(dir, {false, true}).value(QStringLiteral("open")), fa::Directory);
+    EXPECT_EQ(Search(dir).value(QStringLiteral("locked")), fa::Directory);
+    ::chmod(QFile::encodeName(locked).constData(), 0755);
+}
+
+TEST(DirSearchTest, MissingDirectoryReportsItsError)
+{
+    DirSearch search(QStringLiteral("/nonexistent/galerix"));
+    EXPECT_FALSE(search.IsOpen());
+    EXPECT_EQ(search.Error(), ENOENT);
+    FoundEntry entry;
+    EXPECT_FALSE(search.Next(entry));
+}
+
+TEST(DirSearchTest, FileAttributesOfOnePath)
+{
+    FakeVolumes fake(false);
+    const QString hidden = fake.Dir(QStringLiteral(".hidden"));
+    const QString file = fake.File(QStringLiteral("a.gif"));
+    EXPECT_EQ(FileAttributes(hidden).value_or(0) & ~fa::ReadOnly, fa::Directory | fa::Hidden);
+    EXPECT_EQ(FileAttributes(hidden + QLatin1Char('/')).value_or(0) & ~fa::ReadOnly, fa::Directory | fa::Hidden);
+    EXPECT_EQ(FileAttributes(file).value_or(0xFF) & ~fa::ReadOnly, 0u);
+    EXPECT_FALSE(FileAttributes(fake.Path(QStringLiteral("missing"))).has_value());
+}
+
+} // namespace
+} // namespace galerix

@@ -1,0 +1,150 @@
+#include "platform/volumes/Volumes.h"
+
+#include "tests/support/FakeVolumes.h"
+
+#include <gtest/gtest.h>
+
+namespace galerix {
+namespace {
+
+using test::FakeVolumes;
+
+const Volume &Get(const VolumeTable &table, const QString &mountPoint)
+{
+    const Volume *volume = table.Find(mountPoint + QLatin1Char('/'));
+    if (!volume)
+        throw std::runtime_error("no volume at " + mountPoint.toStdString());
+    return *volume;
+}
+
+TEST(VolumesTest, KindsLabelsAndCaptions)
+{
+    FakeVolumes fake(true, QStringLiteral("SISTEMA"));
+    const QString fotos = fake.FixedVolume(QStringLiteral("fotos"), QStringLiteral("Fotos\\x20Viaje"));
+
+    fake.Disk(QStringLiteral("sdb"), true, {QStringLiteral("sdb1")});
+    const QString usbDevice = fake.Device(QStringLiteral("sdb1"));
+    fake.Label(usbDevice, QStringLiteral("KINGSTON"));
+    const QString usb = fake.Dir(QStringLiteral("home/usb"));
+    fake.Mount(usb, "vfat", usbDevice);
+
+    fake.Disk(QStringLiteral("sdc"), true);
+    const QString stick = fake.Dir(QStringLiteral("home/stick"));
+    fake.Mount(stick, "vfat", fake.Device(QStringLiteral("sdc")));
+
+    const QString camera = fake.Dir(QStringLiteral("home/media/cam"));
+    fake.Mount(camera, "ext4", fake.Device(QStringLiteral("vdcam")));
+
+    struct Case
+    {
+        QString mountPoint;
+        QByteArray fsType;
+        QString source;
+        DriveKind kind;
+    };
+    const Case others[] = {
+        {fake.Dir(QStringLiteral("home/cd")), "iso9660", fake.Device(QStringLiteral("sr0")), DriveKind::Optical},
+        {fake.Dir(QStringLiteral("home/dvd")), "udf", fake.Device(QStringLiteral("sr1")), DriveKind::Optical},
+        {fake.Dir(QStringLiteral("home/nas")), "nfs4", QStringLiteral("server:/export"), DriveKind::Remote},
+        {fake.Dir(QStringLiteral("home/share")), "cifs", QStringLiteral("//server/share"), DriveKind::Remote},
+        {fake.Dir(QStringLiteral("home/ssh")), "fuse.sshfs", QStringLiteral("ana@host:"), DriveKind::Remote},
+        {fake.Dir(QStringLiteral("home/ram")), "tmpfs", QStringLiteral("tmpfs"), DriveKind::Ram},
+        {fake.Dir(QStringLiteral("home/fuse")), "fuse.archivemount", QStringLiteral("fotos.zip"), DriveKind::Unknown},
+    };
+    for (const Case &c : others)
+        fake.Mount(c.mountPoint, c.fsType, c.source);
+
+    const VolumeTable table = VolumeTable::Read(fake.Sources());
+
+    const Volume &root = Get(table, QString());
+    EXPECT_EQ(root.root, QStringLiteral("/"));
+    EXPECT_EQ(root.kind, DriveKind::Fixed);
+    EXPECT_EQ(VolumeCaption(root), QStringLiteral("SISTEMA (/)"));
+
+    const Volume &fixed = Get(table, fotos);
+    EXPECT_EQ(fixed.kind, DriveKind::Fixed);
+    EXPECT_EQ(fixed.label, QStringLiteral("Fotos Viaje"));
+    EXPECT_EQ(VolumeCaption(fixed), QStringLiteral("Fotos Viaje (") + fotos + QLatin1Char(')'));
+    EXPECT_GT(fixed.Serial(), 0);
+
+    EXPECT_EQ(Get(table, usb).kind, DriveKind::Removable);        // partition of a removable disk
+    EXPECT_EQ(VolumeDisplayName(Get(table, usb)), QStringLiteral("KINGSTON"));
+    EXPECT_EQ(Get(table, stick).kind, DriveKind::Removable);      // a removable disk itself
+    EXPECT_EQ(VolumeDisplayName(Get(table, stick)), QStringLiteral("stick"));
+    EXPECT_EQ(Get(table, camera).kind, DriveKind::Removable);     // mounted where media go
+    for (const Case &c : others)
+        EXPECT_EQ(Get(table, c.mountPoint).kind, c.kind) << qPrintable(c.mountPoint);
+    EXPECT_EQ(VolumeCaption(Get(table, others[2].mountPoint)), QStringLiteral(" (") + others[2].mountPoint + QLatin1Char(')'));
+}
+
+TEST(VolumesTest, OnlyUserVolumesAreListed)
+{
+    FakeVolumes fake;
+    const QString kept = fake.FixedVolume(QStringLiteral("kept"));
+    fake.Mount(fake.Dir(QStringLiteral("home/proc")), "proc", QStringLiteral("proc"));
+    fake.Mount(fake.Dir(QStringLiteral("home/overlay")), "overlay", QStringLiteral("overlay"));
+    fake.Mount(fake.Dir(QStringLiteral("home/bind")), "ext4", fake.Device(QStringLiteral("vdx")), "/sub");
+    fake.Mount(fake.Dir(QStringLiteral("elsewhere")), "ext4", fake.Device(QStringLiteral("vdy")));
+    fake.Mount(fake.File(QStringLiteral("home/file.img")), "ext4", fake.Device(QStringLiteral("vdz")));
+    fake.Mount(fake.Home(), "ext4", fake.Device(QStringLiteral("vdh")));
+    fake.MountRaw(QFile::encodeName(fake.Home()) + "/caf\xe9", "ext4", "/dev/vdw");
+    fake.Mount(fake.Path(QStringLiteral("home/gone")), "ext4", fake.Device(QStringLiteral("vdg")));
+
+    const VolumeTable table = VolumeTable::Read(fake.Sources());
+    EXPECT_EQ(table.Roots(), (QStringList{QStringLiteral("/"), kept + QLatin1Char('/')}));
+}
+
+TEST(VolumesTest, TheLastMountOnAMountPointHidesTheEarlierOnes)
+{
+    FakeVolumes fake;
+    const QString stacked = fake.Dir(QStringLiteral("home/stacked"));
+    fake.Mount(stacked, "ext4", fake.Device(QStringLiteral("vds")));
+    const int top = fake.Mount(stacked, "tmpfs", QStringLiteral("tmpfs"));
+
+    const VolumeTable table = VolumeTable::Read(fake.Sources());
+    ASSERT_EQ(table.Volumes().size(), 2);
+    EXPECT_EQ(Get(table, stacked).kind, DriveKind::Ram);
+    EXPECT_EQ(Get(table, stacked).mountId, top);
+}
+
+TEST(VolumesTest, RootIsAlwaysThereAndHoldsWhatNoOtherVolumeDoes)
+{
+    FakeVolumes fake(false);
+    const QString outer = fake.FixedVolume(QStringLiteral("outer"));
+    const QString inner = fake.Dir(QStringLiteral("home/outer/inner"));
+    fake.Mount(inner, "ext4", fake.Device(QStringLiteral("vdi")));
+
+    const VolumeTable table = VolumeTable::Read(fake.Sources());
+    EXPECT_EQ(table.Roots(), (QStringList{QStringLiteral("/"), outer + QLatin1Char('/'), inner + QLatin1Char('/')}));
+    EXPECT_EQ(VolumeCaption(Get(table, QString())), QStringLiteral(" (/)"));
+    EXPECT_EQ(table.RootOf(inner + QStringLiteral("/a/b")), inner + QLatin1Char('/'));
+    EXPECT_EQ(table.RootOf(outer + QStringLiteral("/in")), outer + QLatin1Char('/'));
+    EXPECT_EQ(table.RootOf(outer), outer + QLatin1Char('/'));
+    EXPECT_EQ(table.RootOf(fake.Home()), QStringLiteral("/"));
+}
+
+TEST(VolumesTest, UnreadableVolumeHasNoSerialAndABareCaption)
+{
+    Volume volume;
+    volume.root = QStringLiteral("/media/ana/CD/");
+    volume.label = QStringLiteral("FOTOS");
+    volume.mountId = 40;
+    volume.readable = false;
+    EXPECT_EQ(volume.Serial(), -1);
+    EXPECT_EQ(VolumeCaption(volume), QStringLiteral("(/media/ana/CD)"));
+    volume.readable = true;
+    EXPECT_EQ(volume.Serial(), 40);
+    EXPECT_EQ(VolumeCaption(volume), QStringLiteral("FOTOS (/media/ana/CD)"));
+}
+
+TEST(VolumesTest, LabelEscapes)
+{
+    EXPECT_EQ(UnescapeLabel(QStringLiteral("MY\\x20DISK")), QStringLiteral("MY DISK"));
+    EXPECT_EQ(UnescapeLabel(QStringLiteral("a\\x2fb")), QStringLiteral("a/b"));
+    EXPECT_EQ(UnescapeLabel(QStringLiteral("caf\\xc3\\xa9")), QString::fromUtf8("caf\xc3\xa9"));
+    EXPECT_EQ(UnescapeLabel(QStringLiteral("bad\\xzz")), QStringLiteral("bad\\xzz"));
+    EXPECT_EQ(UnescapeLabel(QStringLiteral("latin\\xe9")), QStringLiteral("latin\\xe9"));
+}
+
+} // namespace
+} // namespace galerix
