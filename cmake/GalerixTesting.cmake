@@ -1,7 +1,7 @@
 # galerix_add_test(<name> SOURCES <files...> LIBS <targets...> [WIDGETS])
 #
 # Builds one GoogleTest executable and registers its cases with CTest.
-# WIDGETS tests link the shared main in tests/support that creates a
+# WIDGETS tests link the shared main in tests/shared that creates a
 # QApplication on the offscreen platform; the others get a QCoreApplication.
 find_package(GTest)
 include(GoogleTest)

@@ -1,6 +1,6 @@
 // The program started for its windows as a whole process: what the terminal
 // it was started from gets to see.
-#include "tests/support/ProgramProcess.h"
+#include "tests/shared/ProgramProcess.h"
 
 #include <QDir>
 #include <QFile>

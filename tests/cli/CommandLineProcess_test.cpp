@@ -3,8 +3,8 @@
 #include "cli/RegistryFile.h"
 
 #include "CliSupport.h"
-#include "tests/support/ProgramProcess.h"
-#include "tests/support/ReadOnlyFolder.h"
+#include "tests/shared/ProgramProcess.h"
+#include "tests/shared/ReadOnlyFolder.h"
 
 #include <QDir>
 #include <QFileInfo>

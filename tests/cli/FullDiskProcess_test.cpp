@@ -1,9 +1,9 @@
 // The real program writing its page or registry file onto a disk with no
 // room left: a small tmpfs of its own (root only).
 #include "CliSupport.h"
-#include "tests/support/ProgramProcess.h"
-#include "tests/support/FailingWrites.h"
-#include "tests/support/TmpfsMount.h"
+#include "tests/shared/ProgramProcess.h"
+#include "tests/shared/FailingWrites.h"
+#include "tests/shared/TmpfsMount.h"
 
 #include <QDir>
 #include <QProcess>

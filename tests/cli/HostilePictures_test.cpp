@@ -2,9 +2,9 @@
 // whole program: each one is listed, named on standard error and left without
 // facts, the page falls back to the picture itself, and the page is written.
 #include "CliSupport.h"
-#include "tests/support/ProgramProcess.h"
-#include "tests/support/CraftedPictures.h"
-#include "tests/support/PictureFiles.h"
+#include "tests/shared/ProgramProcess.h"
+#include "tests/shared/CraftedPictures.h"
+#include "tests/shared/PictureFiles.h"
 
 #include "platform/store/Registry.h"
 #include "schemes/SchemeLayout.h"

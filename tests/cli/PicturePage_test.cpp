@@ -1,6 +1,6 @@
 // A page with the picture keys over real pictures, written by --generate.
 #include "CliSupport.h"
-#include "tests/support/PictureFiles.h"
+#include "tests/shared/PictureFiles.h"
 
 #include "platform/base/Language.h"
 #include "platform/pictures/LocaleFormats.h"

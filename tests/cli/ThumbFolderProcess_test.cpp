@@ -2,9 +2,9 @@
 // runs at once, a crafted record, a folder that cannot be written, and what
 // a killed run left behind.
 #include "CliSupport.h"
-#include "tests/support/ProgramProcess.h"
-#include "tests/support/PictureFiles.h"
-#include "tests/support/ReadOnlyFolder.h"
+#include "tests/shared/ProgramProcess.h"
+#include "tests/shared/PictureFiles.h"
+#include "tests/shared/ReadOnlyFolder.h"
 #include "thumbs/ThumbFolder.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "dirtree/DirTree.h"
 #include "tests/dirtree/TreeSupport.h"
-#include "tests/support/TmpfsMount.h"
+#include "tests/shared/TmpfsMount.h"
 
 #include <QDir>
 #include <QFile>

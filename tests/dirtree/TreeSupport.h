@@ -2,7 +2,7 @@
 
 #include "dirtree/DirTree.h"
 #include "platform/base/Error.h"
-#include "tests/support/FakeVolumes.h"
+#include "tests/shared/FakeVolumes.h"
 
 #include <QLocale>
 #include <QStringList>

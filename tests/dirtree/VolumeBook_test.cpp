@@ -1,6 +1,6 @@
 #include "dirtree/VolumeBook.h"
 
-#include "tests/support/FakeVolumes.h"
+#include "tests/shared/FakeVolumes.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "generator/PageGenerator.h"
-#include "tests/support/PictureFixture.h"
-#include "tests/support/TimeZone.h"
+#include "tests/shared/PictureFixture.h"
+#include "tests/shared/TimeZone.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "generator/EntryTemplate.h"
 #include "generator/PageGenerator.h"
 #include "platform/base/Error.h"
-#include "tests/support/PictureFixture.h"
+#include "tests/shared/PictureFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "schemes/SchemeStore.h"
 
 #include "SchemeFakes.h"
-#include "tests/support/SqliteIntegrity.h"
+#include "tests/shared/SqliteIntegrity.h"
 
 #include <QSet>
 #include <QTemporaryDir>

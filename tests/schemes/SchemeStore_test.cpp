@@ -1,7 +1,7 @@
 #include "schemes/SchemeStore.h"
 
 #include "SchemeFakes.h"
-#include "tests/support/ScopedEnv.h"
+#include "tests/shared/ScopedEnv.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "tests/support/CraftedPictures.h"
-#include "tests/support/PictureFiles.h"
-#include "tests/support/PictureFixture.h"
+#include "tests/shared/CraftedPictures.h"
+#include "tests/shared/PictureFiles.h"
+#include "tests/shared/PictureFixture.h"
 #include "thumbs/JpegHeader.h"
 #include "thumbs/VipsPicture.h"
 

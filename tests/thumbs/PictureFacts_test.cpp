@@ -1,5 +1,5 @@
 #include "ThumbFixture.h"
-#include "tests/support/CraftedPictures.h"
+#include "tests/shared/CraftedPictures.h"
 #include "thumbs/PictureLayout.h"
 #include "thumbs/VipsPicture.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tests/support/PictureFiles.h"
-#include "tests/support/PictureFixture.h"
+#include "tests/shared/PictureFiles.h"
+#include "tests/shared/PictureFixture.h"
 #include "platform/base/Error.h"
 #include "platform/base/Language.h"
 #include "thumbs/PictureWork.h"

@@ -2,7 +2,7 @@
 // two runs in one folder, and the journal's lines across runs.
 #include "ThumbFixture.h"
 
-#include "tests/support/TmpfsMount.h"
+#include "tests/shared/TmpfsMount.h"
 #include "thumbs/ThumbFolder.h"
 
 #include <sys/file.h>

@@ -1,8 +1,8 @@
 // Writing the files a user names: on a real full disk (a small tmpfs, as
 // root), and with failing system calls put in through FileCalls otherwise.
 #include "platform/base/FileIo.h"
-#include "tests/support/FailingWrites.h"
-#include "tests/support/TmpfsMount.h"
+#include "tests/shared/FailingWrites.h"
+#include "tests/shared/TmpfsMount.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "platform/pictures/LocaleFormats.h"
-#include "tests/support/TimeZone.h"
+#include "tests/shared/TimeZone.h"
 
 #include <gtest/gtest.h>
 

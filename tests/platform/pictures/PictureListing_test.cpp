@@ -1,7 +1,7 @@
 #include "platform/pictures/PictureListing.h"
 #include "platform/base/Error.h"
 #include "platform/base/Language.h"
-#include "tests/support/PictureFixture.h"
+#include "tests/shared/PictureFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The store shared between processes, and a store whose disk runs full.
 #include "platform/base/Error.h"
 #include "platform/store/Registry.h"
-#include "tests/support/SqliteIntegrity.h"
+#include "tests/shared/SqliteIntegrity.h"
 
 #include <QTemporaryDir>
 

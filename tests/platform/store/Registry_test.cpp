@@ -1,8 +1,8 @@
 #include "platform/base/Error.h"
 #include "platform/store/Registry.h"
 #include "platform/store/StoreMessages.h"
-#include "tests/support/ReadOnlyFolder.h"
-#include "tests/support/ScopedEnv.h"
+#include "tests/shared/ReadOnlyFolder.h"
+#include "tests/shared/ScopedEnv.h"
 
 #include <QDir>
 #include <QFile>

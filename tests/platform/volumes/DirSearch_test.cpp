@@ -1,6 +1,6 @@
 #include "platform/volumes/DirSearch.h"
 
-#include "tests/support/FakeVolumes.h"
+#include "tests/shared/FakeVolumes.h"
 
 #include <QFile>
 #include <QMap>

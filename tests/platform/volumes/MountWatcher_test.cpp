@@ -1,5 +1,5 @@
 #include "platform/volumes/MountWatcher.h"
-#include "tests/support/TmpfsMount.h"
+#include "tests/shared/TmpfsMount.h"
 
 #include <QDir>
 #include <QTemporaryDir>

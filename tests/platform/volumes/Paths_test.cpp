@@ -1,6 +1,6 @@
 #include "platform/volumes/Paths.h"
 
-#include "tests/support/FakeVolumes.h"
+#include "tests/shared/FakeVolumes.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "platform/volumes/Volumes.h"
 
-#include "tests/support/FakeVolumes.h"
+#include "tests/shared/FakeVolumes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ui/result/PageFile.h"
 
 #include "platform/base/Error.h"
-#include "tests/support/FailingWrites.h"
+#include "tests/shared/FailingWrites.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "ui/result/TResultForm.h"
 
 #include "FakeHtmlView.h"
-#include "tests/support/FailingWrites.h"
-#include "tests/support/TmpfsMount.h"
+#include "tests/shared/FailingWrites.h"
+#include "tests/shared/TmpfsMount.h"
 #include "ui/result/CodeViewFill.h"
 #include "ui/result/SaveDialog.h"
 #include "ui/support/ErrorReport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/ScopedEnv.h"
+#include "tests/shared/ScopedEnv.h"
 
 #include <QByteArray>
 

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QMap>
 
-#include "tests/support/DirEntries.h"
+#include "tests/shared/DirEntries.h"
 
 #include <vips/vips.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/PictureFiles.h"
+#include "tests/shared/PictureFiles.h"
 
 #include <QByteArray>
 #include <QtEndian>

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include "tests/support/DirEntries.h"
+#include "tests/shared/DirEntries.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
