@@ -483,7 +483,7 @@ PictureWorkResult TMainForm::runPictureWork(PictureWorkRequest &request,
 
     std::atomic_bool cancel{false};
     std::atomic<qsizetype> done{0};
-    request.cancel = &cancel;
+    request.cancelled = [&cancel] { return cancel.load(); };
     request.progress = [&done](qsizetype count, qsizetype) { done.store(count); };
 
     QEventLoop loop;

@@ -386,9 +386,9 @@ TEST_F(MainFormTest, PictureWorkRunsBesideAProgressDialogThatCanCancel)
     std::atomic_bool sawCancel{false};
     form->setPictureWork([&](const PictureWorkRequest &request, const std::vector<const FileRecord *> &) -> PictureWorkResult {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!request.cancel->load() && std::chrono::steady_clock::now() < giveUp)
+        while (!request.cancelled() && std::chrono::steady_clock::now() < giveUp)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        sawCancel = request.cancel->load();
+        sawCancel = request.cancelled();
         throw Cancelled();
     });
     QTimer::singleShot(700, [&] {
