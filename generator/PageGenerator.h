@@ -85,7 +85,8 @@ public:
     // entries, without a message. Raises galerix::Error, before anything is
     // written, for an unknown picture type or (when thumbnails are asked for)
     // a thumbnail folder name that would leave the base directory.
-    // planPage, the picture runner when the plan needs it, writePlannedPage.
+    // It is planPage, the picture runner when the plan asks for it, then
+    // writePlannedPage.
     void WritePage(const TemplateSet &templates, const QString &directory, OutputLines &out);
 
     // The same run in two steps, for a caller that has the pictures read

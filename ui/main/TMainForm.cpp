@@ -126,6 +126,24 @@ template<class... Handlers> struct Overloaded : Handlers...
 
 } // namespace
 
+// One page's pictures being read: the plan their files point into, what the
+// work gives back, and the dialog that shows how far it is.
+struct TMainForm::PictureJob
+{
+    explicit PictureJob(PagePlan plan)
+        : plan(std::move(plan))
+    {
+    }
+
+    PagePlan plan;
+    PictureWorkResult result; // written by the work's thread, read once it has finished
+    std::exception_ptr failure; // Cancelled too: the work says how it ended, not the future
+    std::unique_ptr<QProgressDialog> progress;
+    QProgressBar *bar = nullptr;
+    QString format;
+    int total = 0;
+};
+
 TMainForm::TMainForm(Registry &registry, PageGenerator &generator, const VolumeSources &volumes,
                      QWidget *parent)
     : QWidget(parent)
@@ -473,24 +491,6 @@ void TMainForm::Button1Click()
             showPage(std::move(plan), std::nullopt);
     });
 }
-
-// One page's pictures being read: the plan their files point into, what the
-// work gives back, and the dialog that shows how far it is.
-struct TMainForm::PictureJob
-{
-    explicit PictureJob(PagePlan plan)
-        : plan(std::move(plan))
-    {
-    }
-
-    PagePlan plan;
-    PictureWorkResult result; // written by the work's thread, read once it has finished
-    std::exception_ptr failure; // Cancelled too: the work says how it ended, not the future
-    std::unique_ptr<QProgressDialog> progress;
-    QProgressBar *bar = nullptr;
-    QString format;
-    int total = 0;
-};
 
 void TMainForm::startPictureWork(PagePlan plan)
 {
