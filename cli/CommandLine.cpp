@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -126,7 +127,13 @@ public:
     InterruptScope(const InterruptScope &) = delete;
     InterruptScope &operator=(const InterruptScope &) = delete;
 
-    const std::atomic_bool *flag() const { return m_active ? &interruptRequest : nullptr; }
+    // What the workers ask between two pictures; nothing when Ctrl-C is left alone.
+    std::function<bool()> cancelled() const
+    {
+        if (!m_active)
+            return {};
+        return [] { return interruptRequest.load(); };
+    }
 
 private:
     bool m_active;
@@ -189,7 +196,7 @@ int generate(const CommandArguments &arguments, Console &console, const CommandC
             request.jobs = arguments.jobs;
             request.progress = [&, format](qsizetype done, qsizetype total) { progress.show(format, done, total); };
             const InterruptScope interrupts(context.catchInterrupt);
-            request.cancel = interrupts.flag();
+            request.cancelled = interrupts.cancelled();
             PictureWorkResult result = RunPictureWork(request, files);
             progress.show(format, qsizetype(files.size()), qsizetype(files.size()));
             progress.finish();

@@ -6,14 +6,30 @@
 
 namespace galerix {
 
-void GeneratePage(PageGenerator &generator, const TemplateSet &templates, const QString &base,
-                  const QString &examined, OutputLines &out)
+namespace {
+
+// Sets the generator's prefix and base; gives the directory its run goes over.
+QString placePage(PageGenerator &generator, const QString &base, const QString &examined)
 {
     const QString properBase = ProperPathName(base);
     const QString properExamined = ProperPathName(examined);
     generator.setRelativePrefix(RelativePath(properBase, properExamined));
     generator.setBaseDirectory(properBase);
-    generator.WritePage(templates, AddBackslash(properExamined), out);
+    return AddBackslash(properExamined);
+}
+
+} // namespace
+
+void GeneratePage(PageGenerator &generator, const TemplateSet &templates, const QString &base,
+                  const QString &examined, OutputLines &out)
+{
+    generator.WritePage(templates, placePage(generator, base, examined), out);
+}
+
+PagePlan planGeneratedPage(PageGenerator &generator, const TemplateSet &templates, const QString &base,
+                           const QString &examined)
+{
+    return generator.planPage(templates, placePage(generator, base, examined));
 }
 
 } // namespace galerix

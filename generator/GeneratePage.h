@@ -8,6 +8,7 @@
 namespace galerix {
 
 class PageGenerator;
+class PagePlan;
 
 // What "&Generar" in the window and --generate on the command line do once
 // the scheme is stored: both directories as they are spelled on disk
@@ -17,5 +18,10 @@ class PageGenerator;
 // final "/".
 void GeneratePage(PageGenerator &generator, const TemplateSet &templates, const QString &base,
                   const QString &examined, OutputLines &out);
+
+// The first step of the same, for a caller that has the pictures read
+// elsewhere; PageGenerator::writePlannedPage is the second.
+PagePlan planGeneratedPage(PageGenerator &generator, const TemplateSet &templates, const QString &base,
+                           const QString &examined);
 
 } // namespace galerix

@@ -65,8 +65,8 @@ QString withoutFinalSlash(const QString &directory)
 // What one page run prepares once for all its entries.
 struct PageGenerator::Run
 {
-    Run(const TemplateSet &templates, const QLocale &locale, QString linkPrefix)
-        : templates(templates)
+    Run(TemplateSet chosen, const QLocale &locale, QString linkPrefix)
+        : templates(std::move(chosen))
         , pairs(templates.DefTextPairs)
         , nones(templates.DefTextNones)
         , formats(locale)
@@ -76,7 +76,7 @@ struct PageGenerator::Run
     {
     }
 
-    const TemplateSet &templates;
+    const TemplateSet templates; // its own: the caller's may change between the steps
     EntryTemplate pairs;
     EntryTemplate nones;
     std::vector<PictureType> types;
@@ -84,6 +84,10 @@ struct PageGenerator::Run
     QString linkPrefix;
     bool wantFacts;
     bool wantThumbnails;
+    QDateTime started; // the header's "$DATE" and "$TIME"
+    PictureListing listing;
+    std::vector<const FileRecord *> files; // every pass's, in page order
+    PictureWorkRequest request; // when the entries want the pictures read
     OutputLines *out = nullptr;
     // Reused from entry to entry; resize(0) keeps their room, clear() would not.
     QString entry;
@@ -127,12 +131,71 @@ bool PageGenerator::needsPictureWork(const TemplateSet &templates)
 void PageGenerator::WritePage(const TemplateSet &templates, const QString &directory,
                               OutputLines &out)
 {
-    Run run(templates, m_locale, linkPrefix());
+    PagePlan plan = planPage(templates, directory);
+    std::optional<PictureWorkResult> pictures;
+    if (plan.needsPictureWork()) {
+        PictureWorkRequest request = plan.pictureRequest();
+        pictures = m_pictureRunner ? m_pictureRunner(request, plan.pictureFiles())
+                                   : RunPictureWork(request, plan.pictureFiles());
+    }
+    writePlannedPage(std::move(plan), std::move(pictures), out);
+}
+
+PagePlan PageGenerator::planPage(const TemplateSet &templates, const QString &directory)
+{
+    auto run = std::make_unique<Run>(templates, m_locale, linkPrefix());
     // A scheme that cannot be followed stops the run before the page changes.
-    run.types = parsePictureTypes(templates.PictureTypes);
-    if (run.wantThumbnails)
-        checkThumbFolder(templates.ThumbFolder);
+    run->types = parsePictureTypes(run->templates.PictureTypes);
+    if (run->wantThumbnails)
+        checkThumbFolder(run->templates.ThumbFolder);
     m_problems.clear();
+    run->started = m_now();
+    if (directory.startsWith(u'/')) // else no directory chosen: nothing to list
+        listPictures(*run, directory);
+    return PagePlan(std::move(run));
+}
+
+void PageGenerator::listPictures(Run &run, const QString &directory)
+{
+    const bool readsPictures = run.wantFacts || run.wantThumbnails;
+    // Thumbnails are kept up to date by their pictures' sizes and times.
+    const FileDetails details = needsDetails(run.pairs) || needsDetails(run.nones) || readsPictures
+        ? FileDetails::SizesAndTimes
+        : FileDetails::NamesOnly;
+    run.listing = ListPictures(QFile::encodeName(directory), details, run.types);
+
+    const NameOrder order(m_locale);
+    qsizetype count = 0;
+    for (std::vector<FileRecord> &pass : run.listing.Passes) {
+        order.sort(pass);
+        count += qsizetype(pass.size());
+    }
+    run.files.reserve(std::size_t(count));
+    for (const std::vector<FileRecord> &pass : run.listing.Passes) {
+        for (const FileRecord &file : pass)
+            run.files.push_back(&file);
+    }
+
+    PictureWorkRequest &request = run.request;
+    request.examinedDirectory = withoutFinalSlash(directory);
+    // Without a base directory the page lives beside its pictures.
+    request.baseDirectory
+        = m_baseDirectory.isEmpty() ? request.examinedDirectory : withoutFinalSlash(m_baseDirectory);
+    request.facts = run.wantFacts;
+    request.thumbnails = run.wantThumbnails;
+    request.thumbSize = run.templates.ThumbSize; // the library keeps it within its range
+    request.thumbFolder = run.templates.ThumbFolder;
+}
+
+void PageGenerator::writePlannedPage(PagePlan plan, std::optional<PictureWorkResult> pictures,
+                                     OutputLines &out)
+{
+    Run &run = *plan.m_run;
+    std::vector<PictureFacts> facts;
+    if (pictures && plan.needsPictureWork()) {
+        facts = std::move(pictures->facts);
+        m_problems = std::move(pictures->problems);
+    }
     run.out = &out;
     m_run = &run;
     struct Finish
@@ -146,77 +209,25 @@ void PageGenerator::WritePage(const TemplateSet &templates, const QString &direc
     m_state.ThumbnailNumber = 1;
     out.clear();
     AddOutput(GeneratedBy);
-    AddOutput(MakeBodyTag(templates.StartBody, m_now(), m_locale));
-    MakeThumbnails(directory);
-    AddOutput(MakeBodyTag(templates.EndBody, m_now(), m_locale));
+    AddOutput(MakeBodyTag(run.templates.StartBody, run.started, m_locale));
+    MakeThumbnails(facts);
+    AddOutput(MakeBodyTag(run.templates.EndBody, m_now(), m_locale));
 }
 
-void PageGenerator::MakeThumbnails(const QString &directory)
+void PageGenerator::MakeThumbnails(const std::vector<PictureFacts> &facts)
 {
     m_state.FirstThumbnail = true;
-    if (!directory.startsWith(u'/'))
-        return; // no directory chosen: nothing to list
-
     Run &run = *m_run;
-    const bool readsPictures = run.wantFacts || run.wantThumbnails;
-    // Thumbnails are kept up to date by their pictures' sizes and times.
-    const FileDetails details = needsDetails(run.pairs) || needsDetails(run.nones) || readsPictures
-        ? FileDetails::SizesAndTimes
-        : FileDetails::NamesOnly;
-    PictureListing listing = ListPictures(QFile::encodeName(directory), details, run.types);
-
-    const NameOrder order(m_locale);
-    qsizetype count = 0;
-    for (std::vector<FileRecord> &pass : listing.Passes) {
-        order.sort(pass);
-        count += qsizetype(pass.size());
-    }
-
-    std::vector<PictureFacts> facts;
-    if (readsPictures && count > 0) {
-        std::vector<const FileRecord *> files;
-        files.reserve(std::size_t(count));
-        for (const std::vector<FileRecord> &pass : listing.Passes) {
-            for (const FileRecord &file : pass)
-                files.push_back(&file);
-        }
-        PictureWorkResult result = runPictureWork(directory, files);
-        facts = std::move(result.facts);
-        m_problems = std::move(result.problems);
-    }
-
     // Room for the entries at once rather than by doubling a page of megabytes;
     // a page beyond the cap grows as it goes.
     constexpr qsizetype MaxReserved = qsizetype(1) << 28;
+    const qsizetype count = qsizetype(run.files.size());
     const qsizetype perEntry = qMax(run.pairs.literalLength(), run.nones.literalLength())
         + run.templates.MiddleThumbnail.size() + 3 * run.linkPrefix.size() + 160;
     run.out->reserve(qMin(MaxReserved, run.out->text().size() + count * perEntry));
 
-    std::size_t index = 0;
-    for (const std::vector<FileRecord> &pass : listing.Passes) {
-        for (const FileRecord &file : pass) {
-            MakeOneThumbnail(file, index < facts.size() ? &facts[index] : nullptr);
-            ++index;
-        }
-    }
-}
-
-PictureWorkResult PageGenerator::runPictureWork(const QString &directory,
-                                                const std::vector<const FileRecord *> &files)
-{
-    const Run &run = *m_run;
-    PictureWorkRequest request;
-    request.examinedDirectory = withoutFinalSlash(directory);
-    // Without a base directory the page lives beside its pictures.
-    request.baseDirectory = m_baseDirectory.isEmpty() ? request.examinedDirectory
-                                                      : withoutFinalSlash(m_baseDirectory);
-    request.facts = run.wantFacts;
-    request.thumbnails = run.wantThumbnails;
-    request.thumbSize = run.templates.ThumbSize; // the library keeps it within its range
-    request.thumbFolder = run.templates.ThumbFolder;
-    if (m_pictureRunner)
-        return m_pictureRunner(request, files);
-    return RunPictureWork(request, files);
+    for (std::size_t index = 0; index < run.files.size(); ++index)
+        MakeOneThumbnail(*run.files[index], index < facts.size() ? &facts[index] : nullptr);
 }
 
 void PageGenerator::MakeOneThumbnail(const FileRecord &file, const PictureFacts *facts)
@@ -358,6 +369,30 @@ void PageGenerator::appendEntry(Run &run, const FileRecord &file, const PictureF
             break;
         }
     });
+}
+
+PagePlan::PagePlan(std::unique_ptr<PageGenerator::Run> run)
+    : m_run(std::move(run))
+{
+}
+
+PagePlan::PagePlan(PagePlan &&) noexcept = default;
+PagePlan &PagePlan::operator=(PagePlan &&) noexcept = default;
+PagePlan::~PagePlan() = default;
+
+bool PagePlan::needsPictureWork() const
+{
+    return (m_run->wantFacts || m_run->wantThumbnails) && !m_run->files.empty();
+}
+
+const PictureWorkRequest &PagePlan::pictureRequest() const
+{
+    return m_run->request;
+}
+
+const std::vector<const FileRecord *> &PagePlan::pictureFiles() const
+{
+    return m_run->files;
 }
 
 } // namespace galerix

@@ -11,8 +11,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace galerix {
+
+class PagePlan;
 
 // What the generator keeps between the steps of a page run, and between runs.
 struct GenerationState
@@ -60,9 +64,9 @@ public:
     void setBaseDirectory(const QString &properBase) { m_baseDirectory = properBase; }
 
     // What reads the pictures' facts and makes their thumbnails when the
-    // templates ask for them: by default RunPictureWork on the calling
-    // thread. The windows run it beside a progress dialog, the command line
-    // with its --jobs. The runner may raise Cancelled or galerix::Error.
+    // templates of WritePage ask for them: by default RunPictureWork on the
+    // calling thread. The command line runs it with its --jobs and Ctrl-C.
+    // The runner may raise Cancelled or galerix::Error.
     using PictureRunner = std::function<PictureWorkResult(PictureWorkRequest &request,
                                                           const std::vector<const FileRecord *> &files)>;
     void setPictureRunner(PictureRunner runner) { m_pictureRunner = std::move(runner); }
@@ -81,7 +85,19 @@ public:
     // entries, without a message. Raises galerix::Error, before anything is
     // written, for an unknown picture type or (when thumbnails are asked for)
     // a thumbnail folder name that would leave the base directory.
+    // It is planPage, the picture runner when the plan asks for it, then
+    // writePlannedPage.
     void WritePage(const TemplateSet &templates, const QString &directory, OutputLines &out);
+
+    // The same run in two steps, for a caller that has the pictures read
+    // elsewhere in between. The first raises what WritePage raises, clears
+    // problems(), takes the header's "$DATE" and "$TIME", lists and sorts the
+    // pictures; `out` is not touched before the second step.
+    PagePlan planPage(const TemplateSet &templates, const QString &directory);
+    // Writes the whole page into `out`, the pictures' facts and problems from
+    // `pictures` (none: their keys stay empty), the footer's "$DATE" and
+    // "$TIME" taken at its end.
+    void writePlannedPage(PagePlan plan, std::optional<PictureWorkResult> pictures, OutputLines &out);
 
     // The entry of one file: DefTextPairs or DefTextNones as PairsTurn says
     // (and PairsTurn flipped), its keys replaced in a single scan:
@@ -100,12 +116,12 @@ public:
                              const PictureFacts *facts = nullptr);
 
 private:
+    friend class PagePlan;
     struct Run;
 
-    void MakeThumbnails(const QString &directory);
+    void listPictures(Run &run, const QString &directory);
+    void MakeThumbnails(const std::vector<PictureFacts> &facts);
     void MakeOneThumbnail(const FileRecord &file, const PictureFacts *facts);
-    PictureWorkResult runPictureWork(const QString &directory,
-                                     const std::vector<const FileRecord *> &files);
     void InsertStartTag();
     void InsertEndTag();
     void AddOutput(QStringView text);
@@ -118,7 +134,31 @@ private:
     QString m_baseDirectory;
     PictureRunner m_pictureRunner;
     std::vector<PictureProblem> m_problems;
-    Run *m_run = nullptr; // set while a page run goes on
+    Run *m_run = nullptr; // set while a page is written
+};
+
+// What the first step of a page run leaves for the second: the pictures,
+// listed and sorted, and the work they wait for. Moving it keeps the files
+// where they are.
+class PagePlan
+{
+public:
+    PagePlan(PagePlan &&) noexcept;
+    PagePlan &operator=(PagePlan &&) noexcept;
+    ~PagePlan();
+
+    // The templates ask for the pictures' facts or thumbnails, and there are pictures.
+    bool needsPictureWork() const;
+    // What RunPictureWork is to do; the caller adds jobs, progress and cancelled.
+    const PictureWorkRequest &pictureRequest() const;
+    // The pictures in page order, in the listing this plan keeps.
+    const std::vector<const FileRecord *> &pictureFiles() const;
+
+private:
+    friend class PageGenerator;
+    explicit PagePlan(std::unique_ptr<PageGenerator::Run> run);
+
+    std::unique_ptr<PageGenerator::Run> m_run;
 };
 
 } // namespace galerix

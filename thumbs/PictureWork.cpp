@@ -11,14 +11,16 @@
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QThread>
+#include <QThreadPool>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
-#include <thread>
 
 namespace galerix {
 
@@ -235,16 +237,19 @@ private:
 
     bool canWrite() const { return m_lock && !m_noWrites.load(); }
 
+    // Exactly as many workers as pictures may be decoded at once, each on a
+    // thread of a pool of that size; the calling thread only waits, so it
+    // never decodes one more.
     void work()
     {
         const qsizetype total = qsizetype(m_files.size());
-        int jobs = m_request.jobs > 0 ? m_request.jobs : int(std::thread::hardware_concurrency());
+        int jobs = m_request.jobs > 0 ? m_request.jobs : QThread::idealThreadCount();
         jobs = int(std::clamp<qsizetype>(jobs, 1, std::max<qsizetype>(1, total)));
-        std::vector<std::thread> workers;
+        QThreadPool pool;
+        pool.setMaxThreadCount(jobs);
         for (int i = 0; i < jobs; ++i)
-            workers.emplace_back([this] { worker(); });
-        for (std::thread &thread : workers)
-            thread.join();
+            pool.start([this] { worker(); });
+        pool.waitForDone();
         if (m_request.progress && !m_cancelled && !m_failure)
             m_request.progress(total, total);
     }
@@ -252,7 +257,7 @@ private:
     void worker()
     {
         for (;;) {
-            if (m_request.cancel && m_request.cancel->load())
+            if (m_request.cancelled && m_request.cancelled())
                 m_cancelled = true;
             if (m_cancelled || m_stop)
                 return;

@@ -7,7 +7,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <atomic>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -41,9 +40,10 @@ struct PictureWorkRequest
     bool thumbnails = false; // $THUMB/$TWIDTH/$THEIGHT wanted
     int thumbSize = DefaultThumbSize;
     QString thumbFolder = DefaultThumbFolder.toString();
-    int jobs = 0; // worker threads; 0 = std::thread::hardware_concurrency()
+    int jobs = 0; // worker threads, in a pool of their own; 0 = QThread::idealThreadCount()
     std::function<void(qsizetype done, qsizetype total)> progress; // from worker threads, now and then
-    const std::atomic_bool *cancel = nullptr;
+    // Asked between two pictures, from the workers' threads, several at once.
+    std::function<bool()> cancelled;
     std::chrono::milliseconds lockPatience = ThumbLockPatience;
 };
 
@@ -56,7 +56,7 @@ struct PictureWorkResult
 // `files` are the pictures of the examined directory in page order (sizes and
 // times filled in). Raises galerix::Error when the thumbnail folder is refused
 // (bad name, a planted link, a file in its place, a damaged record, another
-// directory's folder), Cancelled when *cancel became true. A bad picture never
+// directory's folder), Cancelled when `cancelled` said so. A bad picture never
 // stops the run: it becomes a problem, and the page falls back to the picture
 // itself. So does a folder where thumbnails cannot be written (no permission,
 // read-only, full, kept locked by another run): the reason is one problem.

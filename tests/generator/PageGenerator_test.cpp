@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
 
 namespace galerix {
 namespace {
@@ -221,6 +222,146 @@ TEST_F(PageTest, NoEntryIsLostWhateverTheNameOrSize)
     EXPECT_EQ(items[8], QStringLiteral("4 [huge.jpg] [huge.jpg] 5368709120 5242880"));
     // A line break in a name leaves the entry on its one line.
     EXPECT_EQ(items[10], QStringLiteral("5 [line%0Abreak.jpg] [line&#10;break.jpg] 1 0"));
+}
+
+// What a picture reader might find: every other picture read, with a
+// thumbnail, the others a problem each.
+PictureWorkResult fakePictures(const PictureWorkRequest &, const std::vector<const FileRecord *> &files)
+{
+    PictureWorkResult result;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        PictureFacts facts;
+        if (i % 2 == 0) {
+            facts.readable = true;
+            facts.width = int(100 + i);
+            facts.height = 50;
+            facts.hasTaken = true;
+            facts.takenDate = QDate(2023, 6, int(1 + i));
+            facts.takenTime = QTime(10, 0);
+            facts.hasThumb = true;
+            facts.thumbLink = "mini/" + files[i]->Name + ".jpg";
+            facts.thumbWidth = 20;
+            facts.thumbHeight = 10;
+        } else {
+            result.problems.push_back({files[i]->Name, QStringLiteral("no se pudo leer")});
+        }
+        result.facts.push_back(facts);
+    }
+    return result;
+}
+
+// The window writes a page in two steps with the pictures read in between,
+// on another thread; the command line in one call. Both give the same page.
+class TwoSteps : public ::testing::TestWithParam<const char *>
+{
+protected:
+    TwoSteps()
+    {
+        pictures.file("b.gif", 10, 1700000000);
+        pictures.file("a.gif", 2048, 1700000100);
+        pictures.file("c.jpg", 5, 1700000200);
+        pictures.file("d.jpg", 7, 1700000300);
+        pictures.file("notes.txt");
+        for (PageGenerator *generator : {&oneCall, &twoSteps}) {
+            generator->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+            generator->setRelativePrefix(QStringLiteral("Fotos/"));
+            generator->setBaseDirectory(QStringLiteral("/srv/web"));
+        }
+        oneCall.setPictureRunner(
+            [this](PictureWorkRequest &request, const std::vector<const FileRecord *> &files) {
+                ++oneCallWork;
+                return fakePictures(request, files);
+            });
+    }
+
+    TemplateSet templates(const QString &definition) const
+    {
+        TemplateSet t = shortTemplates(3);
+        t.StartBody = QStringLiteral("$DATE $TIME");
+        t.EndBody = QStringLiteral("$TIME");
+        t.DefTextPairs = definition;
+        t.DefTextNones = QStringLiteral("N ") + definition;
+        t.PictureTypes = QStringLiteral("jpg gif");
+        return t;
+    }
+
+    // A clock that moves one second a call.
+    static std::function<QDateTime()> ticking()
+    {
+        return [calls = 0]() mutable { return QDateTime(QDate(2024, 1, 5), QTime(9, 0, calls++)); };
+    }
+
+    PictureDir pictures;
+    PageGenerator oneCall;
+    PageGenerator twoSteps;
+    int oneCallWork = 0;
+};
+
+TEST_P(TwoSteps, GiveThePageOfOneCall)
+{
+    const QString definition = QString::fromUtf8(GetParam());
+    oneCall.setClock(ticking());
+    twoSteps.setClock(ticking());
+    OutputLines expected;
+    oneCall.WritePage(templates(definition), pictures.directory(), expected);
+    ASSERT_EQ(expected.text().count(QStringLiteral("\r\nN ")), 2); // four entries
+
+    std::optional<PagePlan> plan;
+    {
+        // The caller's templates may be gone by the second step, and the plan moved.
+        const TemplateSet gone = templates(definition);
+        plan.emplace(twoSteps.planPage(gone, pictures.directory()));
+    }
+    PagePlan moved = std::move(*plan);
+    plan.reset();
+    ASSERT_EQ(moved.needsPictureWork(), oneCallWork == 1);
+    std::optional<PictureWorkResult> read;
+    if (moved.needsPictureWork()) {
+        QList<QByteArray> names;
+        for (const FileRecord *file : moved.pictureFiles())
+            names.append(file->Name);
+        EXPECT_EQ(names, (QList<QByteArray>{"c.jpg", "d.jpg", "a.gif", "b.gif"}));
+        read = fakePictures(moved.pictureRequest(), moved.pictureFiles());
+    }
+    OutputLines out;
+    twoSteps.writePlannedPage(std::move(moved), std::move(read), out);
+
+    EXPECT_EQ(out.text(), expected.text());
+    ASSERT_EQ(twoSteps.problems().size(), oneCall.problems().size());
+    for (std::size_t i = 0; i < oneCall.problems().size(); ++i)
+        EXPECT_EQ(twoSteps.problems()[i].name, oneCall.problems()[i].name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TwoSteps,
+                         ::testing::Values("$FILE $NAME $NUMB", "$SIZE $KSIZE $TIME",
+                                           "$WIDTH x $HEIGHT $TAKEN",
+                                           "<img src=\"$THUMB\" width=\"$TWIDTH\" height=\"$THEIGHT\">",
+                                           "$NAME $SIZE $WIDTH $THUMB $NUMB"));
+
+TEST_F(PageTest, TheFirstStepLeavesThePageAsItWas)
+{
+    pictures.file("a.jpg");
+    int calls = 0;
+    generator.setClock([&] { return QDateTime(QDate(2024, 1, 5), QTime(21, 0, calls++)); });
+    TemplateSet t = shortTemplates(0);
+    t.StartBody = QStringLiteral("$TIME");
+    t.EndBody = QStringLiteral("$TIME");
+    t.DefTextPairs = QStringLiteral("$THUMB $WIDTH");
+    out.add(u"old page");
+
+    PagePlan plan = generator.planPage(t, pictures.directory());
+    EXPECT_EQ(out.text(), QStringLiteral("old page\r\n"));
+    ASSERT_TRUE(plan.needsPictureWork());
+    EXPECT_TRUE(plan.pictureRequest().thumbnails);
+    EXPECT_TRUE(plan.pictureRequest().facts);
+
+    // Reading the pictures takes its time: the header keeps the moment the
+    // run began, the footer has the moment it ended. Without their facts the
+    // pictures' keys fall back as for an unreadable picture.
+    calls = 30;
+    generator.writePlannedPage(std::move(plan), std::nullopt, out);
+    EXPECT_EQ(itemsOf(out), (QStringList{Comment, "9:00:00 PM", "a.jpg ", "9:00:30 PM"}));
+    EXPECT_TRUE(generator.problems().empty());
 }
 
 using test::TimeZone;

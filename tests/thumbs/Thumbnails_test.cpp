@@ -3,6 +3,13 @@
 
 #include <QCryptographicHash>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <thread>
 
 using namespace galerix;
 using namespace galerix::test;
@@ -282,7 +289,7 @@ TEST(ThumbnailsTest, CancelKeepsAndRecordsFinishedThumbnailsAndLeavesNoTemporary
     std::atomic_bool cancel{false};
     PictureWorkRequest request = dir.request();
     request.jobs = 1;
-    request.cancel = &cancel;
+    request.cancelled = [&cancel] { return cancel.load(); };
     qsizetype seen = 0;
     request.progress = [&](qsizetype done, qsizetype) {
         seen = done;
@@ -295,7 +302,7 @@ TEST(ThumbnailsTest, CancelKeepsAndRecordsFinishedThumbnailsAndLeavesNoTemporary
     EXPECT_TRUE(readBytes(dir.at("miniaturas/.galerix-thumbs")).contains("p0.jpg.jpg"));
 
     // The next run finishes the others and keeps the first as it was.
-    request.cancel = nullptr;
+    request.cancelled = nullptr;
     request.progress = nullptr;
     const PictureWorkResult result = ThumbRun::run(request, names);
     EXPECT_TRUE(result.problems.empty());
@@ -319,6 +326,48 @@ TEST(ThumbnailsTest, ProgressComesAndTheLastCallSaysAllIsDone)
     ThumbRun::run(request, {"a.jpg", "b.jpg"});
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), std::make_pair(qsizetype(2), qsizetype(2)));
+}
+
+// The decode-memory budget counts on no more pictures at once than workers:
+// the caller only waits, and the workers are never more than asked nor than
+// the pictures.
+TEST(ThumbnailsTest, PicturesAreReadOnlyByTheWorkersAskedFor)
+{
+    ThumbRun dir;
+    std::vector<QByteArray> names;
+    for (int i = 0; i < 8; ++i) {
+        names.push_back("p" + QByteArray::number(i) + ".jpg");
+        dir.put(names.back(), jpeg(20, 20));
+    }
+    const struct
+    {
+        int jobs;
+        size_t pictures;
+        size_t mostThreads;
+    } cases[] = {{1, 8, 1}, {3, 8, 3}, {16, 2, 2}, {0, 8, size_t(QThread::idealThreadCount())}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.jobs);
+        for (const bool thumbnails : {false, true}) {
+            PictureWorkRequest request = dir.request();
+            request.thumbnails = thumbnails;
+            request.jobs = c.jobs;
+            std::mutex mutex;
+            std::set<std::thread::id> threads;
+            request.cancelled = [&] {
+                std::lock_guard lock(mutex);
+                threads.insert(std::this_thread::get_id());
+                return false;
+            };
+            const std::vector<QByteArray> some(names.begin(), names.begin() + qsizetype(c.pictures));
+            const PictureWorkResult result = ThumbRun::run(request, some);
+            EXPECT_TRUE(result.problems.empty());
+            EXPECT_TRUE(std::all_of(result.facts.begin(), result.facts.end(),
+                                    [](const PictureFacts &facts) { return facts.width == 20; }));
+            EXPECT_FALSE(threads.empty());
+            EXPECT_LE(threads.size(), c.mostThreads);
+            EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+        }
+    }
 }
 
 } // namespace

@@ -21,22 +21,21 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QProgressDialog>
+#include <QPromise>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <atomic>
 #include <climits>
 #include <exception>
-#include <thread>
 
 namespace galerix {
 
@@ -127,6 +126,24 @@ template<class... Handlers> struct Overloaded : Handlers...
 
 } // namespace
 
+// One page's pictures being read: the plan their files point into, what the
+// work gives back, and the dialog that shows how far it is.
+struct TMainForm::PictureJob
+{
+    explicit PictureJob(PagePlan plan)
+        : plan(std::move(plan))
+    {
+    }
+
+    PagePlan plan;
+    PictureWorkResult result; // written by the work's thread, read once it has finished
+    std::exception_ptr failure; // Cancelled too: the work says how it ended, not the future
+    std::unique_ptr<QProgressDialog> progress;
+    QProgressBar *bar = nullptr;
+    QString format;
+    int total = 0;
+};
+
 TMainForm::TMainForm(Registry &registry, PageGenerator &generator, const VolumeSources &volumes,
                      QWidget *parent)
     : QWidget(parent)
@@ -177,9 +194,10 @@ TMainForm::TMainForm(Registry &registry, PageGenerator &generator, const VolumeS
     findFieldControls();
     m_schemes = std::make_unique<SchemeManager>(registry, *this, *this, *this);
     connectHandlers();
-    m_generator.setPictureRunner([this](PictureWorkRequest &request, const std::vector<const FileRecord *> &files) {
-        return runPictureWork(request, files);
-    });
+    m_pictureWatcher = new QFutureWatcher<void>(this);
+    connect(m_pictureWatcher, &QFutureWatcher<void>::progressValueChanged, this,
+            [this](int done) { guarded(this, [&] { showPictureProgress(done); }); });
+    connect(m_pictureWatcher, &QFutureWatcher<void>::finished, this, [this] { pictureWorkFinished(); });
     setTabOrder();
     setFixedSize(sizeHint());
 
@@ -188,7 +206,10 @@ TMainForm::TMainForm(Registry &registry, PageGenerator &generator, const VolumeS
     DirTree2->Loaded();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    stopPictureWork();
+}
 
 void TMainForm::buildLeftColumn()
 {
@@ -429,8 +450,10 @@ void TMainForm::closeEvent(QCloseEvent *event)
 {
     // Closing the main window ends the program at once, whatever else is open.
     QWidget::closeEvent(event);
-    if (event->isAccepted())
+    if (event->isAccepted()) {
+        stopPictureWork(); // no page is shown after the window has gone
         QCoreApplication::quit();
+    }
 }
 
 void TMainForm::keyPressEvent(QKeyEvent *event)
@@ -449,6 +472,10 @@ void TMainForm::keyPressEvent(QKeyEvent *event)
 void TMainForm::Button1Click()
 {
     guarded(this, [this] {
+        // One page at a time: a click that slips past the progress dialog
+        // neither stores the scheme nor starts another run.
+        if (m_pictureJob)
+            return;
         checkSettings();
         m_schemes->SaveBeforeGenerate();
         const QString examined = DirTree2->SelectedPath();
@@ -457,69 +484,112 @@ void TMainForm::Button1Click()
             return;
         if (!m_resultForm)
             return;
-        try {
-            GeneratePage(m_generator, templates(), base, examined, m_resultForm->outputLines());
-        } catch (const Cancelled &) {
-            return; // the user's own choice: nothing to report
-        }
-        m_resultForm->ShowResult();
-        reportPictureProblems();
+        PagePlan plan = planGeneratedPage(m_generator, templates(), base, examined);
+        if (plan.needsPictureWork())
+            startPictureWork(std::move(plan));
+        else
+            showPage(std::move(plan), std::nullopt);
     });
 }
 
-PictureWorkResult TMainForm::runPictureWork(PictureWorkRequest &request,
-                                            const std::vector<const FileRecord *> &files)
+void TMainForm::startPictureWork(PagePlan plan)
 {
-    const int total = int(qMin<std::size_t>(files.size(), INT_MAX));
-    const QString format = request.thumbnails ? pictureWorkThumbnails() : pictureWorkReading();
-    QProgressDialog progress(format.arg(0).arg(total), QStringLiteral("&Cancelar"), 0, total, this);
+    auto job = std::make_unique<PictureJob>(std::move(plan));
+    const PictureWorkRequest &request = job->plan.pictureRequest();
+    job->total = int(qMin<std::size_t>(job->plan.pictureFiles().size(), INT_MAX));
+    job->format = request.thumbnails ? pictureWorkThumbnails() : pictureWorkReading();
+    job->progress = std::make_unique<QProgressDialog>(job->format.arg(0).arg(job->total),
+                                                      QStringLiteral("&Cancelar"), 0, job->total, this);
+    QProgressDialog &progress = *job->progress;
     progress.setObjectName(QStringLiteral("PictureProgress"));
     progress.setWindowTitle(QStringLiteral("Galerix"));
     // Nothing else may change while the page waits for its pictures.
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setAutoReset(false);
     progress.setAutoClose(false);
-    progress.setMinimumDuration(400);
+    // The dialog's own setValue() runs the pending events of a modal dialog,
+    // the end of the work among them, from within the update: the bar is set
+    // directly instead.
+    job->bar = new QProgressBar;
+    job->bar->setRange(0, job->total);
+    job->bar->setValue(0); // at 0 the dialog starts counting its minimum duration
+    progress.setBar(job->bar);
+    progress.setMinimumDuration(400); // then it shows itself, if the work still goes on
+    connect(&progress, &QProgressDialog::canceled, this,
+            [this] { guarded(this, [this] { cancelPictureWork(); }); });
 
-    std::atomic_bool cancel{false};
-    std::atomic<qsizetype> done{0};
-    request.cancel = &cancel;
-    request.progress = [&done](qsizetype count, qsizetype) { done.store(count); };
-
-    QEventLoop loop;
-    PictureWorkResult result;
-    std::exception_ptr failure;
-    std::thread worker([&] {
+    PictureJob *running = job.get();
+    m_pictureJob = std::move(job);
+    const PictureWork work = m_pictureWork ? m_pictureWork : PictureWork(&RunPictureWork);
+    m_pictureWatcher->setFuture(QtConcurrent::run([running, work](QPromise<void> &promise) {
+        PictureWorkRequest request = running->plan.pictureRequest();
+        const std::vector<const FileRecord *> &files = running->plan.pictureFiles();
+        promise.setProgressRange(0, running->total);
+        request.progress = [&promise](qsizetype done, qsizetype) {
+            promise.setProgressValue(int(qMin<qsizetype>(done, INT_MAX)));
+        };
+        request.cancelled = [&promise] { return promise.isCanceled(); };
         try {
-            result = m_pictureWork ? m_pictureWork(request, files) : RunPictureWork(request, files);
+            running->result = work(request, files);
         } catch (...) {
-            failure = std::current_exception();
+            running->failure = std::current_exception();
         }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    }));
+}
+
+void TMainForm::showPictureProgress(int done)
+{
+    if (!m_pictureJob || m_pictureWatcher->isCanceled())
+        return;
+    PictureJob &job = *m_pictureJob;
+    const int value = qMin(done, job.total);
+    job.bar->setValue(value);
+    job.progress->setLabelText(job.format.arg(value).arg(job.total));
+}
+
+void TMainForm::cancelPictureWork()
+{
+    if (!m_pictureJob || m_pictureWatcher->isCanceled())
+        return;
+    m_pictureWatcher->cancel();
+    QProgressDialog &progress = *m_pictureJob->progress;
+    progress.setLabelText(pictureWorkCancelling());
+    progress.setCancelButton(nullptr);
+}
+
+void TMainForm::pictureWorkFinished()
+{
+    if (!m_pictureJob)
+        return; // given up by stopPictureWork
+    const std::unique_ptr<PictureJob> job = std::move(m_pictureJob);
+    job->progress.reset();
+    guarded(this, [&] {
+        if (job->failure) {
+            try {
+                std::rethrow_exception(job->failure);
+            } catch (const Cancelled &) {
+                return; // the user's own choice: nothing to report
+            }
+        }
+        showPage(std::move(job->plan), std::move(job->result));
     });
-    const auto stop = [&] {
-        if (cancel.exchange(true))
-            return;
-        progress.setLabelText(pictureWorkCancelling());
-        progress.setCancelButton(nullptr);
-    };
-    QTimer tick;
-    connect(&tick, &QTimer::timeout, &progress, [&] {
-        if (progress.wasCanceled())
-            stop();
-        if (cancel.load())
-            return;
-        const int value = int(qMin<qsizetype>(done.load(), total));
-        progress.setValue(value);
-        progress.setLabelText(format.arg(value).arg(total));
-    });
-    connect(&progress, &QProgressDialog::canceled, &progress, stop);
-    tick.start(50);
-    loop.exec();
-    worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
-    return result;
+}
+
+// The work stops between two pictures; what it finished is kept, its page is not written.
+void TMainForm::stopPictureWork()
+{
+    if (!m_pictureJob)
+        return;
+    m_pictureWatcher->cancel();
+    m_pictureWatcher->waitForFinished();
+    m_pictureJob.reset();
+}
+
+void TMainForm::showPage(PagePlan plan, std::optional<PictureWorkResult> pictures)
+{
+    m_generator.writePlannedPage(std::move(plan), std::move(pictures), m_resultForm->outputLines());
+    m_resultForm->ShowResult();
+    reportPictureProblems();
 }
 
 void TMainForm::reportPictureProblems()

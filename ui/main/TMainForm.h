@@ -3,12 +3,14 @@
 #include "schemes/SchemeControls.h"
 #include "thumbs/PictureWork.h"
 
+#include <QFutureWatcher>
 #include <QHash>
 #include <QStringView>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -24,6 +26,7 @@ class QVBoxLayout;
 namespace galerix {
 
 class PageGenerator;
+class PagePlan;
 class Registry;
 class SchemeManager;
 class TDirTree;
@@ -49,8 +52,8 @@ public:
     void setResultForm(TResultForm *form) { m_resultForm = form; }
     void setNameDialog(TGetStringDlg *dialog) { m_nameDialog = dialog; }
 
-    // What reads the pictures and makes the thumbnails, on a thread of its
-    // own beside the progress dialog; RunPictureWork unless a test stands in.
+    // What reads the pictures and makes the thumbnails, on a thread of Qt's
+    // pool beside the progress dialog; RunPictureWork unless a test stands in.
     using PictureWork = std::function<PictureWorkResult(const PictureWorkRequest &request,
                                                         const std::vector<const FileRecord *> &files)>;
     void setPictureWork(PictureWork work) { m_pictureWork = std::move(work); }
@@ -158,8 +161,12 @@ private:
     void checkSettings();
     void showFieldControl(const SchemeField &field);
     void buildThumbnailRows(QVBoxLayout *page);
-    PictureWorkResult runPictureWork(PictureWorkRequest &request,
-                                     const std::vector<const FileRecord *> &files);
+    void startPictureWork(PagePlan plan);
+    void showPictureProgress(int done);
+    void cancelPictureWork();
+    void pictureWorkFinished();
+    void stopPictureWork();
+    void showPage(PagePlan plan, std::optional<PictureWorkResult> pictures);
     void reportPictureProblems();
 
     // The controls of the scheme's fields, by the field's value name.
@@ -171,6 +178,9 @@ private:
     TResultForm *m_resultForm = nullptr;
     TGetStringDlg *m_nameDialog = nullptr;
     PictureWork m_pictureWork;
+    struct PictureJob;
+    std::unique_ptr<PictureJob> m_pictureJob; // while the pictures of a page are read
+    QFutureWatcher<void> *m_pictureWatcher = nullptr;
     bool m_placed = false;
 };
 

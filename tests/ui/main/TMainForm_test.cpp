@@ -3,6 +3,7 @@
 #include "app/OpenStore.h"
 #include "dirtree/DirTree.h"
 #include "generator/PageGenerator.h"
+#include "platform/base/Error.h"
 #include "platform/store/Registry.h"
 #include "schemes/SchemeLayout.h"
 #include "schemes/SchemeMessages.h"
@@ -32,6 +33,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -39,6 +41,31 @@ namespace galerix::test {
 namespace {
 
 constexpr auto CRLF = "\r\n";
+
+// Picture work that holds on until it is cancelled, as a large folder would,
+// then finishes the picture at hand and ends as `end` says.
+struct BlockingWork
+{
+    std::atomic_int calls{0};
+    std::atomic_bool sawCancel{false};
+    std::atomic_bool ended{false};
+
+    TMainForm::PictureWork work(std::function<void()> end = [] { throw Cancelled(); })
+    {
+        return [this, end](const PictureWorkRequest &request,
+                           const std::vector<const FileRecord *> &) -> PictureWorkResult {
+            ++calls;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!request.cancelled() && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            sawCancel = request.cancelled();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ended = true;
+            end();
+            return {};
+        };
+    }
+};
 
 // The program's windows as start-up makes them, over a fake machine whose home
 // holds no pictures folder, and a store of their own.
@@ -92,6 +119,32 @@ protected:
         fake.File(QStringLiteral("home/web/Fotos/notes.txt"));
     }
 
+    // The progress dialog of the picture work, once it has shown itself; nullptr if it never does.
+    QProgressDialog *ShownProgress()
+    {
+        const auto shown = [this]() -> QProgressDialog * {
+            auto *progress = form->findChild<QProgressDialog *>(QStringLiteral("PictureProgress"));
+            return progress && progress->isVisible() ? progress : nullptr;
+        };
+        return QTest::qWaitFor([&] { return shown() != nullptr; }, 20000) ? shown() : nullptr;
+    }
+
+    // Whether the picture work of a click has ended; its dialog goes with it.
+    bool PictureWorkEnds()
+    {
+        return QTest::qWaitFor(
+            [this] { return !form->findChild<QProgressDialog *>(QStringLiteral("PictureProgress")); }, 20000);
+    }
+
+    // Templates that want thumbnails, so "&Generar" reads the pictures.
+    void SetThumbnailTemplates()
+    {
+        SetSimpleTemplates();
+        form->DefTextPairs->setPlainText(QStringLiteral("<img src=\"$THUMB\" width=\"$TWIDTH\">"));
+        form->selectPath(SchemeTree::Base, base);
+        form->selectPath(SchemeTree::Examined, examined);
+    }
+
     void SetSimpleTemplates()
     {
         form->StartBody->setPlainText(QStringLiteral("<body>"));
@@ -109,6 +162,7 @@ protected:
     QStringList messages;
     ScopedPresenters presenters;
     PageGenerator generator;
+    BlockingWork blocking; // outlives the window, which waits for its work
     std::unique_ptr<Registry> registry;
     std::unique_ptr<TMainForm> form;
     std::unique_ptr<TResultForm> result;
@@ -376,33 +430,25 @@ TEST_F(MainFormTest, PictureWorkRunsBesideAProgressDialogThatCanCancel)
 {
     MakeGallery();
     Start();
-    SetSimpleTemplates();
-    form->DefTextPairs->setPlainText(QStringLiteral("<img src=\"$THUMB\" width=\"$TWIDTH\">"));
-    form->selectPath(SchemeTree::Base, base);
-    form->selectPath(SchemeTree::Examined, examined);
+    SetThumbnailTemplates();
 
-    // A worker that waits until it is cancelled, checking that the window
-    // stays responsive meanwhile.
-    std::atomic_bool sawCancel{false};
-    form->setPictureWork([&](const PictureWorkRequest &request, const std::vector<const FileRecord *> &) -> PictureWorkResult {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!request.cancel->load() && std::chrono::steady_clock::now() < giveUp)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        sawCancel = request.cancel->load();
-        throw Cancelled();
-    });
-    QTimer::singleShot(700, [&] {
-        auto *progress = form->findChild<QProgressDialog *>(QStringLiteral("PictureProgress"));
-        ASSERT_NE(progress, nullptr);
-        EXPECT_TRUE(progress->isVisible());
-        EXPECT_TRUE(progress->labelText().startsWith(QStringLiteral("Haciendo las miniaturas: "))) << qPrintable(progress->labelText());
-        auto *cancelButton = progress->findChild<QPushButton *>();
-        ASSERT_NE(cancelButton, nullptr);
-        EXPECT_EQ(cancelButton->text(), QStringLiteral("&Cancelar"));
-        cancelButton->click();
-    });
+    // The click returns at once; the window goes on while the work waits to be cancelled.
+    form->setPictureWork(blocking.work());
     form->Button1Click();
-    EXPECT_TRUE(sawCancel);
+    QProgressDialog *progress = ShownProgress();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->windowTitle(), QStringLiteral("Galerix"));
+    EXPECT_EQ(progress->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(progress->labelText(), QStringLiteral("Haciendo las miniaturas: 0 de 3"));
+    auto *cancelButton = progress->findChild<QPushButton *>();
+    ASSERT_NE(cancelButton, nullptr);
+    EXPECT_EQ(cancelButton->text(), QStringLiteral("&Cancelar"));
+    cancelButton->click();
+    EXPECT_EQ(progress->labelText(),
+              QStringLiteral("Cancelando… Las miniaturas ya terminadas se conservan."));
+    EXPECT_EQ(progress->findChild<QPushButton *>(), nullptr);
+    ASSERT_TRUE(PictureWorkEnds());
+    EXPECT_TRUE(blocking.sawCancel);
     EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
     EXPECT_FALSE(result->isVisible()); // cancelled: no page
 
@@ -419,6 +465,7 @@ TEST_F(MainFormTest, PictureWorkRunsBesideAProgressDialogThatCanCancel)
         return done;
     });
     form->Button1Click();
+    ASSERT_TRUE(PictureWorkEnds());
     ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
     EXPECT_TRUE(result->isVisible());
     EXPECT_TRUE(result->editorText().contains(QStringLiteral("<img src=\"Fotos/b.gif\" width=\"\">")))
@@ -426,6 +473,147 @@ TEST_F(MainFormTest, PictureWorkRunsBesideAProgressDialogThatCanCancel)
     EXPECT_TRUE(result->editorText().contains(QStringLiteral("<img src=\"miniaturas/Fotos/a.jpg.jpg\" width=\"90\">")));
     EXPECT_TRUE(result->PictureProblems->isVisible());
     EXPECT_EQ(result->PictureProblems->text(), QStringLiteral("No se pudo leer la imagen «b.gif»."));
+}
+
+// Cancelled from the dialog's button or by closing the dialog, the run
+// leaves the page shown before as it was and tells nothing.
+TEST_F(MainFormTest, CancellingLeavesThePreviousPageAndTellsNothing)
+{
+    MakeGallery();
+    Start();
+    SetSimpleTemplates();
+    form->selectPath(SchemeTree::Base, base);
+    form->selectPath(SchemeTree::Examined, examined);
+    form->Button1Click(); // no picture keys: the page comes at once
+    ASSERT_TRUE(result->isVisible());
+    const QString page = result->editorText();
+    const QString lines = result->outputLines().text();
+    ASSERT_TRUE(page.contains(QStringLiteral("P:Fotos/b.gif"))) << qPrintable(page);
+
+    SetThumbnailTemplates();
+    form->setPictureWork(blocking.work());
+    for (const bool byButton : {true, false}) {
+        SCOPED_TRACE(byButton ? "button" : "closed");
+        blocking.sawCancel = false;
+        form->Button1Click();
+        QProgressDialog *progress = ShownProgress();
+        ASSERT_NE(progress, nullptr);
+        if (byButton)
+            progress->findChild<QPushButton *>()->click();
+        else
+            progress->close();
+        ASSERT_TRUE(PictureWorkEnds());
+        EXPECT_TRUE(blocking.sawCancel);
+        EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+        EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
+        EXPECT_TRUE(result->isVisible());
+        EXPECT_EQ(result->editorText(), page);
+        EXPECT_EQ(result->outputLines().text(), lines);
+    }
+}
+
+// Whether or not the user had cancelled, an error of the work (a thumbnail
+// folder that cannot be used) is told once, by the standard report, and no
+// page is shown; the next click works again.
+TEST_F(MainFormTest, AnErrorOfThePictureWorkIsReportedOnce)
+{
+    MakeGallery();
+    Start();
+    SetThumbnailTemplates();
+    const QString refused = QStringLiteral("La carpeta de miniaturas «miniaturas» no se puede usar.");
+    for (const bool cancelledFirst : {false, true}) {
+        SCOPED_TRACE(cancelledFirst ? "cancelled first" : "not cancelled");
+        errors.clear();
+        if (cancelledFirst) {
+            form->setPictureWork(blocking.work([refused] { throw Error(refused); }));
+        } else {
+            form->setPictureWork([refused](const PictureWorkRequest &,
+                                           const std::vector<const FileRecord *> &) -> PictureWorkResult {
+                throw Error(refused);
+            });
+        }
+        form->Button1Click();
+        if (cancelledFirst) {
+            QProgressDialog *progress = ShownProgress();
+            ASSERT_NE(progress, nullptr);
+            progress->findChild<QPushButton *>()->click();
+        }
+        ASSERT_TRUE(PictureWorkEnds());
+        EXPECT_EQ(errors, QStringList{refused});
+        EXPECT_FALSE(result->isVisible());
+    }
+
+    errors.clear();
+    form->setPictureWork([](const PictureWorkRequest &, const std::vector<const FileRecord *> &files) {
+        PictureWorkResult done;
+        done.facts.resize(files.size());
+        return done;
+    });
+    form->Button1Click();
+    ASSERT_TRUE(PictureWorkEnds());
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    EXPECT_TRUE(result->isVisible());
+    EXPECT_TRUE(result->editorText().contains(QStringLiteral("<img src=\"Fotos/a.jpg\" width=\"\">")))
+        << qPrintable(result->editorText());
+}
+
+// The work reads the listing the window keeps: closing or destroying the
+// window cancels the work and returns only once it has ended, and no page
+// comes after.
+TEST_F(MainFormTest, ClosingOrDestroyingTheWindowMidWorkCancelsAndWaits)
+{
+    MakeGallery();
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "closed");
+        form.reset();
+        result.reset();
+        registry.reset();
+        Start();
+        form->show();
+        SetThumbnailTemplates();
+        blocking.sawCancel = false;
+        blocking.ended = false;
+        const int begun = blocking.calls;
+        form->setPictureWork(blocking.work());
+        form->Button1Click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return blocking.calls > begun; }, 20000));
+
+        if (destroyed)
+            form.reset();
+        else
+            form->close();
+        EXPECT_TRUE(blocking.ended);
+        EXPECT_TRUE(blocking.sawCancel);
+        QTest::qWait(100); // whatever the work's end left queued
+        EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+        EXPECT_FALSE(result->isVisible());
+        EXPECT_TRUE(result->outputLines().isEmpty());
+    }
+}
+
+// The dialog is modal, but a click may come first (Enter pressed twice):
+// while the pictures are read, "&Generar" neither stores nor starts anything.
+TEST_F(MainFormTest, ASecondGenerateDuringTheWorkStartsNothing)
+{
+    MakeGallery();
+    Start();
+    SetThumbnailTemplates();
+    const QString definition = form->DefTextPairs->toPlainText();
+    form->setPictureWork(blocking.work());
+    form->Button1Click();
+    form->DefTextPairs->setPlainText(QStringLiteral("otra $NAME"));
+    form->Button1Click();
+
+    QProgressDialog *progress = ShownProgress();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(form->findChildren<QProgressDialog *>().size(), 1);
+    EXPECT_EQ(blocking.calls, 1);
+    EXPECT_EQ(Stored(u"", u"DefText", u"DefTextPairs"), definition);
+
+    progress->findChild<QPushButton *>()->click();
+    ASSERT_TRUE(PictureWorkEnds());
+    EXPECT_EQ(blocking.calls, 1);
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
 }
 
 TEST_F(MainFormTest, SchemeComesBackAtTheNextStart)
