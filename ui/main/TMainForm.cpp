@@ -515,6 +515,9 @@ void TMainForm::startPictureWork(PagePlan plan)
     job->bar->setValue(0); // at 0 the dialog starts counting its minimum duration
     progress.setBar(job->bar);
     progress.setMinimumDuration(400); // then it shows itself, if the work still goes on
+    // The dialog would hide itself at the click; it stays, saying that the work
+    // is winding down, until the last picture in hand is done.
+    QObject::disconnect(&progress, SIGNAL(canceled()), &progress, SLOT(cancel()));
     connect(&progress, &QProgressDialog::canceled, this,
             [this] { guarded(this, [this] { cancelPictureWork(); }); });
 

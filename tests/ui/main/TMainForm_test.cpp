@@ -444,6 +444,7 @@ TEST_F(MainFormTest, PictureWorkRunsBesideAProgressDialogThatCanCancel)
     ASSERT_NE(cancelButton, nullptr);
     EXPECT_EQ(cancelButton->text(), QStringLiteral("&Cancelar"));
     cancelButton->click();
+    EXPECT_TRUE(progress->isVisible()); // until the work has wound down
     EXPECT_EQ(progress->labelText(),
               QStringLiteral("Cancelando… Las miniaturas ya terminadas se conservan."));
     EXPECT_EQ(progress->findChild<QPushButton *>(), nullptr);
