@@ -20,7 +20,10 @@ if [[ "$version" != 14 ]]; then
     echo "$0: clang-format 14 is needed (Debian 12's clang-format package); found: ${version:-none}" >&2
     exit 2
 fi
-mapfile -d '' files < <(git ls-files -z -- '*.h' '*.cpp')
+# The sources, not the build folders (build, build-sanitize, ...); a source
+# tarball has no git to ask.
+mapfile -d '' files < <(find . \( -path './build*' -o -path './.*' \) -prune -o \
+    -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
 if ! $check; then
     "$tool" -i -- "${files[@]}"
     exit 0
