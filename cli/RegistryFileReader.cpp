@@ -52,7 +52,7 @@ QStringList decodeUtf8(QByteArrayView bytes)
     QStringList lines;
     lines.reserve(raw.size());
     for (qsizetype i = 0; i < raw.size(); ++i) {
-        if (!IsValidUtf8(raw[i]))
+        if (!isValidUtf8(raw[i]))
             fault(int(i + 1), msg::regBadUtf8());
         lines.append(QString::fromUtf8(raw[i]));
     }
@@ -401,7 +401,7 @@ private:
             QByteArray utf8 = bytes;
             if (text && utf8.endsWith('\0'))
                 utf8.chop(1);
-            if (!IsValidUtf8(utf8))
+            if (!isValidUtf8(utf8))
                 fault(line, msg::regBadTextData());
             return utf8;
         }

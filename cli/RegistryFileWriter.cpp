@@ -146,7 +146,7 @@ private:
 
     static QString textOf(const QString &key, const RegistryValue &value)
     {
-        if (!IsValidUtf8(value.data))
+        if (!isValidUtf8(value.data))
             throw Error(msg::regExportBadText().arg(key, value.name));
         return QString::fromUtf8(value.data);
     }

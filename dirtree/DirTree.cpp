@@ -107,7 +107,7 @@ void TDirTree::Init()
 
     const QString current = CurrentDirectory();
     m_initialDirectory = current;
-    m_volumes.NoteLastPath(m_volumes.Table().RootOf(current), current);
+    m_volumes.NoteLastPath(m_volumes.Table().rootOf(current), current);
 
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &TDirTree::CurrentChanged);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { KeepSelectionOnCurrent(); });
@@ -200,8 +200,8 @@ void TDirTree::HandleNeeded()
 void TDirTree::CreateWnd()
 {
     if (!m_watcher) {
-        m_watcher = MountWatcher::ForTable(m_volumes.Sources().mountTable);
-        connect(m_watcher.get(), &MountWatcher::Changed, this, &TDirTree::MountChanged);
+        m_watcher = MountWatcher::forTable(m_volumes.Sources().mountTable);
+        connect(m_watcher.get(), &MountWatcher::changed, this, &TDirTree::MountChanged);
     }
     if (m_readOnStart)
         ReadDrives();

@@ -240,7 +240,7 @@ void TDirTree::RestoreMountPoint(const QString &root)
     if (slash < 0)
         return;
     TDirNode *parent = FindPathNode(mountPoint.left(slash + 1));
-    const std::optional<quint32> attributes = FileAttributes(mountPoint);
+    const std::optional<quint32> attributes = fileAttributes(mountPoint);
     if (!parent || !parent->Entry() || !parent->Entry()->Scanned || !attributes || !(*attributes & fa::Directory)
         || ChildWithPath(parent, root))
         return;

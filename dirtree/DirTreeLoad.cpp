@@ -80,7 +80,7 @@ void TDirTree::SearchDirectory(TDirNode *node,
     // Files cannot become nodes; the search does not even name them.
     rec.FindHandle = std::make_unique<DirSearch>(path, DirSearch::Options{.directoriesOnly = true, .record = false});
     FoundEntry found;
-    while (rec.FindHandle->Next(found)) {
+    while (rec.FindHandle->next(found)) {
         rec.Attr = found.attributes;
         rec.Name = std::move(found.name);
         rec.FindData = std::move(found.record);

@@ -51,7 +51,7 @@ QStringList TopLevelPaths(const QTreeWidget &tree)
 // The volume node that holds the current directory; the root when none does.
 QString RootOfCurrentDirectory(const QTreeWidget &tree)
 {
-    const QString root = LongestRoot(AddBackslash(CurrentDirectory()), TopLevelPaths(tree));
+    const QString root = longestRoot(AddBackslash(CurrentDirectory()), TopLevelPaths(tree));
     return root.isEmpty() ? QStringLiteral("/") : root;
 }
 

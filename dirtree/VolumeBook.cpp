@@ -25,9 +25,9 @@ VolumeBook::Reading::~Reading()
 VolumeTable VolumeBook::Table() const
 {
     if (m_readings == 0)
-        return VolumeTable::Read(m_sources);
+        return VolumeTable::read(m_sources);
     if (!m_current)
-        m_current = VolumeTable::Read(m_sources);
+        m_current = VolumeTable::read(m_sources);
     return *m_current;
 }
 
@@ -37,10 +37,10 @@ QList<Volume> VolumeBook::ReadMask(TDriveTypes types)
     m_mountPoints.clear();
     m_mountParents.clear();
     QList<Volume> shown;
-    for (const Volume &volume : m_maskTable.Volumes()) {
+    for (const Volume &volume : m_maskTable.volumes()) {
         if (volume.root != QLatin1String("/")) {
             m_mountPoints.insert(volume.root);
-            const QString mountPoint = volume.MountPoint();
+            const QString mountPoint = volume.mountPoint();
             m_mountParents.insert(mountPoint.left(mountPoint.lastIndexOf(QLatin1Char('/')) + 1));
         }
         if (dirrules::ShowsDriveKind(types, volume.kind))
@@ -51,33 +51,33 @@ QList<Volume> VolumeBook::ReadMask(TDriveTypes types)
 
 QString VolumeBook::MaskRootOf(const QString &path) const
 {
-    const QString root = LongestRoot(AddBackslash(path), m_maskTable.Roots());
+    const QString root = longestRoot(AddBackslash(path), m_maskTable.roots());
     return root.isEmpty() ? QStringLiteral("/") : root;
 }
 
 int VolumeBook::VolumeSerial(const QString &root) const
 {
     const VolumeTable table = Table();
-    const Volume *volume = table.Find(AddBackslash(root));
-    return volume ? volume->Serial() : -1;
+    const Volume *volume = table.find(AddBackslash(root));
+    return volume ? volume->serial() : -1;
 }
 
 DriveKind VolumeBook::KindOf(const QString &root) const
 {
     const VolumeTable table = Table();
-    const Volume *volume = table.Find(AddBackslash(root));
+    const Volume *volume = table.find(AddBackslash(root));
     return volume ? volume->kind : DriveKind::Unknown;
 }
 
 VolumeBook::CaptionAndSerial VolumeBook::Caption(const QString &root) const
 {
     const VolumeTable table = Table();
-    const Volume *volume = table.Find(AddBackslash(root));
+    const Volume *volume = table.find(AddBackslash(root));
     if (!volume)
         return {QLatin1Char('(') + StripBackslash(root) + QLatin1Char(')'), -1};
     if (volume->kind == DriveKind::Removable)
-        return {VolumeDisplayName(*volume), volume->Serial()};
-    return {VolumeCaption(*volume), volume->Serial()};
+        return {volumeDisplayName(*volume), volume->serial()};
+    return {volumeCaption(*volume), volume->serial()};
 }
 
 QString VolumeBook::DisplayName(const QString &path) const
@@ -85,8 +85,8 @@ QString VolumeBook::DisplayName(const QString &path) const
     const QString stripped = StripBackslash(path);
     QString name = stripped == QLatin1String("/") ? QString() : stripped.mid(stripped.lastIndexOf(QLatin1Char('/')) + 1);
     const VolumeTable table = Table();
-    if (const Volume *volume = table.Find(AddBackslash(stripped)))
-        name = VolumeDisplayName(*volume);
+    if (const Volume *volume = table.find(AddBackslash(stripped)))
+        name = volumeDisplayName(*volume);
     return AddBackslash(name);
 }
 

@@ -39,8 +39,8 @@ void ReplaceText(QString &text, QStringView key, QStringView value)
 
 QString MakeBodyTag(QStringView bodyTemplate, const QDateTime &now, const QLocale &locale)
 {
-    const QString date = ShortDateText(now.date(), locale);
-    const QString time = LongTimeText(now.time(), locale);
+    const QString date = shortDateText(now.date(), locale);
+    const QString time = longTimeText(now.time(), locale);
     return ReplaceKeys(bodyTemplate, {{u"$DATE", date}, {u"$TIME", time}});
 }
 

@@ -147,12 +147,12 @@ void RegionalFormats::appendFileTime(QString &out, qint64 secondsSinceEpoch) con
     appendLongTime(out, time);
 }
 
-QString ShortDateText(QDate date, const QLocale &locale)
+QString shortDateText(QDate date, const QLocale &locale)
 {
     return locale.toString(date, QLocale::ShortFormat);
 }
 
-QString LongTimeText(QTime time, const QLocale &locale)
+QString longTimeText(QTime time, const QLocale &locale)
 {
     return RegionalFormats(locale).longTime(time);
 }

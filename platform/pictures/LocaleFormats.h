@@ -15,14 +15,14 @@ namespace galerix {
 // QLocale::system() and tests pin the one they need.
 
 // The short date of the locale ("5/1/24", "05.01.24", ...).
-QString ShortDateText(QDate date, const QLocale &locale);
+QString shortDateText(QDate date, const QLocale &locale);
 
 // Hour, ":", minutes in two digits, ":", seconds in two digits. The hour has
 // a leading zero where the locale's own time format writes one; in a
 // 12-hour locale it runs from 1 to 12 and the morning or afternoon
 // designator follows after a blank, or stands first where the locale puts
 // it before the hour. No time zone.
-QString LongTimeText(QTime time, const QLocale &locale);
+QString longTimeText(QTime time, const QLocale &locale);
 
 // The same formats, prepared once for many calls: a page run formats the
 // time of every listed file.

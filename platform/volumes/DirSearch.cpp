@@ -13,7 +13,7 @@ namespace galerix {
 
 namespace {
 
-unsigned char TypeOfMode(mode_t mode)
+unsigned char typeOfMode(mode_t mode)
 {
     if (S_ISDIR(mode))
         return DT_DIR;
@@ -34,21 +34,21 @@ unsigned char TypeOfMode(mode_t mode)
 
 // The type of the entry, with a symbolic link replaced by what it points to
 // (DT_UNKNOWN for a broken link).
-unsigned char ResolvedType(int dirFd, const char *name, unsigned char type, bool &symlink)
+unsigned char resolvedType(int dirFd, const char *name, unsigned char type, bool &symlink)
 {
     struct stat st;
     if (type == DT_UNKNOWN) {
         if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             return DT_UNKNOWN;
-        type = TypeOfMode(st.st_mode);
+        type = typeOfMode(st.st_mode);
     }
     if (type != DT_LNK)
         return type;
     symlink = true;
-    return ::fstatat(dirFd, name, &st, 0) == 0 ? TypeOfMode(st.st_mode) : static_cast<unsigned char>(DT_UNKNOWN);
+    return ::fstatat(dirFd, name, &st, 0) == 0 ? typeOfMode(st.st_mode) : static_cast<unsigned char>(DT_UNKNOWN);
 }
 
-quint32 AttributesOf(bool hidden, unsigned char type)
+quint32 attributesOf(bool hidden, unsigned char type)
 {
     quint32 attributes = hidden ? fa::Hidden : 0;
     if (type == DT_DIR)
@@ -67,19 +67,19 @@ DirSearch::DirSearch(const QString &directory, Options options)
 {
 }
 
-bool DirSearch::Next(FoundEntry &found)
+bool DirSearch::next(FoundEntry &found)
 {
     DirectoryReader::Entry entry;
     while (m_reader.next(entry)) {
         bool symlink = false;
-        const unsigned char type = ResolvedType(m_reader.fd(), entry.name, entry.type, symlink);
+        const unsigned char type = resolvedType(m_reader.fd(), entry.name, entry.type, symlink);
         if (m_options.directoriesOnly && type != DT_DIR)
             continue;
         const QByteArrayView bytes(entry.name, entry.length);
-        if (!IsValidUtf8(bytes))
+        if (!isValidUtf8(bytes))
             continue;
         found.name = QString::fromUtf8(bytes);
-        found.attributes = AttributesOf(entry.name[0] == '.', type);
+        found.attributes = attributesOf(entry.name[0] == '.', type);
         if (m_options.readOnly && ::faccessat(m_reader.fd(), entry.name, W_OK, 0) != 0)
             found.attributes |= fa::ReadOnly;
         if (m_options.record) {
@@ -92,14 +92,14 @@ bool DirSearch::Next(FoundEntry &found)
     return false;
 }
 
-std::optional<quint32> FileAttributes(const QString &path)
+std::optional<quint32> fileAttributes(const QString &path)
 {
     const QByteArray native = NativePath(path);
     struct stat st;
     if (path.isEmpty() || ::stat(native.constData(), &st) != 0)
         return std::nullopt;
     const QString name = StripBackslash(path).section(QLatin1Char('/'), -1);
-    quint32 attributes = AttributesOf(name.startsWith(QLatin1Char('.')), TypeOfMode(st.st_mode));
+    quint32 attributes = attributesOf(name.startsWith(QLatin1Char('.')), typeOfMode(st.st_mode));
     if (::access(native.constData(), W_OK) != 0)
         attributes |= fa::ReadOnly;
     return attributes;

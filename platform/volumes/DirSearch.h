@@ -52,12 +52,12 @@ public:
     {
     }
 
-    bool IsOpen() const { return m_reader.isOpen(); }
+    bool isOpen() const { return m_reader.isOpen(); }
     // The errno of a failed open; 0 once open.
-    int Error() const { return m_error; }
+    int error() const { return m_error; }
     // The next entry; false at the end. Names that are not valid UTF-8 are
     // passed over: they could not be handed back to the file system as text.
-    bool Next(FoundEntry &entry);
+    bool next(FoundEntry &entry);
 
 private:
     DirectoryReader m_reader;
@@ -66,6 +66,6 @@ private:
 };
 
 // The attribute bits of one path, nothing when it does not exist.
-std::optional<quint32> FileAttributes(const QString &path);
+std::optional<quint32> fileAttributes(const QString &path);
 
 } // namespace galerix

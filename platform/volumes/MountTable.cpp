@@ -8,19 +8,19 @@ namespace galerix {
 
 namespace {
 
-bool IsOctal(char c)
+bool isOctal(char c)
 {
     return c >= '0' && c <= '7';
 }
 
-std::optional<int> ToInt(QByteArrayView field)
+std::optional<int> toInt(QByteArrayView field)
 {
     bool ok = false;
     const int value = field.toInt(&ok);
     return ok ? std::optional<int>(value) : std::nullopt;
 }
 
-std::optional<MountEntry> ParseLine(QByteArrayView line)
+std::optional<MountEntry> parseLine(QByteArrayView line)
 {
     const QList<QByteArrayView> fields = [&] {
         QList<QByteArrayView> out;
@@ -44,13 +44,13 @@ std::optional<MountEntry> ParseLine(QByteArrayView line)
     }
     if (dash < 0 || dash + 2 >= fields.size())
         return std::nullopt;
-    const std::optional<int> mountId = ToInt(fields[0]);
-    const std::optional<int> parentId = ToInt(fields[1]);
+    const std::optional<int> mountId = toInt(fields[0]);
+    const std::optional<int> parentId = toInt(fields[1]);
     const qsizetype colon = fields[2].indexOf(':');
     if (!mountId || !parentId || colon < 0)
         return std::nullopt;
-    const std::optional<int> major = ToInt(fields[2].first(colon));
-    const std::optional<int> minor = ToInt(fields[2].sliced(colon + 1));
+    const std::optional<int> major = toInt(fields[2].first(colon));
+    const std::optional<int> minor = toInt(fields[2].sliced(colon + 1));
     if (!major || !minor || *major < 0 || *minor < 0)
         return std::nullopt;
 
@@ -59,22 +59,22 @@ std::optional<MountEntry> ParseLine(QByteArrayView line)
     entry.parentId = *parentId;
     entry.major = unsigned(*major);
     entry.minor = unsigned(*minor);
-    entry.root = UnescapeMountField(fields[3]);
-    entry.mountPoint = UnescapeMountField(fields[4]);
-    entry.fsType = UnescapeMountField(fields[dash + 1]);
-    entry.source = UnescapeMountField(fields[dash + 2]);
+    entry.root = unescapeMountField(fields[3]);
+    entry.mountPoint = unescapeMountField(fields[4]);
+    entry.fsType = unescapeMountField(fields[dash + 1]);
+    entry.source = unescapeMountField(fields[dash + 2]);
     return entry;
 }
 
 } // namespace
 
-QByteArray UnescapeMountField(QByteArrayView field)
+QByteArray unescapeMountField(QByteArrayView field)
 {
     QByteArray out;
     out.reserve(field.size());
     for (qsizetype i = 0; i < field.size(); ++i) {
         if (field[i] == '\\' && i + 3 < field.size()
-            && IsOctal(field[i + 1]) && IsOctal(field[i + 2]) && IsOctal(field[i + 3])) {
+            && isOctal(field[i + 1]) && isOctal(field[i + 2]) && isOctal(field[i + 3])) {
             const int value = (field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0');
             if (value <= 0xFF) {
                 out.append(char(value));
@@ -87,7 +87,7 @@ QByteArray UnescapeMountField(QByteArrayView field)
     return out;
 }
 
-QList<MountEntry> ParseMountTable(QByteArrayView text)
+QList<MountEntry> parseMountTable(QByteArrayView text)
 {
     QList<MountEntry> entries;
     qsizetype start = 0;
@@ -95,20 +95,20 @@ QList<MountEntry> ParseMountTable(QByteArrayView text)
         qsizetype end = text.indexOf('\n', start);
         if (end < 0)
             end = text.size();
-        if (std::optional<MountEntry> entry = ParseLine(text.sliced(start, end - start)))
+        if (std::optional<MountEntry> entry = parseLine(text.sliced(start, end - start)))
             entries.append(std::move(*entry));
         start = end + 1;
     }
     return entries;
 }
 
-QList<MountEntry> ReadMountTable(const QString &path)
+QList<MountEntry> readMountTable(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     // The proc file reports no size: read until the end.
-    return ParseMountTable(file.readAll());
+    return parseMountTable(file.readAll());
 }
 
 } // namespace galerix

@@ -25,11 +25,11 @@ struct MountEntry
 
 // Fields are unescaped (\040 and the like); lines that do not have the shape
 // above are skipped.
-QList<MountEntry> ParseMountTable(QByteArrayView text);
+QList<MountEntry> parseMountTable(QByteArrayView text);
 // The table read from a file; empty when it cannot be read.
-QList<MountEntry> ReadMountTable(const QString &path);
+QList<MountEntry> readMountTable(const QString &path);
 // Decodes the octal escapes (\040 space, \011 tab, \012 newline, \134 "\")
 // with which the kernel writes those characters inside a field.
-QByteArray UnescapeMountField(QByteArrayView field);
+QByteArray unescapeMountField(QByteArrayView field);
 
 } // namespace galerix

@@ -21,7 +21,7 @@ MountWatcher::MountWatcher(const QString &tablePath, QObject *parent)
     if (m_fd < 0)
         return;
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Exception, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &MountWatcher::Activated);
+    connect(m_notifier, &QSocketNotifier::activated, this, &MountWatcher::activated);
 }
 
 MountWatcher::~MountWatcher()
@@ -31,7 +31,7 @@ MountWatcher::~MountWatcher()
         ::close(m_fd);
 }
 
-std::shared_ptr<MountWatcher> MountWatcher::ForTable(const QString &tablePath)
+std::shared_ptr<MountWatcher> MountWatcher::forTable(const QString &tablePath)
 {
     // Weak: the watcher and its descriptor go with the last listener.
     static QHash<QString, std::weak_ptr<MountWatcher>> watchers;
@@ -43,16 +43,16 @@ std::shared_ptr<MountWatcher> MountWatcher::ForTable(const QString &tablePath)
     return watcher;
 }
 
-void MountWatcher::Fire()
+void MountWatcher::fire()
 {
-    Q_EMIT Changed();
+    Q_EMIT changed();
 }
 
-void MountWatcher::Activated()
+void MountWatcher::activated()
 {
     // The kernel clears the event when it reports it through poll; nothing
     // has to be read.
-    Q_EMIT Changed();
+    Q_EMIT changed();
 }
 
 } // namespace galerix

@@ -24,19 +24,19 @@ public:
 
     // One watcher per table, shared by everyone who listens to it while any
     // of them holds it, so that one change reaches every listener.
-    static std::shared_ptr<MountWatcher> ForTable(const QString &tablePath);
+    static std::shared_ptr<MountWatcher> forTable(const QString &tablePath);
 
-    QString TablePath() const { return m_tablePath; }
+    QString tablePath() const { return m_tablePath; }
     // False when the table could not be opened: no notice will come.
-    bool IsWatching() const { return m_notifier != nullptr; }
+    bool isWatching() const { return m_notifier != nullptr; }
     // Sends the notice as if the table had changed.
-    void Fire();
+    void fire();
 
 Q_SIGNALS:
-    void Changed();
+    void changed();
 
 private:
-    void Activated();
+    void activated();
 
     QString m_tablePath;
     int m_fd = -1;

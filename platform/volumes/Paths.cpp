@@ -8,26 +8,26 @@ namespace galerix {
 
 namespace {
 
-constexpr QChar kSeparator = QLatin1Char('/');
+constexpr QChar Separator = QLatin1Char('/');
 
 // Index just past the path's first level, or -1 when it has none.
-qsizetype FirstLevelEnd(const QString &path, const QStringList &roots)
+qsizetype firstLevelEnd(const QString &path, const QStringList &roots)
 {
-    const QString root = LongestRoot(path, roots);
+    const QString root = longestRoot(path, roots);
     if (!root.isEmpty())
         return root.size();
-    const qsizetype slash = path.indexOf(kSeparator);
+    const qsizetype slash = path.indexOf(Separator);
     return slash < 0 ? -1 : slash + 1;
 }
 
 // The one entry of dir whose name equals name when letter case is ignored.
-std::optional<QString> UniqueCaseInsensitiveMatch(const QString &dir, const QString &name)
+std::optional<QString> uniqueCaseInsensitiveMatch(const QString &dir, const QString &name)
 {
     DirectoryReader reader(NativePath(dir));
     std::optional<QString> match;
     DirectoryReader::Entry entry;
     while (reader.next(entry)) {
-        const std::optional<QString> candidate = DecodeName(QByteArrayView(entry.name, entry.length));
+        const std::optional<QString> candidate = decodeName(QByteArrayView(entry.name, entry.length));
         if (!candidate || candidate->compare(name, Qt::CaseInsensitive) != 0)
             continue;
         if (match)
@@ -41,23 +41,23 @@ std::optional<QString> UniqueCaseInsensitiveMatch(const QString &dir, const QStr
 
 QString AddBackslash(const QString &path)
 {
-    if (path.isEmpty() || path.endsWith(kSeparator))
+    if (path.isEmpty() || path.endsWith(Separator))
         return path;
-    return path + kSeparator;
+    return path + Separator;
 }
 
 QString StripBackslash(const QString &path)
 {
-    if (path.size() > 1 && path.endsWith(kSeparator))
+    if (path.size() > 1 && path.endsWith(Separator))
         return path.left(path.size() - 1);
     return path;
 }
 
-QString LongestRoot(const QString &path, const QStringList &roots)
+QString longestRoot(const QString &path, const QStringList &roots)
 {
     QString best;
     for (const QString &root : roots) {
-        if (root.size() > best.size() && root.endsWith(kSeparator) && path.startsWith(root))
+        if (root.size() > best.size() && root.endsWith(Separator) && path.startsWith(root))
             best = root;
     }
     return best;
@@ -65,21 +65,21 @@ QString LongestRoot(const QString &path, const QStringList &roots)
 
 int PathDepth(const QString &path, const QStringList &roots)
 {
-    const qsizetype firstEnd = FirstLevelEnd(path, roots);
+    const qsizetype firstEnd = firstLevelEnd(path, roots);
     if (firstEnd < 0)
         return 0;
-    return 1 + int(QStringView(path).mid(firstEnd).count(kSeparator));
+    return 1 + int(QStringView(path).mid(firstEnd).count(Separator));
 }
 
 QString PathPrefix(const QString &path, int level, const QStringList &roots)
 {
     if (level < 1)
         return QString();
-    qsizetype end = FirstLevelEnd(path, roots);
+    qsizetype end = firstLevelEnd(path, roots);
     if (end < 0)
         return path;
     for (int i = 1; i < level; ++i) {
-        const qsizetype slash = path.indexOf(kSeparator, end);
+        const qsizetype slash = path.indexOf(Separator, end);
         if (slash < 0)
             return path;
         end = slash + 1;
@@ -102,7 +102,7 @@ bool DirectoryExists(const QString &path)
 QString DiskName(const QString &path)
 {
     const QString stripped = StripBackslash(path);
-    const qsizetype slash = stripped.lastIndexOf(kSeparator);
+    const qsizetype slash = stripped.lastIndexOf(Separator);
     const QString name = stripped.mid(slash + 1);
     if (name.isEmpty())
         return QString();
@@ -110,7 +110,7 @@ QString DiskName(const QString &path)
     if (::lstat(NativePath(stripped).constData(), &st) == 0)
         return AddBackslash(name);
     const QString dir = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : stripped.left(slash);
-    return AddBackslash(UniqueCaseInsensitiveMatch(dir, name).value_or(name));
+    return AddBackslash(uniqueCaseInsensitiveMatch(dir, name).value_or(name));
 }
 
 QString ProperPathName(const QString &path)
@@ -118,9 +118,9 @@ QString ProperPathName(const QString &path)
     const QString stripped = StripBackslash(path);
     if (stripped.isEmpty() || stripped == QLatin1String("/"))
         return stripped;
-    const bool absolute = stripped.startsWith(kSeparator);
+    const bool absolute = stripped.startsWith(Separator);
     QString result = absolute ? QStringLiteral("/") : QString();
-    const QStringList names = stripped.mid(absolute ? 1 : 0).split(kSeparator, Qt::SkipEmptyParts);
+    const QStringList names = stripped.mid(absolute ? 1 : 0).split(Separator, Qt::SkipEmptyParts);
     for (const QString &name : names)
         result += DiskName(result + name);
     return StripBackslash(result);
@@ -131,7 +131,7 @@ QByteArray NativePath(const QString &path)
     return path.toUtf8();
 }
 
-bool IsValidUtf8(QByteArrayView bytes)
+bool isValidUtf8(QByteArrayView bytes)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const auto *end = p + bytes.size();
@@ -173,9 +173,9 @@ bool IsValidUtf8(QByteArrayView bytes)
     return true;
 }
 
-std::optional<QString> DecodeName(QByteArrayView bytes)
+std::optional<QString> decodeName(QByteArrayView bytes)
 {
-    if (!IsValidUtf8(bytes))
+    if (!isValidUtf8(bytes))
         return std::nullopt;
     return QString::fromUtf8(bytes);
 }

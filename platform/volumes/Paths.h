@@ -33,7 +33,7 @@ int PathDepth(const QString &path, const QStringList &roots = {});
 QString PathPrefix(const QString &path, int level, const QStringList &roots = {});
 // The longest of roots (each ending with "/") that begins path, or the empty
 // text when none does.
-QString LongestRoot(const QString &path, const QStringList &roots);
+QString longestRoot(const QString &path, const QStringList &roots);
 
 // True when the file system has an object of that path (symbolic links followed).
 bool PathExists(const QString &path);
@@ -54,7 +54,7 @@ QString ProperPathName(const QString &path);
 QByteArray NativePath(const QString &path);
 // A name from the file system as text, or nothing when its bytes are not
 // valid UTF-8 (such a name could not be given back to the file system).
-std::optional<QString> DecodeName(QByteArrayView bytes);
-bool IsValidUtf8(QByteArrayView bytes);
+std::optional<QString> decodeName(QByteArrayView bytes);
+bool isValidUtf8(QByteArrayView bytes);
 
 } // namespace galerix

@@ -20,7 +20,7 @@ namespace galerix {
 namespace {
 
 // File systems of the system itself, never offered as a volume.
-const QSet<QByteArray> &PseudoTypes()
+const QSet<QByteArray> &pseudoTypes()
 {
     static const QSet<QByteArray> types = {
         "proc", "sysfs", "cgroup", "cgroup2", "devpts", "devtmpfs", "debugfs", "tracefs",
@@ -31,7 +31,7 @@ const QSet<QByteArray> &PseudoTypes()
     return types;
 }
 
-const QSet<QByteArray> &RemoteTypes()
+const QSet<QByteArray> &remoteTypes()
 {
     static const QSet<QByteArray> types = {
         "nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "ceph", "9p", "glusterfs",
@@ -41,14 +41,14 @@ const QSet<QByteArray> &RemoteTypes()
     return types;
 }
 
-bool StartsWithAny(const QString &path, const QStringList &parents)
+bool startsWithAny(const QString &path, const QStringList &parents)
 {
     return std::any_of(parents.begin(), parents.end(), [&](const QString &parent) {
         return path.size() > parent.size() && path.startsWith(AddBackslash(parent));
     });
 }
 
-bool IsDirectory(const QString &path)
+bool isDirectory(const QString &path)
 {
     struct stat st;
     return ::stat(NativePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -56,7 +56,7 @@ bool IsDirectory(const QString &path)
 
 // A device path with its symbolic links resolved, so that /dev/disk/by-uuid/...
 // and /dev/sdb1 compare equal.
-QString ResolvedDevice(const QString &path)
+QString resolvedDevice(const QString &path)
 {
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
@@ -69,54 +69,54 @@ public:
     explicit DeviceFacts(const VolumeSources &sources)
         : m_sources(sources)
     {
-        ReadLabels();
+        readLabels();
     }
 
-    bool IsBlockDevice(const QString &source) const
+    bool isBlockDevice(const QString &source) const
     {
         return source.startsWith(AddBackslash(m_sources.devDir));
     }
 
-    QString LabelOf(const QString &device) const { return m_labels.value(device); }
+    QString labelOf(const QString &device) const { return m_labels.value(device); }
 
-    bool IsRemovable(const QString &device) const
+    bool isRemovable(const QString &device) const
     {
         const QString name = device.mid(device.lastIndexOf(QLatin1Char('/')) + 1);
         if (name.isEmpty())
             return false;
         const QString block = AddBackslash(m_sources.sysBlock);
         if (QFileInfo::exists(block + name))
-            return ReadsOne(block + name + QStringLiteral("/removable"));
+            return readsOne(block + name + QStringLiteral("/removable"));
         // A partition: its directory lies inside its disk's.
         DirectoryReader disks(NativePath(m_sources.sysBlock));
         DirectoryReader::Entry entry;
         while (disks.next(entry)) {
-            const std::optional<QString> disk = DecodeName(QByteArrayView(entry.name, entry.length));
+            const std::optional<QString> disk = decodeName(QByteArrayView(entry.name, entry.length));
             if (disk && QFileInfo::exists(block + *disk + QLatin1Char('/') + name))
-                return ReadsOne(block + *disk + QStringLiteral("/removable"));
+                return readsOne(block + *disk + QStringLiteral("/removable"));
         }
         return false;
     }
 
 private:
-    static bool ReadsOne(const QString &path)
+    static bool readsOne(const QString &path)
     {
         QFile file(path);
         return file.open(QIODevice::ReadOnly) && file.read(8).trimmed() == "1";
     }
 
-    void ReadLabels()
+    void readLabels()
     {
         DirectoryReader reader(NativePath(m_sources.labelDir));
         DirectoryReader::Entry entry;
         while (reader.next(entry)) {
-            const std::optional<QString> name = DecodeName(QByteArrayView(entry.name, entry.length));
+            const std::optional<QString> name = decodeName(QByteArrayView(entry.name, entry.length));
             if (!name)
                 continue;
             const QString link = AddBackslash(m_sources.labelDir) + *name;
             const QString target = QFileInfo(link).symLinkTarget();
             if (!target.isEmpty())
-                m_labels.insert(ResolvedDevice(target), UnescapeLabel(*name));
+                m_labels.insert(resolvedDevice(target), unescapeLabel(*name));
         }
     }
 
@@ -124,61 +124,61 @@ private:
     QHash<QString, QString> m_labels; // resolved device -> label
 };
 
-DriveKind KindOf(const MountEntry &mount, const Volume &volume, const DeviceFacts &devices,
+DriveKind kindOf(const MountEntry &mount, const Volume &volume, const DeviceFacts &devices,
                  const VolumeSources &sources)
 {
     if (mount.fsType == "iso9660" || mount.fsType == "udf")
         return DriveKind::Optical;
-    if (RemoteTypes().contains(mount.fsType))
+    if (remoteTypes().contains(mount.fsType))
         return DriveKind::Remote;
     if (mount.fsType == "tmpfs" || mount.fsType == "ramfs")
         return DriveKind::Ram;
-    const bool blockDevice = devices.IsBlockDevice(volume.source);
-    if ((blockDevice && devices.IsRemovable(ResolvedDevice(volume.source)))
-        || StartsWithAny(volume.root, sources.removableParents))
+    const bool blockDevice = devices.isBlockDevice(volume.source);
+    if ((blockDevice && devices.isRemovable(resolvedDevice(volume.source)))
+        || startsWithAny(volume.root, sources.removableParents))
         return DriveKind::Removable;
     return blockDevice ? DriveKind::Fixed : DriveKind::Unknown;
 }
 
-bool IsUserVolume(const MountEntry &mount, const QString &mountPoint, const VolumeSources &sources)
+bool isUserVolume(const MountEntry &mount, const QString &mountPoint, const VolumeSources &sources)
 {
-    return mount.root == "/" && !PseudoTypes().contains(mount.fsType)
-        && StartsWithAny(mountPoint, sources.userParents) && IsDirectory(mountPoint);
+    return mount.root == "/" && !pseudoTypes().contains(mount.fsType)
+        && startsWithAny(mountPoint, sources.userParents) && isDirectory(mountPoint);
 }
 
 } // namespace
 
-QStringList VolumeSources::DefaultUserParents()
+QStringList VolumeSources::defaultUserParents()
 {
     return {QStringLiteral("/media/"), QStringLiteral("/run/media/"), QStringLiteral("/mnt/"),
             AddBackslash(QDir::homePath())};
 }
 
-QString Volume::MountPoint() const
+QString Volume::mountPoint() const
 {
     return StripBackslash(root);
 }
 
-VolumeTable VolumeTable::Read(const VolumeSources &sources)
+VolumeTable VolumeTable::read(const VolumeSources &sources)
 {
     const DeviceFacts devices(sources);
     QHash<QString, qsizetype> byRoot; // the last mount on a mount point hides the earlier ones
     QList<Volume> volumes;
-    for (const MountEntry &mount : ReadMountTable(sources.mountTable)) {
-        const std::optional<QString> mountPoint = DecodeName(mount.mountPoint);
+    for (const MountEntry &mount : readMountTable(sources.mountTable)) {
+        const std::optional<QString> mountPoint = decodeName(mount.mountPoint);
         if (!mountPoint || !mountPoint->startsWith(QLatin1Char('/')))
             continue;
         const bool isRoot = *mountPoint == QLatin1String("/");
-        if (!isRoot && !IsUserVolume(mount, *mountPoint, sources))
+        if (!isRoot && !isUserVolume(mount, *mountPoint, sources))
             continue;
         Volume volume;
         volume.root = AddBackslash(*mountPoint);
         volume.fsType = QString::fromUtf8(mount.fsType);
         volume.source = QString::fromUtf8(mount.source);
         volume.mountId = mount.mountId;
-        volume.kind = KindOf(mount, volume, devices, sources);
-        if (devices.IsBlockDevice(volume.source))
-            volume.label = devices.LabelOf(ResolvedDevice(volume.source));
+        volume.kind = kindOf(mount, volume, devices, sources);
+        if (devices.isBlockDevice(volume.source))
+            volume.label = devices.labelOf(resolvedDevice(volume.source));
         volume.readable = ::access(mount.mountPoint.constData(), R_OK | X_OK) == 0;
         const auto known = byRoot.constFind(volume.root);
         if (known != byRoot.cend()) {
@@ -202,7 +202,7 @@ VolumeTable VolumeTable::Read(const VolumeSources &sources)
     return table;
 }
 
-const Volume *VolumeTable::Find(const QString &root) const
+const Volume *VolumeTable::find(const QString &root) const
 {
     for (const Volume &volume : m_volumes) {
         if (volume.root == root)
@@ -211,7 +211,7 @@ const Volume *VolumeTable::Find(const QString &root) const
     return nullptr;
 }
 
-QStringList VolumeTable::Roots() const
+QStringList VolumeTable::roots() const
 {
     QStringList roots;
     roots.reserve(m_volumes.size());
@@ -220,30 +220,30 @@ QStringList VolumeTable::Roots() const
     return roots;
 }
 
-QString VolumeTable::RootOf(const QString &path) const
+QString VolumeTable::rootOf(const QString &path) const
 {
-    const QString root = LongestRoot(AddBackslash(path), Roots());
+    const QString root = longestRoot(AddBackslash(path), roots());
     return root.isEmpty() ? QStringLiteral("/") : root;
 }
 
-QString VolumeCaption(const Volume &volume)
+QString volumeCaption(const Volume &volume)
 {
     if (!volume.readable)
-        return QLatin1Char('(') + volume.MountPoint() + QLatin1Char(')');
-    return volume.label + QStringLiteral(" (") + volume.MountPoint() + QLatin1Char(')');
+        return QLatin1Char('(') + volume.mountPoint() + QLatin1Char(')');
+    return volume.label + QStringLiteral(" (") + volume.mountPoint() + QLatin1Char(')');
 }
 
-QString VolumeDisplayName(const Volume &volume)
+QString volumeDisplayName(const Volume &volume)
 {
     if (!volume.label.isEmpty())
         return volume.label;
-    const QString mountPoint = volume.MountPoint();
+    const QString mountPoint = volume.mountPoint();
     if (mountPoint == QLatin1String("/"))
         return mountPoint;
     return mountPoint.mid(mountPoint.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
-QString UnescapeLabel(const QString &fileName)
+QString unescapeLabel(const QString &fileName)
 {
     QByteArray bytes = fileName.toUtf8();
     QByteArray out;
@@ -261,7 +261,7 @@ QString UnescapeLabel(const QString &fileName)
         out.append(bytes[i]);
     }
     // A label that does not decode to text keeps its escaped spelling.
-    return DecodeName(out).value_or(fileName);
+    return decodeName(out).value_or(fileName);
 }
 
 } // namespace galerix

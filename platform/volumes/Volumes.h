@@ -28,11 +28,11 @@ struct VolumeSources
     QString devDir = QStringLiteral("/dev");          // sources below it are block devices
     QString labelDir = QStringLiteral("/dev/disk/by-label");
     // Mounts strictly below one of these (each ending with "/") are volumes.
-    QStringList userParents = DefaultUserParents();
+    QStringList userParents = defaultUserParents();
     // Mounts below one of these count as removable media.
     QStringList removableParents = {QStringLiteral("/media/"), QStringLiteral("/run/media/")};
 
-    static QStringList DefaultUserParents();
+    static QStringList defaultUserParents();
 };
 
 struct Volume
@@ -45,23 +45,23 @@ struct Volume
     int mountId = 0;    // changes with every new mount, so with every new medium
     bool readable = false;
 
-    QString MountPoint() const;
+    QString mountPoint() const;
     // The mount ID while the volume can be read, else -1.
-    int Serial() const { return readable ? mountId : -1; }
+    int serial() const { return readable ? mountId : -1; }
 };
 
 // One reading of the volumes; nothing is cached between readings.
 class VolumeTable
 {
 public:
-    static VolumeTable Read(const VolumeSources &sources);
+    static VolumeTable read(const VolumeSources &sources);
 
     // "/" first, then the others in the order of their roots.
-    const QList<Volume> &Volumes() const { return m_volumes; }
-    const Volume *Find(const QString &root) const;
-    QStringList Roots() const;
+    const QList<Volume> &volumes() const { return m_volumes; }
+    const Volume *find(const QString &root) const;
+    QStringList roots() const;
     // The root of the volume that holds path ("/" when no other does).
-    QString RootOf(const QString &path) const;
+    QString rootOf(const QString &path) const;
 
 private:
     QList<Volume> m_volumes;
@@ -69,10 +69,10 @@ private:
 
 // "LABEL (/media/usb)", " (/)" without a label, "(/media/usb)" when the
 // volume cannot be read.
-QString VolumeCaption(const Volume &volume);
+QString volumeCaption(const Volume &volume);
 // The label, else the name of the mount directory ("/" for the root).
-QString VolumeDisplayName(const Volume &volume);
+QString volumeDisplayName(const Volume &volume);
 // Decodes the \xHH escapes with which udev writes a label as a file name.
-QString UnescapeLabel(const QString &fileName);
+QString unescapeLabel(const QString &fileName);
 
 } // namespace galerix

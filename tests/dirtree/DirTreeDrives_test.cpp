@@ -49,7 +49,7 @@ protected:
         return path;
     }
 
-    void Notice() { tree->MountNotices()->Fire(); }
+    void Notice() { tree->MountNotices()->fire(); }
 
     // Records OnChange, OnClick and deletions.
     void Record()
@@ -365,7 +365,7 @@ TEST_F(DrivesTest, ANoticeDuringReadDrivesIsHandledAfterIt)
                 return;
             // The volumes have been read already when this runs.
             late = fake.FixedVolume(QStringLiteral("late"));
-            sender->MountNotices()->Fire();
+            sender->MountNotices()->fire();
         };
     });
     tree->HandleNeeded();
@@ -389,7 +389,7 @@ TEST(DrivesRealTest, ARealTmpfsBelowAUserPlaceIsNoticed)
     sources.removableParents = {};
     TDirTree tree(sources);
     tree.HandleNeeded();
-    ASSERT_TRUE(tree.MountNotices()->IsWatching());
+    ASSERT_TRUE(tree.MountNotices()->isWatching());
     ASSERT_EQ(tree.FindPathNode(point), nullptr);
 
     test::TmpfsMount mount(point);

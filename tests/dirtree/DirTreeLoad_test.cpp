@@ -466,7 +466,7 @@ TEST_F(TreeTest, UnreadableOrVanishedDirectoriesShowNoChildren)
         if (first)
             rec.FindHandle = std::make_unique<DirSearch>(path);
         FoundEntry found;
-        result = rec.FindHandle->Next(found) ? 0 : 18;
+        result = rec.FindHandle->next(found) ? 0 : 18;
         rec.Name = found.name;
         rec.Attr = found.attributes;
     };

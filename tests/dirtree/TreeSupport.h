@@ -130,7 +130,7 @@ struct RecordingSearch
                 rec.FindHandle = std::make_unique<DirSearch>(path);
             }
             FoundEntry found;
-            if (rec.FindHandle && rec.FindHandle->Next(found)) {
+            if (rec.FindHandle && rec.FindHandle->next(found)) {
                 rec.Attr = found.attributes;
                 rec.Name = found.name;
                 rec.FindData = found.record;

@@ -28,7 +28,7 @@ class LongTime : public ::testing::TestWithParam<TimeCase> {};
 TEST_P(LongTime, FollowsTheLocaleClock)
 {
     const TimeCase &c = GetParam();
-    EXPECT_EQ(LongTimeText(c.time, c.locale), QString::fromUtf16(c.expected));
+    EXPECT_EQ(longTimeText(c.time, c.locale), QString::fromUtf16(c.expected));
     EXPECT_EQ(RegionalFormats(c.locale).longTime(c.time), QString::fromUtf16(c.expected));
 }
 
@@ -55,9 +55,9 @@ INSTANTIATE_TEST_SUITE_P(Locales, LongTime, ::testing::Values(
 TEST(ShortDate, FollowsTheLocale)
 {
     const QDate date(2024, 1, 5);
-    EXPECT_EQ(ShortDateText(date, us), QStringLiteral("1/5/24"));
-    EXPECT_EQ(ShortDateText(date, de), QStringLiteral("05.01.24"));
-    EXPECT_EQ(ShortDateText(date, es), QStringLiteral("5/1/24"));
+    EXPECT_EQ(shortDateText(date, us), QStringLiteral("1/5/24"));
+    EXPECT_EQ(shortDateText(date, de), QStringLiteral("05.01.24"));
+    EXPECT_EQ(shortDateText(date, es), QStringLiteral("5/1/24"));
     EXPECT_EQ(RegionalFormats(de).shortDate(date), QStringLiteral("05.01.24"));
     EXPECT_EQ(RegionalFormats(de).shortDate(QDate(2024, 12, 31)), QStringLiteral("31.12.24"));
 }

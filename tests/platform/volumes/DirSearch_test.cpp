@@ -21,7 +21,7 @@ QMap<QString, quint32> Search(const QString &dir, DirSearch::Options options = {
     QMap<QString, quint32> found;
     DirSearch search(dir, options);
     FoundEntry entry;
-    while (search.Next(entry))
+    while (search.next(entry))
         found.insert(entry.name, entry.attributes);
     return found;
 }
@@ -94,10 +94,10 @@ TEST(DirSearchTest, ReadOnlyOnlyWhenAsked)
 TEST(DirSearchTest, MissingDirectoryReportsItsError)
 {
     DirSearch search(QStringLiteral("/nonexistent/galerix"));
-    EXPECT_FALSE(search.IsOpen());
-    EXPECT_EQ(search.Error(), ENOENT);
+    EXPECT_FALSE(search.isOpen());
+    EXPECT_EQ(search.error(), ENOENT);
     FoundEntry entry;
-    EXPECT_FALSE(search.Next(entry));
+    EXPECT_FALSE(search.next(entry));
 }
 
 TEST(DirSearchTest, FileAttributesOfOnePath)
@@ -105,10 +105,10 @@ TEST(DirSearchTest, FileAttributesOfOnePath)
     FakeVolumes fake(false);
     const QString hidden = fake.Dir(QStringLiteral(".hidden"));
     const QString file = fake.File(QStringLiteral("a.gif"));
-    EXPECT_EQ(FileAttributes(hidden).value_or(0) & ~fa::ReadOnly, fa::Directory | fa::Hidden);
-    EXPECT_EQ(FileAttributes(hidden + QLatin1Char('/')).value_or(0) & ~fa::ReadOnly, fa::Directory | fa::Hidden);
-    EXPECT_EQ(FileAttributes(file).value_or(0xFF) & ~fa::ReadOnly, 0u);
-    EXPECT_FALSE(FileAttributes(fake.Path(QStringLiteral("missing"))).has_value());
+    EXPECT_EQ(fileAttributes(hidden).value_or(0) & ~fa::ReadOnly, fa::Directory | fa::Hidden);
+    EXPECT_EQ(fileAttributes(hidden + QLatin1Char('/')).value_or(0) & ~fa::ReadOnly, fa::Directory | fa::Hidden);
+    EXPECT_EQ(fileAttributes(file).value_or(0xFF) & ~fa::ReadOnly, 0u);
+    EXPECT_FALSE(fileAttributes(fake.Path(QStringLiteral("missing"))).has_value());
 }
 
 } // namespace

@@ -12,7 +12,7 @@ TEST(MountTableTest, ParsesFieldsAroundTheOptionalOnes)
         "95 22 8:17 / /media/ana/USB\\040STICK rw,nosuid shared:40 master:2 - vfat /dev/sdb1 rw,uid=1000\n"
         "96 22 0:50 /sub /mnt/bind rw - ext4 /dev/sdc1 rw\n"
         "97 22 0:51 / /mnt/nas rw - nfs4 server:/export rw\n";
-    const QList<MountEntry> entries = ParseMountTable(text);
+    const QList<MountEntry> entries = parseMountTable(text);
     ASSERT_EQ(entries.size(), 4);
 
     EXPECT_EQ(entries[0].mountId, 22);
@@ -49,7 +49,7 @@ TEST(MountTableTest, UnescapesOctalSequences)
         {"big\\777", "big\\777"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(UnescapeMountField(c.field), c.text) << c.field.constData();
+        EXPECT_EQ(unescapeMountField(c.field), c.text) << c.field.constData();
 }
 
 TEST(MountTableTest, SkipsMalformedLines)
@@ -61,19 +61,19 @@ TEST(MountTableTest, SkipsMalformedLines)
                             "5 2 34 / /bad-device rw - ext4 /dev/a rw\n"
                             "6 2 3:4 / /ends-at-dash rw -\n"
                             "7 2 3:4 / /good rw - ext4 /dev/a rw";
-    const QList<MountEntry> entries = ParseMountTable(text);
+    const QList<MountEntry> entries = parseMountTable(text);
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].mountPoint, "/good");
 }
 
 TEST(MountTableTest, MissingTableReadsEmpty)
 {
-    EXPECT_TRUE(ReadMountTable(QStringLiteral("/nonexistent/mountinfo")).isEmpty());
+    EXPECT_TRUE(readMountTable(QStringLiteral("/nonexistent/mountinfo")).isEmpty());
 }
 
 TEST(MountTableTest, ReadsTheRunningSystemsTable)
 {
-    const QList<MountEntry> entries = ReadMountTable(QStringLiteral("/proc/self/mountinfo"));
+    const QList<MountEntry> entries = readMountTable(QStringLiteral("/proc/self/mountinfo"));
     if (entries.isEmpty())
         GTEST_SKIP() << "no /proc/self/mountinfo here";
     EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const MountEntry &e) { return e.mountPoint == "/"; }));

@@ -22,14 +22,14 @@ TEST(MountWatcherTest, OneWatcherPerTableWhileAnyoneHoldsIt)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
 
-    const std::shared_ptr<MountWatcher> a = MountWatcher::ForTable(first);
-    EXPECT_EQ(MountWatcher::ForTable(first), a);
-    EXPECT_NE(MountWatcher::ForTable(second), a);
-    EXPECT_TRUE(a->IsWatching());
-    EXPECT_EQ(a->TablePath(), first);
+    const std::shared_ptr<MountWatcher> a = MountWatcher::forTable(first);
+    EXPECT_EQ(MountWatcher::forTable(first), a);
+    EXPECT_NE(MountWatcher::forTable(second), a);
+    EXPECT_TRUE(a->isWatching());
+    EXPECT_EQ(a->tablePath(), first);
 
     // Held by nobody, it goes: the next one is a new watcher.
-    std::weak_ptr<MountWatcher> gone = MountWatcher::ForTable(second);
+    std::weak_ptr<MountWatcher> gone = MountWatcher::forTable(second);
     EXPECT_TRUE(gone.expired());
 }
 
@@ -40,12 +40,12 @@ TEST(MountWatcherTest, FireReachesEveryListener)
     QFile file(table);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
 
-    const std::shared_ptr<MountWatcher> watcher = MountWatcher::ForTable(table);
+    const std::shared_ptr<MountWatcher> watcher = MountWatcher::forTable(table);
     int first = 0;
     int second = 0;
-    QObject::connect(watcher.get(), &MountWatcher::Changed, [&] { ++first; });
-    QObject::connect(watcher.get(), &MountWatcher::Changed, [&] { ++second; });
-    watcher->Fire();
+    QObject::connect(watcher.get(), &MountWatcher::changed, [&] { ++first; });
+    QObject::connect(watcher.get(), &MountWatcher::changed, [&] { ++second; });
+    watcher->fire();
     EXPECT_EQ(first, 1);
     EXPECT_EQ(second, 1);
 
@@ -57,10 +57,10 @@ TEST(MountWatcherTest, FireReachesEveryListener)
 TEST(MountWatcherTest, MissingTableIsNotWatchedAndStillFires)
 {
     MountWatcher watcher(QStringLiteral("/nonexistent/galerix/mountinfo"));
-    EXPECT_FALSE(watcher.IsWatching());
+    EXPECT_FALSE(watcher.isWatching());
     int notices = 0;
-    QObject::connect(&watcher, &MountWatcher::Changed, [&] { ++notices; });
-    watcher.Fire();
+    QObject::connect(&watcher, &MountWatcher::changed, [&] { ++notices; });
+    watcher.fire();
     EXPECT_EQ(notices, 1);
 }
 
@@ -71,9 +71,9 @@ TEST(MountWatcherTest, RealMountAndUnmountAreNoticed)
     ASSERT_TRUE(QDir().mkpath(point));
 
     MountWatcher watcher;
-    ASSERT_TRUE(watcher.IsWatching());
+    ASSERT_TRUE(watcher.isWatching());
     int notices = 0;
-    QObject::connect(&watcher, &MountWatcher::Changed, [&] { ++notices; });
+    QObject::connect(&watcher, &MountWatcher::changed, [&] { ++notices; });
     // Nothing changed yet: no notice is pending from the opening.
     QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     const int before = notices;

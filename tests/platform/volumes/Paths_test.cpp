@@ -68,7 +68,7 @@ TEST(PathsTest, AVolumeRootIsOneLevel)
     const QStringList roots = {QStringLiteral("/"), QStringLiteral("/media/ana/USB STICK/"),
                                QStringLiteral("/media/ana/USB/")};
     const QString path = QStringLiteral("/media/ana/USB STICK/DCIM/100/");
-    EXPECT_EQ(LongestRoot(path, roots), QStringLiteral("/media/ana/USB STICK/"));
+    EXPECT_EQ(longestRoot(path, roots), QStringLiteral("/media/ana/USB STICK/"));
     EXPECT_EQ(PathDepth(path, roots), 3);
     EXPECT_EQ(PathPrefix(path, 1, roots), QStringLiteral("/media/ana/USB STICK/"));
     EXPECT_EQ(PathPrefix(path, 2, roots), QStringLiteral("/media/ana/USB STICK/DCIM/"));
@@ -76,7 +76,7 @@ TEST(PathsTest, AVolumeRootIsOneLevel)
 
     // A root only counts where a name ends: /media/ana/USB/ does not begin /media/ana/USBX/.
     const QString other = QStringLiteral("/media/ana/USBX/a/");
-    EXPECT_EQ(LongestRoot(other, roots), QStringLiteral("/"));
+    EXPECT_EQ(longestRoot(other, roots), QStringLiteral("/"));
     EXPECT_EQ(PathDepth(other, roots), 5);
     EXPECT_EQ(PathPrefix(other, 2, roots), QStringLiteral("/media/"));
 }
@@ -160,8 +160,8 @@ TEST(PathsTest, Utf8Validity)
         {"\x80", false},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes.toHex().constData();
-        EXPECT_EQ(DecodeName(c.bytes).has_value(), c.valid) << c.bytes.toHex().constData();
+        EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.bytes.toHex().constData();
+        EXPECT_EQ(decodeName(c.bytes).has_value(), c.valid) << c.bytes.toHex().constData();
     }
 }
 

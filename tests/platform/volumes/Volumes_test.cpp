@@ -11,7 +11,7 @@ using test::FakeVolumes;
 
 const Volume &Get(const VolumeTable &table, const QString &mountPoint)
 {
-    const Volume *volume = table.Find(mountPoint + QLatin1Char('/'));
+    const Volume *volume = table.find(mountPoint + QLatin1Char('/'));
     if (!volume)
         throw std::runtime_error("no volume at " + mountPoint.toStdString());
     return *volume;
@@ -54,27 +54,27 @@ TEST(VolumesTest, KindsLabelsAndCaptions)
     for (const Case &c : others)
         fake.Mount(c.mountPoint, c.fsType, c.source);
 
-    const VolumeTable table = VolumeTable::Read(fake.Sources());
+    const VolumeTable table = VolumeTable::read(fake.Sources());
 
     const Volume &root = Get(table, QString());
     EXPECT_EQ(root.root, QStringLiteral("/"));
     EXPECT_EQ(root.kind, DriveKind::Fixed);
-    EXPECT_EQ(VolumeCaption(root), QStringLiteral("SISTEMA (/)"));
+    EXPECT_EQ(volumeCaption(root), QStringLiteral("SISTEMA (/)"));
 
     const Volume &fixed = Get(table, fotos);
     EXPECT_EQ(fixed.kind, DriveKind::Fixed);
     EXPECT_EQ(fixed.label, QStringLiteral("Fotos Viaje"));
-    EXPECT_EQ(VolumeCaption(fixed), QStringLiteral("Fotos Viaje (") + fotos + QLatin1Char(')'));
-    EXPECT_GT(fixed.Serial(), 0);
+    EXPECT_EQ(volumeCaption(fixed), QStringLiteral("Fotos Viaje (") + fotos + QLatin1Char(')'));
+    EXPECT_GT(fixed.serial(), 0);
 
     EXPECT_EQ(Get(table, usb).kind, DriveKind::Removable);        // partition of a removable disk
-    EXPECT_EQ(VolumeDisplayName(Get(table, usb)), QStringLiteral("KINGSTON"));
+    EXPECT_EQ(volumeDisplayName(Get(table, usb)), QStringLiteral("KINGSTON"));
     EXPECT_EQ(Get(table, stick).kind, DriveKind::Removable);      // a removable disk itself
-    EXPECT_EQ(VolumeDisplayName(Get(table, stick)), QStringLiteral("stick"));
+    EXPECT_EQ(volumeDisplayName(Get(table, stick)), QStringLiteral("stick"));
     EXPECT_EQ(Get(table, camera).kind, DriveKind::Removable);     // mounted where media go
     for (const Case &c : others)
         EXPECT_EQ(Get(table, c.mountPoint).kind, c.kind) << qPrintable(c.mountPoint);
-    EXPECT_EQ(VolumeCaption(Get(table, others[2].mountPoint)), QStringLiteral(" (") + others[2].mountPoint + QLatin1Char(')'));
+    EXPECT_EQ(volumeCaption(Get(table, others[2].mountPoint)), QStringLiteral(" (") + others[2].mountPoint + QLatin1Char(')'));
 }
 
 TEST(VolumesTest, OnlyUserVolumesAreListed)
@@ -90,8 +90,8 @@ TEST(VolumesTest, OnlyUserVolumesAreListed)
     fake.MountRaw(QFile::encodeName(fake.Home()) + "/caf\xe9", "ext4", "/dev/vdw");
     fake.Mount(fake.Path(QStringLiteral("home/gone")), "ext4", fake.Device(QStringLiteral("vdg")));
 
-    const VolumeTable table = VolumeTable::Read(fake.Sources());
-    EXPECT_EQ(table.Roots(), (QStringList{QStringLiteral("/"), kept + QLatin1Char('/')}));
+    const VolumeTable table = VolumeTable::read(fake.Sources());
+    EXPECT_EQ(table.roots(), (QStringList{QStringLiteral("/"), kept + QLatin1Char('/')}));
 }
 
 TEST(VolumesTest, TheLastMountOnAMountPointHidesTheEarlierOnes)
@@ -101,8 +101,8 @@ TEST(VolumesTest, TheLastMountOnAMountPointHidesTheEarlierOnes)
     fake.Mount(stacked, "ext4", fake.Device(QStringLiteral("vds")));
     const int top = fake.Mount(stacked, "tmpfs", QStringLiteral("tmpfs"));
 
-    const VolumeTable table = VolumeTable::Read(fake.Sources());
-    ASSERT_EQ(table.Volumes().size(), 2);
+    const VolumeTable table = VolumeTable::read(fake.Sources());
+    ASSERT_EQ(table.volumes().size(), 2);
     EXPECT_EQ(Get(table, stacked).kind, DriveKind::Ram);
     EXPECT_EQ(Get(table, stacked).mountId, top);
 }
@@ -114,13 +114,13 @@ TEST(VolumesTest, RootIsAlwaysThereAndHoldsWhatNoOtherVolumeDoes)
     const QString inner = fake.Dir(QStringLiteral("home/outer/inner"));
     fake.Mount(inner, "ext4", fake.Device(QStringLiteral("vdi")));
 
-    const VolumeTable table = VolumeTable::Read(fake.Sources());
-    EXPECT_EQ(table.Roots(), (QStringList{QStringLiteral("/"), outer + QLatin1Char('/'), inner + QLatin1Char('/')}));
-    EXPECT_EQ(VolumeCaption(Get(table, QString())), QStringLiteral(" (/)"));
-    EXPECT_EQ(table.RootOf(inner + QStringLiteral("/a/b")), inner + QLatin1Char('/'));
-    EXPECT_EQ(table.RootOf(outer + QStringLiteral("/in")), outer + QLatin1Char('/'));
-    EXPECT_EQ(table.RootOf(outer), outer + QLatin1Char('/'));
-    EXPECT_EQ(table.RootOf(fake.Home()), QStringLiteral("/"));
+    const VolumeTable table = VolumeTable::read(fake.Sources());
+    EXPECT_EQ(table.roots(), (QStringList{QStringLiteral("/"), outer + QLatin1Char('/'), inner + QLatin1Char('/')}));
+    EXPECT_EQ(volumeCaption(Get(table, QString())), QStringLiteral(" (/)"));
+    EXPECT_EQ(table.rootOf(inner + QStringLiteral("/a/b")), inner + QLatin1Char('/'));
+    EXPECT_EQ(table.rootOf(outer + QStringLiteral("/in")), outer + QLatin1Char('/'));
+    EXPECT_EQ(table.rootOf(outer), outer + QLatin1Char('/'));
+    EXPECT_EQ(table.rootOf(fake.Home()), QStringLiteral("/"));
 }
 
 TEST(VolumesTest, UnreadableVolumeHasNoSerialAndABareCaption)
@@ -130,20 +130,20 @@ TEST(VolumesTest, UnreadableVolumeHasNoSerialAndABareCaption)
     volume.label = QStringLiteral("FOTOS");
     volume.mountId = 40;
     volume.readable = false;
-    EXPECT_EQ(volume.Serial(), -1);
-    EXPECT_EQ(VolumeCaption(volume), QStringLiteral("(/media/ana/CD)"));
+    EXPECT_EQ(volume.serial(), -1);
+    EXPECT_EQ(volumeCaption(volume), QStringLiteral("(/media/ana/CD)"));
     volume.readable = true;
-    EXPECT_EQ(volume.Serial(), 40);
-    EXPECT_EQ(VolumeCaption(volume), QStringLiteral("FOTOS (/media/ana/CD)"));
+    EXPECT_EQ(volume.serial(), 40);
+    EXPECT_EQ(volumeCaption(volume), QStringLiteral("FOTOS (/media/ana/CD)"));
 }
 
 TEST(VolumesTest, LabelEscapes)
 {
-    EXPECT_EQ(UnescapeLabel(QStringLiteral("MY\\x20DISK")), QStringLiteral("MY DISK"));
-    EXPECT_EQ(UnescapeLabel(QStringLiteral("a\\x2fb")), QStringLiteral("a/b"));
-    EXPECT_EQ(UnescapeLabel(QStringLiteral("caf\\xc3\\xa9")), QString::fromUtf8("caf\xc3\xa9"));
-    EXPECT_EQ(UnescapeLabel(QStringLiteral("bad\\xzz")), QStringLiteral("bad\\xzz"));
-    EXPECT_EQ(UnescapeLabel(QStringLiteral("latin\\xe9")), QStringLiteral("latin\\xe9"));
+    EXPECT_EQ(unescapeLabel(QStringLiteral("MY\\x20DISK")), QStringLiteral("MY DISK"));
+    EXPECT_EQ(unescapeLabel(QStringLiteral("a\\x2fb")), QStringLiteral("a/b"));
+    EXPECT_EQ(unescapeLabel(QStringLiteral("caf\\xc3\\xa9")), QString::fromUtf8("caf\xc3\xa9"));
+    EXPECT_EQ(unescapeLabel(QStringLiteral("bad\\xzz")), QStringLiteral("bad\\xzz"));
+    EXPECT_EQ(unescapeLabel(QStringLiteral("latin\\xe9")), QStringLiteral("latin\\xe9"));
 }
 
 } // namespace
