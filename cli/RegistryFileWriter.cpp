@@ -33,9 +33,9 @@ void appendQuoted(QString &out, QStringView text)
 
 void appendHexByte(QString &out, uchar byte)
 {
-    static constexpr char16_t digits[] = u"0123456789abcdef";
-    out += QChar(digits[byte >> 4]);
-    out += QChar(digits[byte & 0xF]);
+    static constexpr char16_t Digits[] = u"0123456789abcdef";
+    out += QChar(Digits[byte >> 4]);
+    out += QChar(Digits[byte & 0xF]);
 }
 
 // "hex:" or "hex(N):" and the bytes, wrapped as the registry editor wraps them.

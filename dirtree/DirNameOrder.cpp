@@ -6,7 +6,7 @@
 
 namespace galerix {
 
-QList<qsizetype> DirDisplayOrder(const QStringList &names)
+QList<qsizetype> dirDisplayOrder(const QStringList &names)
 {
     const NameCollation collation(QLocale(), NameCollation::Digits::AsText);
     QList<qsizetype> order;

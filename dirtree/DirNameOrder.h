@@ -11,6 +11,6 @@ namespace galerix {
 // root collation (see NameCollation). Names that differ only in case follow
 // each other in the order of their code points, so the order never depends
 // on the disk. Returns the indexes of names in that order.
-QList<qsizetype> DirDisplayOrder(const QStringList &names);
+QList<qsizetype> dirDisplayOrder(const QStringList &names);
 
 } // namespace galerix

@@ -8,7 +8,7 @@ namespace galerix::dirrules {
 
 namespace {
 
-bool IsTrashWithUid(QStringView name)
+bool isTrashWithUid(QStringView name)
 {
     static const QLatin1String prefix(".Trash-");
     if (!name.startsWith(prefix) || name.size() == prefix.size())
@@ -22,26 +22,26 @@ bool IsTrashWithUid(QStringView name)
 
 } // namespace
 
-bool IsPlainName(const QString &name)
+bool isPlainName(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
         && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
 }
 
-bool IsRecycleFolderName(QStringView name)
+bool isRecycleFolderName(QStringView name)
 {
     return name.compare(QLatin1String("recycled"), Qt::CaseInsensitive) == 0 || name == QLatin1String(".Trash")
-        || IsTrashWithUid(name);
+        || isTrashWithUid(name);
 }
 
-bool IsBelowRecycleFolder(const QString &path)
+bool isBelowRecycleFolder(const QString &path)
 {
     const QList<QStringView> names = QStringView(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     // The last name is the directory itself: a recycle folder is shown, what
     // lies below it is not.
     const qsizetype last = names.size() - 1;
     for (qsizetype i = 0; i < last; ++i) {
-        if (IsRecycleFolderName(names[i]))
+        if (isRecycleFolderName(names[i]))
             return true;
         if (names[i] == QLatin1String(".local") && i + 2 < last && names[i + 1] == QLatin1String("share")
             && names[i + 2] == QLatin1String("Trash"))
@@ -52,26 +52,26 @@ bool IsBelowRecycleFolder(const QString &path)
 
 bool MatchDirTypes(TDirTypes types, quint32 attributes)
 {
-    if (types.Contains(dtAll))
+    if (types.contains(dtAll))
         return true;
-    if ((attributes & fa::Hidden) && !types.Contains(dtHidden))
+    if ((attributes & fa::Hidden) && !types.contains(dtHidden))
         return false;
-    if ((attributes & fa::System) && !types.Contains(dtSystem))
+    if ((attributes & fa::System) && !types.contains(dtSystem))
         return false;
-    if ((attributes & fa::Archive) && !types.Contains(dtArchive))
+    if ((attributes & fa::Archive) && !types.contains(dtArchive))
         return false;
-    if (types.Contains(dtNormal))
+    if (types.contains(dtNormal))
         return true;
     return (attributes & (fa::Hidden | fa::System | fa::Archive)) != 0;
 }
 
-bool ShowsDriveKind(TDriveTypes types, DriveKind kind)
+bool showsDriveKind(TDriveTypes types, DriveKind kind)
 {
     // TDriveType follows the order of DriveKind.
-    return types.Contains(TDriveType(kind));
+    return types.contains(TDriveType(kind));
 }
 
-bool MayBeSlow(DriveKind kind)
+bool mayBeSlow(DriveKind kind)
 {
     return kind == DriveKind::Unknown || kind == DriveKind::Removable || kind == DriveKind::Optical;
 }

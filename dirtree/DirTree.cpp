@@ -33,7 +33,7 @@ QVariant TDirNode::data(int column, int role) const
         if (role == Qt::DisplayRole || role == Qt::EditRole)
             return m_caption;
         if (role == Qt::DecorationRole)
-            return ImageIndex < 0 ? QVariant() : QVariant(SystemImages::Shared().Pair(ImageIndex, SelectedIndex));
+            return imageIndex < 0 ? QVariant() : QVariant(SystemImages::shared().pair(imageIndex, selectedIndex));
     }
     return QTreeWidgetItem::data(column, role);
 }
@@ -54,7 +54,7 @@ void TDirNode::setData(int column, int role, const QVariant &value)
 // ---------------------------------------------------------------------------
 // Failures of handlers
 
-void TDirTree::Fail(std::exception_ptr error)
+void TDirTree::fail(std::exception_ptr error)
 {
     if (m_ownCalls > 0) {
         if (!m_pendingError)
@@ -88,10 +88,10 @@ TDirTree::TDirTree(const VolumeSources &sources, QWidget *parent)
     : QTreeWidget(parent)
     , m_volumes(sources)
 {
-    Init();
+    init();
 }
 
-void TDirTree::Init()
+void TDirTree::init()
 {
     setColumnCount(1);
     setHeaderHidden(true);
@@ -99,30 +99,30 @@ void TDirTree::Init()
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAnimated(false);
     setSortingEnabled(false);
-    SetReadOnly(false);
+    setReadOnly(false);
 
-    const SystemImages &images = SystemImages::Shared();
-    m_closedFolderImage = images.ClosedFolder();
-    m_openFolderImage = images.OpenFolder();
+    const SystemImages &images = SystemImages::shared();
+    m_closedFolderImage = images.closedFolder();
+    m_openFolderImage = images.openFolder();
 
-    const QString current = CurrentDirectory();
+    const QString current = currentDirectory();
     m_initialDirectory = current;
-    m_volumes.NoteLastPath(m_volumes.Table().rootOf(current), current);
+    m_volumes.noteLastPath(m_volumes.volumeTable().rootOf(current), current);
 
-    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &TDirTree::CurrentChanged);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { KeepSelectionOnCurrent(); });
-    connect(this, &QTreeWidget::itemExpanded, this, &TDirTree::ItemExpanded);
-    connect(this, &QTreeWidget::itemCollapsed, this, &TDirTree::ItemCollapsed);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &TDirTree::handleCurrentChanged);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { keepSelectionOnCurrent(); });
+    connect(this, &QTreeWidget::itemExpanded, this, &TDirTree::handleItemExpanded);
+    connect(this, &QTreeWidget::itemCollapsed, this, &TDirTree::handleItemCollapsed);
 
     m_probeTimer.setSingleShot(true);
     m_probeTimer.setInterval(0);
-    connect(&m_probeTimer, &QTimer::timeout, this, &TDirTree::ProbeRowsInView);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TDirTree::ScheduleProbe);
+    connect(&m_probeTimer, &QTimer::timeout, this, &TDirTree::probeRowsInView);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TDirTree::scheduleProbe);
 }
 
 TDirTree::~TDirTree()
 {
-    m_states.Insert(TreeState::Destroying);
+    m_states.insert(TreeState::Destroying);
     m_watcher.reset();
     m_updateLock = 0;
     try {
@@ -161,16 +161,16 @@ void TDirTree::SetDriveTypes(TDriveTypes value)
     m_driveTypes = value;
     OwnCall call(*this);
     RefreshDrives();
-    call.Finish();
+    call.finish();
 }
 
 void TDirTree::SetHideSelection(bool value)
 {
     m_hideSelection = value;
-    KeepSelectionOnCurrent();
+    keepSelectionOnCurrent();
 }
 
-void TDirTree::SetReadOnly(bool value)
+void TDirTree::setReadOnly(bool value)
 {
     m_readOnly = value;
     // Captions can be edited in place (F2, or a click on the selected node);
@@ -185,23 +185,23 @@ void TDirTree::SetReadOnly(bool value)
 void TDirTree::Loaded()
 {
     OwnCall call(*this);
-    SelectPath(DirectoryExists(m_initialDirectory) ? m_initialDirectory : CurrentDirectory());
-    call.Finish();
+    SelectPath(DirectoryExists(m_initialDirectory) ? m_initialDirectory : currentDirectory());
+    call.finish();
 }
 
-void TDirTree::HandleNeeded()
+void TDirTree::handleNeeded()
 {
     if (m_handleCreated)
         return;
     m_handleCreated = true;
-    CreateWnd();
+    createWnd();
 }
 
-void TDirTree::CreateWnd()
+void TDirTree::createWnd()
 {
     if (!m_watcher) {
-        m_watcher = MountWatcher::forTable(m_volumes.Sources().mountTable);
-        connect(m_watcher.get(), &MountWatcher::changed, this, &TDirTree::MountChanged);
+        m_watcher = MountWatcher::forTable(m_volumes.sources().mountTable);
+        connect(m_watcher.get(), &MountWatcher::changed, this, &TDirTree::mountChanged);
     }
     if (m_readOnStart)
         ReadDrives();
@@ -210,12 +210,12 @@ void TDirTree::CreateWnd()
 void TDirTree::showEvent(QShowEvent *event)
 {
     QTreeWidget::showEvent(event);
-    RunFromView([this] { HandleNeeded(); });
+    runFromView([this] { handleNeeded(); });
 }
 
 void TDirTree::paintEvent(QPaintEvent *event)
 {
-    ScheduleProbe(); // what is painted now may be a row still waiting for its probe
+    scheduleProbe(); // what is painted now may be a row still waiting for its probe
     QTreeWidget::paintEvent(event);
 }
 
@@ -223,27 +223,27 @@ void TDirTree::mouseReleaseEvent(QMouseEvent *event)
 {
     QTreeWidget::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton)
-        RunFromView([this] { Click(); });
+        runFromView([this] { click(); });
 }
 
 void TDirTree::focusInEvent(QFocusEvent *event)
 {
     QTreeWidget::focusInEvent(event);
-    KeepSelectionOnCurrent();
+    keepSelectionOnCurrent();
 }
 
 void TDirTree::focusOutEvent(QFocusEvent *event)
 {
     QTreeWidget::focusOutEvent(event);
-    KeepSelectionOnCurrent();
+    keepSelectionOnCurrent();
 }
 
-void TDirTree::KeepSelectionOnCurrent()
+void TDirTree::keepSelectionOnCurrent()
 {
     // The selected node is the current one and nothing else: the view also
     // moves the current node alone (on focus, Ctrl+arrows) and lets Ctrl+click
     // unselect it. With HideSelection the mark goes while the focus is elsewhere.
-    if (IsInside(TreeState::KeepingSelection))
+    if (isInside(TreeState::KeepingSelection))
         return;
     const Inside keeping(*this, TreeState::KeepingSelection);
     QItemSelectionModel *selection = selectionModel();
@@ -258,31 +258,31 @@ void TDirTree::KeepSelectionOnCurrent()
         selection->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-void TDirTree::ItemExpanded(QTreeWidgetItem *item)
+void TDirTree::handleItemExpanded(QTreeWidgetItem *item)
 {
-    if (IsInside(TreeState::RevertingExpansion))
+    if (isInside(TreeState::RevertingExpansion))
         return;
-    TDirNode *node = AsNode(item);
+    TDirNode *node = asNode(item);
     bool allow = true;
-    RunFromView([&] { allow = CanExpand(node); });
+    runFromView([&] { allow = canExpand(node); });
     if (!allow) {
         const Inside reverting(*this, TreeState::RevertingExpansion);
         item->setExpanded(false);
         return;
     }
-    RunFromView([&] {
+    runFromView([&] {
         if (OnExpanded)
             OnExpanded(this, node);
     });
 }
 
-void TDirTree::ItemCollapsed(QTreeWidgetItem *item)
+void TDirTree::handleItemCollapsed(QTreeWidgetItem *item)
 {
-    if (IsInside(TreeState::RevertingExpansion))
+    if (isInside(TreeState::RevertingExpansion))
         return;
-    TDirNode *node = AsNode(item);
+    TDirNode *node = asNode(item);
     bool allow = true;
-    RunFromView([&] {
+    runFromView([&] {
         if (OnCollapsing)
             OnCollapsing(this, node, allow);
     });
@@ -291,7 +291,7 @@ void TDirTree::ItemCollapsed(QTreeWidgetItem *item)
         item->setExpanded(true);
         return;
     }
-    RunFromView([&] {
+    runFromView([&] {
         if (OnCollapsed)
             OnCollapsed(this, node);
     });
@@ -300,22 +300,22 @@ void TDirTree::ItemCollapsed(QTreeWidgetItem *item)
 // ---------------------------------------------------------------------------
 // State
 
-TDirNode *TDirTree::Selected() const
+TDirNode *TDirTree::selected() const
 {
-    return AsNode(currentItem());
+    return asNode(currentItem());
 }
 
-QList<TDirNode *> TDirTree::DriveNodes() const
+QList<TDirNode *> TDirTree::driveNodes() const
 {
     QList<TDirNode *> nodes;
     for (int i = 0; i < topLevelItemCount(); ++i) {
-        if (TDirNode *node = AsNode(topLevelItem(i)))
+        if (TDirNode *node = asNode(topLevelItem(i)))
             nodes.append(node);
     }
     return nodes;
 }
 
-TDirNode *TDirTree::AsNode(QTreeWidgetItem *item)
+TDirNode *TDirTree::asNode(QTreeWidgetItem *item)
 {
     return item && item->type() == TDirNode::Type ? static_cast<TDirNode *>(item) : nullptr;
 }

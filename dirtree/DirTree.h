@@ -30,13 +30,13 @@ public:
     ~TDirNode() override;
 
     // Null for a placeholder child and once the tree has freed it.
-    TDirEntry *Entry() { return m_entry ? &*m_entry : nullptr; }
-    const TDirEntry *Entry() const { return m_entry ? &*m_entry : nullptr; }
+    TDirEntry *entry() { return m_entry ? &*m_entry : nullptr; }
+    const TDirEntry *entry() const { return m_entry ? &*m_entry : nullptr; }
 
     // Indexes into the tree's image list (SystemImages): the icon, and the one
     // shown while the node is selected. -1: none.
-    int ImageIndex = -1;
-    int SelectedIndex = -1;
+    int imageIndex = -1;
+    int selectedIndex = -1;
 
     QVariant data(int column, int role) const override;
     void setData(int column, int role, const QVariant &value) override;
@@ -102,7 +102,7 @@ public:
     bool HideSelection() const { return m_hideSelection; }
     void SetHideSelection(bool value);
     bool ReadOnly() const { return m_readOnly; }
-    void SetReadOnly(bool value);
+    void setReadOnly(bool value);
 
     // Handlers of the tree.
     TAddFileEvent OnAddDir;       // each candidate directory and volume root; doAdd false leaves it out
@@ -143,7 +143,7 @@ public:
     void ClearTree();
 
     // Changes of volumes and media. The tree listens to the mount table's
-    // change notice from its window step on; a notice runs MountChanged.
+    // change notice from its window step on; a notice runs mountChanged.
     // The serial of root's volume as it is now: its mount ID, -1 when it is
     // gone or cannot be read.
     int VolumeSerial(const QString &root) const;
@@ -156,7 +156,7 @@ public:
     void CheckMediaChange();
     TDirNode *InsertDriveNode(const QString &root, void *data);
     // The notice source the tree listens to (null before the window step).
-    MountWatcher *MountNotices() const { return m_watcher.get(); }
+    MountWatcher *mountNotices() const { return m_watcher.get(); }
 
     // Paths.
     void SelectPath(const QString &path);
@@ -165,45 +165,45 @@ public:
     void RebuildTree();
 
     // State.
-    TDirNode *Selected() const;
-    QList<TDirNode *> DriveNodes() const;
-    static TDirNode *AsNode(QTreeWidgetItem *item);
-    TDirNode *NodeAt(const QModelIndex &index) const { return AsNode(itemFromIndex(index)); }
+    TDirNode *selected() const;
+    QList<TDirNode *> driveNodes() const;
+    static TDirNode *asNode(QTreeWidgetItem *item);
+    TDirNode *nodeAt(const QModelIndex &index) const { return asNode(itemFromIndex(index)); }
     // Roots of the volumes of the last ReadDriveMask after the DriveTypes filter.
     const QStringList &DriveMask() const { return m_volumes.DriveMask(); }
     // The last path selected on the volume of root (the root itself at first).
-    QString LastPath(const QString &root) const { return m_volumes.LastPath(root); }
+    QString lastPath(const QString &root) const { return m_volumes.lastPath(root); }
     // The serial last seen for the volume of root; 0 until first read.
-    int KnownSerial(const QString &root) const { return m_volumes.KnownSerial(root); }
+    int knownSerial(const QString &root) const { return m_volumes.knownSerial(root); }
     int UpdateLock() const { return m_updateLock; }
     int ClosedFolderImage() const { return m_closedFolderImage; }
     int OpenFolderImage() const { return m_openFolderImage; }
-    const VolumeSources &Sources() const { return m_volumes.Sources(); }
+    const VolumeSources &sources() const { return m_volumes.sources(); }
     // The window step (volumes read when ReadOnStart) runs once, at the first
     // of Loaded, SelectPath, showing, or this call.
-    void HandleNeeded();
-    bool HandleAllocated() const { return m_handleCreated; }
+    void handleNeeded();
+    bool handleAllocated() const { return m_handleCreated; }
 
     // Nodes with at most this many unscanned children are probed at once on
     // expansion; of bigger folders only the rows in view, the rest as they
     // come into view.
-    static constexpr int kProbeAtOnce = 256;
+    static constexpr int ProbeAtOnce = 256;
 
 protected:
     // The window step: once, before the first reading or showing.
-    virtual void CreateWnd();
+    virtual void createWnd();
     // Before a node is shown expanded: reads it and probes its children.
-    virtual bool CanExpand(TDirNode *node);
+    virtual bool canExpand(TDirNode *node);
     // After the selection moved to node (null: none).
-    virtual void Change(TDirNode *node);
+    virtual void change(TDirNode *node);
     // A click on the tree.
-    virtual void Click();
+    virtual void click();
     // The mount table changed: the volumes that came or went, else the media
     // mounted anew, then the selection-change hook. Waits while the tree is
     // busy and runs when it is done.
-    virtual void MountChanged();
+    virtual void mountChanged();
 
-    QString RootOfNode(const TDirNode *node) const;
+    QString rootOfNode(const TDirNode *node) const;
 
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -223,7 +223,7 @@ protected:
         ~UpdateLockGuard()
         {
             if (++m_tree.m_updateLock == 0)
-                m_tree.RunPendingNotice();
+                m_tree.runPendingNotice();
         }
         UpdateLockGuard(const UpdateLockGuard &) = delete;
         UpdateLockGuard &operator=(const UpdateLockGuard &) = delete;
@@ -251,39 +251,39 @@ private:
         HandlingNotice,
     };
     using TreeStates = EnumSet<TreeState, quint8>;
-    bool IsInside(TreeState state) const { return m_states.Contains(state); }
+    bool isInside(TreeState state) const { return m_states.contains(state); }
 
-    void Init();
-    TDirNode *AddDriveNodeAt(const QString &root, void *data, int index);
-    void RefreshMedium(TDirNode *drive, int serial);
-    void DeleteNode(TDirNode *node);
-    void RestoreMountPoint(const QString &root);
-    void HandleMountChange();
-    bool Busy() const;
-    void RunPendingNotice();
+    void init();
+    TDirNode *addDriveNodeAt(const QString &root, void *data, int index);
+    void refreshMedium(TDirNode *drive, int serial);
+    void deleteNode(TDirNode *node);
+    void restoreMountPoint(const QString &root);
+    void handleMountChange();
+    bool busy() const;
+    void runPendingNotice();
     // Runs the search of node's directory, the tree's own or OnFindDir's, and
     // hands each directory that passes the filters to take(name, path, data)
     // until take returns false.
-    void SearchDirectory(TDirNode *node, const std::function<bool(const QString &, const QString &, void *)> &take);
-    TDirNode *MakeDirNode(const QString &path, const QString &caption, void *data);
-    void AddPlaceholder(TDirNode *node);
-    void SetPlaceholder(TDirNode *node, bool wanted);
-    void DeleteChildren(QTreeWidgetItem *node);
-    void DisposeDetached(const QList<QTreeWidgetItem *> &items);
-    void Dispose(QTreeWidgetItem *item, std::exception_ptr &failure);
-    void ProbeChildrenAsShown(TDirNode *node);
-    void ProbeRowsInView();
-    void ScheduleProbe();
-    void SetProbePending(TDirNode *node, bool pending);
-    void ShowNode(TDirNode *node);
-    bool AllowChange(const QModelIndex &index);
-    void CurrentChanged(const QModelIndex &current, const QModelIndex &previous);
-    void KeepSelectionOnCurrent();
-    void ItemExpanded(QTreeWidgetItem *item);
-    void ItemCollapsed(QTreeWidgetItem *item);
+    void searchDirectory(TDirNode *node, const std::function<bool(const QString &, const QString &, void *)> &take);
+    TDirNode *makeDirNode(const QString &path, const QString &caption, void *data);
+    void addPlaceholder(TDirNode *node);
+    void setPlaceholder(TDirNode *node, bool wanted);
+    void deleteChildren(QTreeWidgetItem *node);
+    void disposeDetached(const QList<QTreeWidgetItem *> &items);
+    void dispose(QTreeWidgetItem *item, std::exception_ptr &failure);
+    void probeChildrenAsShown(TDirNode *node);
+    void probeRowsInView();
+    void scheduleProbe();
+    void setProbePending(TDirNode *node, bool pending);
+    void showNode(TDirNode *node);
+    bool allowChange(const QModelIndex &index);
+    void handleCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
+    void keepSelectionOnCurrent();
+    void handleItemExpanded(QTreeWidgetItem *item);
+    void handleItemCollapsed(QTreeWidgetItem *item);
     template <typename F>
-    void RunFromView(F &&f);
-    void Fail(std::exception_ptr error);
+    void runFromView(F &&f);
+    void fail(std::exception_ptr error);
 
     bool m_readOnStart = true;
     bool m_fastLoad = false;

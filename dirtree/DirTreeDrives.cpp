@@ -28,30 +28,30 @@ void TDirTree::ReadDrives()
         QStringList mask;
         for (const Volume &volume : volumes)
             mask.append(volume.root);
-        m_volumes.SetDriveMask(mask);
+        m_volumes.setDriveMask(mask);
         for (const Volume &volume : volumes) {
             if (!AcceptDirectory(volume.root))
                 continue; // still counted in DriveMask
             TDirNode *node = AddDriveNode(volume.root, nullptr);
-            if (m_fastLoad || dirrules::MayBeSlow(volume.kind))
-                AddPlaceholder(node);
+            if (m_fastLoad || dirrules::mayBeSlow(volume.kind))
+                addPlaceholder(node);
             else
                 ProbeDirectory(node);
         }
     }
     if (QTreeWidgetItem *current = currentItem())
         scrollToItem(current);
-    call.Finish();
+    call.finish();
 }
 
 QList<Volume> TDirTree::ReadDriveMask()
 {
-    return m_volumes.ReadMask(m_driveTypes);
+    return m_volumes.readMask(m_driveTypes);
 }
 
 TDirNode *TDirTree::AddDriveNode(const QString &root, void *data)
 {
-    return AddDriveNodeAt(root, data, -1);
+    return addDriveNodeAt(root, data, -1);
 }
 
 TDirNode *TDirTree::InsertDriveNode(const QString &root, void *data)
@@ -61,24 +61,24 @@ TDirNode *TDirTree::InsertDriveNode(const QString &root, void *data)
     int index = 0;
     const int count = topLevelItemCount();
     while (index < count) {
-        const TDirNode *node = AsNode(topLevelItem(index));
-        if (node && node->Entry() && node->Entry()->Path > path)
+        const TDirNode *node = asNode(topLevelItem(index));
+        if (node && node->entry() && node->entry()->Path > path)
             break;
         ++index;
     }
-    return AddDriveNodeAt(path, data, index);
+    return addDriveNodeAt(path, data, index);
 }
 
-TDirNode *TDirTree::AddDriveNodeAt(const QString &root, void *data, int index)
+TDirNode *TDirTree::addDriveNodeAt(const QString &root, void *data, int index)
 {
     const VolumeBook::Reading reading(m_volumes);
     const QString path = AddBackslash(root);
-    const DriveKind kind = m_volumes.KindOf(path);
-    const DriveCaptionResult caption = m_volumes.Caption(path);
+    const DriveKind kind = m_volumes.kindOf(path);
+    const DriveCaptionResult caption = m_volumes.caption(path);
     // The mount table gives the serial of every kind without touching the
     // medium, removable ones included: a volume whose serial was never seen
     // would take its first selection for a change of medium.
-    m_volumes.NoteSerial(path, caption.serial);
+    m_volumes.noteSerial(path, caption.serial);
 
     auto *node = new TDirNode;
     node->m_caption = caption.caption;
@@ -87,18 +87,18 @@ TDirNode *TDirTree::AddDriveNodeAt(const QString &root, void *data, int index)
         addTopLevelItem(node);
     else
         insertTopLevelItem(index, node);
-    SetNodeImages(node, SystemImages::Shared().DriveImage(kind, path == QLatin1String("/")));
+    SetNodeImages(node, SystemImages::shared().driveImage(kind, path == QLatin1String("/")));
     return node;
 }
 
 TDirTree::DriveCaptionResult TDirTree::DriveCaption(const QString &root) const
 {
-    return m_volumes.Caption(root);
+    return m_volumes.caption(root);
 }
 
 QString TDirTree::ShellDisplayName(const QString &path) const
 {
-    return m_volumes.DisplayName(path);
+    return m_volumes.displayName(path);
 }
 
 int TDirTree::VolumeSerial(const QString &root) const
@@ -109,29 +109,29 @@ int TDirTree::VolumeSerial(const QString &root) const
 // ---------------------------------------------------------------------------
 // Changes of volumes and media
 
-bool TDirTree::Busy() const
+bool TDirTree::busy() const
 {
-    return m_updateLock != 0 || m_ownCalls > 0 || IsInside(TreeState::Deleting)
-        || IsInside(TreeState::HandlingNotice);
+    return m_updateLock != 0 || m_ownCalls > 0 || isInside(TreeState::Deleting)
+        || isInside(TreeState::HandlingNotice);
 }
 
-void TDirTree::MountChanged()
+void TDirTree::mountChanged()
 {
     // Whatever was read of the table before the notice is old now, even in
     // a change that is still running.
-    m_volumes.Forget();
-    if (!m_handleCreated || IsInside(TreeState::Destroying))
+    m_volumes.forget();
+    if (!m_handleCreated || isInside(TreeState::Destroying))
         return;
-    if (Busy()) {
+    if (busy()) {
         // Nodes may be on their way in or out: the table is compared once
         // the tree is done.
         m_noticePending = true;
         return;
     }
-    RunFromView([this] { HandleMountChange(); });
+    runFromView([this] { handleMountChange(); });
 }
 
-void TDirTree::HandleMountChange()
+void TDirTree::handleMountChange()
 {
     {
         const Inside handling(*this, TreeState::HandlingNotice);
@@ -140,26 +140,26 @@ void TDirTree::HandleMountChange()
             if (!RefreshDrives())
                 CheckMediaChange();
         }
-        Change(Selected());
+        change(selected());
     }
-    RunPendingNotice();
+    runPendingNotice();
 }
 
-void TDirTree::RunPendingNotice()
+void TDirTree::runPendingNotice()
 {
-    if (!m_noticePending || IsInside(TreeState::Destroying) || Busy())
+    if (!m_noticePending || isInside(TreeState::Destroying) || busy())
         return;
     m_noticePending = false;
     // After the caller's own work, never inside it.
-    QMetaObject::invokeMethod(this, &TDirTree::MountChanged, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &TDirTree::mountChanged, Qt::QueuedConnection);
 }
 
 void TDirTree::ResetNode(TDirNode *node)
 {
-    if (!node || !node->Entry())
+    if (!node || !node->entry())
         return;
     OwnCall call(*this);
-    const TDirNode *before = Selected();
+    const TDirNode *before = selected();
     {
         // The selection may come up to node: the hook hears of it once the
         // children are gone, not while they go.
@@ -169,13 +169,13 @@ void TDirTree::ResetNode(TDirNode *node)
             const Inside quiet(*this, TreeState::RevertingExpansion);
             node->setExpanded(false);
         }
-        DeleteChildren(node);
-        node->Entry()->Scanned = false;
+        deleteChildren(node);
+        node->entry()->Scanned = false;
         ProbeDirectory(node);
     }
-    if (Selected() != before)
-        Change(Selected());
-    call.Finish();
+    if (selected() != before)
+        change(selected());
+    call.finish();
 }
 
 bool TDirTree::RefreshDrives()
@@ -195,14 +195,14 @@ bool TDirTree::RefreshDrives()
         for (const QString &root : known) {
             if (roots.contains(root))
                 continue;
-            m_volumes.RemoveFromMask(root);
-            if (TDirNode *drive = ChildWithPath(invisibleRootItem(), root)) {
+            m_volumes.removeFromMask(root);
+            if (TDirNode *drive = childWithPath(invisibleRootItem(), root)) {
                 // Straight out with its subtree: reading what is left of
                 // it first would only be thrown away.
-                DeleteNode(drive);
+                deleteNode(drive);
                 changed = true;
             }
-            RestoreMountPoint(root);
+            restoreMountPoint(root);
         }
         for (const Volume &volume : volumes) {
             if (DriveMask().contains(volume.root))
@@ -210,30 +210,30 @@ bool TDirTree::RefreshDrives()
             // Its mount point may have been read as a plain directory: every
             // directory has one node.
             if (TDirNode *plain = FindPathNode(volume.root))
-                DeleteNode(plain);
+                deleteNode(plain);
             TDirNode *node = InsertDriveNode(volume.root, nullptr);
-            m_volumes.AddToMask(volume.root);
-            if (m_fastLoad || dirrules::MayBeSlow(volume.kind))
-                AddPlaceholder(node);
+            m_volumes.addToMask(volume.root);
+            if (m_fastLoad || dirrules::mayBeSlow(volume.kind))
+                addPlaceholder(node);
             else
                 ProbeDirectory(node);
             changed = true;
         }
-        m_volumes.SetDriveMask(roots);
+        m_volumes.setDriveMask(roots);
     }
     viewport()->update();
     if (changed)
-        Change(Selected());
-    call.Finish();
+        change(selected());
+    call.finish();
     return changed;
 }
 
-void TDirTree::RestoreMountPoint(const QString &root)
+void TDirTree::restoreMountPoint(const QString &root)
 {
     // Unmounted, its mount point is a plain directory again: it belongs in
     // its parent's listing if that has been read (a later reading finds it
     // anyway). Still mounted but of a kind not shown, it stays out.
-    if (m_volumes.IsMountPoint(root) || OnFindDir)
+    if (m_volumes.isMountPoint(root) || OnFindDir)
         return;
     const QString mountPoint = StripBackslash(root);
     const qsizetype slash = mountPoint.lastIndexOf(QLatin1Char('/'));
@@ -241,19 +241,19 @@ void TDirTree::RestoreMountPoint(const QString &root)
         return;
     TDirNode *parent = FindPathNode(mountPoint.left(slash + 1));
     const std::optional<quint32> attributes = fileAttributes(mountPoint);
-    if (!parent || !parent->Entry() || !parent->Entry()->Scanned || !attributes || !(*attributes & fa::Directory)
-        || ChildWithPath(parent, root))
+    if (!parent || !parent->entry() || !parent->entry()->Scanned || !attributes || !(*attributes & fa::Directory)
+        || childWithPath(parent, root))
         return;
     const QString name = mountPoint.mid(slash + 1);
-    if (!dirrules::IsPlainName(name) || !AcceptDirectory(root) || !MatchDirTypes(*attributes))
+    if (!dirrules::isPlainName(name) || !AcceptDirectory(root) || !MatchDirTypes(*attributes))
         return;
     QStringList names;
     for (int i = 0; i < parent->childCount(); ++i)
         names.append(parent->child(i)->text(0));
     names.append(name);
-    const QList<qsizetype> order = DirDisplayOrder(names);
+    const QList<qsizetype> order = dirDisplayOrder(names);
     const int row = int(order.indexOf(names.size() - 1));
-    TDirNode *node = MakeDirNode(root, name, nullptr);
+    TDirNode *node = makeDirNode(root, name, nullptr);
     parent->insertChild(row, node);
     SetNodeImages(node, m_closedFolderImage);
     ProbeDirectory(node);
@@ -262,39 +262,39 @@ void TDirTree::RestoreMountPoint(const QString &root)
 void TDirTree::CheckMediaChange()
 {
     OwnCall call(*this);
-    for (TDirNode *drive : DriveNodes()) {
-        if (!drive->Entry())
+    for (TDirNode *drive : driveNodes()) {
+        if (!drive->entry())
             continue;
-        const QString root = drive->Entry()->Path;
+        const QString root = drive->entry()->Path;
         const int serial = VolumeSerial(root);
-        if (serial != KnownSerial(root))
-            RefreshMedium(drive, serial);
+        if (serial != knownSerial(root))
+            refreshMedium(drive, serial);
     }
-    call.Finish();
+    call.finish();
 }
 
-void TDirTree::RefreshMedium(TDirNode *drive, int serial)
+void TDirTree::refreshMedium(TDirNode *drive, int serial)
 {
     const UpdateLockGuard lock(*this);
-    const QString root = drive->Entry()->Path;
+    const QString root = drive->entry()->Path;
     ResetNode(drive);
     const DriveCaptionResult caption = DriveCaption(root);
-    m_volumes.NoteSerial(root, caption.serial);
+    m_volumes.noteSerial(root, caption.serial);
     drive->setText(0, caption.caption);
     if (serial != -1)
-        SetPlaceholder(drive, true);
+        setPlaceholder(drive, true);
 }
 
-void TDirTree::DeleteNode(TDirNode *node)
+void TDirTree::deleteNode(TDirNode *node)
 {
     const Inside deleting(*this, TreeState::Deleting);
     // A selection inside it comes up to the node, which the view then moves
     // on to a neighbour or the parent.
-    DeleteChildren(node);
+    deleteChildren(node);
     QTreeWidgetItem *parent = node->parent();
     QTreeWidgetItem *taken = parent ? parent->takeChild(parent->indexOfChild(node))
                                     : takeTopLevelItem(indexOfTopLevelItem(node));
-    DisposeDetached({taken});
+    disposeDetached({taken});
 }
 
 } // namespace galerix

@@ -15,7 +15,7 @@ namespace galerix {
 
 namespace dirtree_detail {
 
-inline const QString kNoSelection = NoSelectedPath.toString();
+inline const QString NoSelectedPathText = NoSelectedPath.toString();
 
 // The hourglass while the disk is read; the previous cursor comes back at the end.
 class BusyCursor
@@ -50,14 +50,14 @@ private:
     bool m_wasEnabled;
 };
 
-inline QString CurrentDirectory()
+inline QString currentDirectory()
 {
     const QString current = QDir::currentPath();
     return current.isEmpty() ? QStringLiteral("/") : current;
 }
 
 // The child node of parent with that path, if it has been read.
-TDirNode *ChildWithPath(QTreeWidgetItem *parent, const QString &path);
+TDirNode *childWithPath(QTreeWidgetItem *parent, const QString &path);
 
 } // namespace dirtree_detail
 
@@ -77,13 +77,13 @@ public:
     {
         if (--m_tree.m_ownCalls == 0) {
             m_tree.m_pendingError = nullptr;
-            m_tree.RunPendingNotice();
+            m_tree.runPendingNotice();
         }
     }
     OwnCall(const OwnCall &) = delete;
     OwnCall &operator=(const OwnCall &) = delete;
 
-    void Finish()
+    void finish()
     {
         if (m_tree.m_ownCalls == 1 && m_tree.m_pendingError)
             std::rethrow_exception(std::exchange(m_tree.m_pendingError, nullptr));
@@ -102,14 +102,14 @@ public:
     Inside(TDirTree &tree, TreeState state)
         : m_states(tree.m_states)
         , m_state(state)
-        , m_wasInside(m_states.Contains(state))
+        , m_wasInside(m_states.contains(state))
     {
-        m_states.Insert(state);
+        m_states.insert(state);
     }
     ~Inside()
     {
         if (!m_wasInside)
-            m_states.Remove(m_state);
+            m_states.remove(m_state);
     }
     Inside(const Inside &) = delete;
     Inside &operator=(const Inside &) = delete;
@@ -121,15 +121,15 @@ private:
 };
 
 // Runs what the view asked for (a click, an expansion, a paint) as one change;
-// a failure goes to Fail.
+// a failure goes to fail().
 template <typename F>
-void TDirTree::RunFromView(F &&f)
+void TDirTree::runFromView(F &&f)
 {
     const VolumeBook::Reading reading(m_volumes);
     try {
         f();
     } catch (...) {
-        Fail(std::current_exception());
+        fail(std::current_exception());
     }
 }
 

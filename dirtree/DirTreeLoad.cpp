@@ -16,7 +16,7 @@ using namespace dirtree_detail;
 
 namespace {
 
-bool IsDescendant(const QTreeWidgetItem *item, const QTreeWidgetItem *ancestor)
+bool isDescendant(const QTreeWidgetItem *item, const QTreeWidgetItem *ancestor)
 {
     for (const QTreeWidgetItem *parent = item->parent(); parent; parent = parent->parent()) {
         if (parent == ancestor)
@@ -27,12 +27,12 @@ bool IsDescendant(const QTreeWidgetItem *item, const QTreeWidgetItem *ancestor)
 
 } // namespace
 
-bool TDirTree::CanExpand(TDirNode *node)
+bool TDirTree::canExpand(TDirNode *node)
 {
     {
         const BusyCursor busy;
         ReadDirectory(node);
-        ProbeChildrenAsShown(node);
+        probeChildrenAsShown(node);
     }
     bool allow = true;
     if (OnExpanding)
@@ -43,26 +43,26 @@ bool TDirTree::CanExpand(TDirNode *node)
 // ---------------------------------------------------------------------------
 // Directories
 
-void TDirTree::SearchDirectory(TDirNode *node,
+void TDirTree::searchDirectory(TDirNode *node,
                                const std::function<bool(const QString &, const QString &, void *)> &take)
 {
-    const QString path = node->Entry()->Path;
-    void *const nodeData = node->Entry()->Data;
+    const QString path = node->entry()->Path;
+    void *const nodeData = node->entry()->Data;
     TDirRec rec;
     rec.Data = nodeData;
     int result = 0;
     const auto release = qScopeGuard([&rec] { rec.FindHandle.reset(); });
-    const bool holdsMountPoints = m_volumes.HoldsMountPoints(path);
+    const bool holdsMountPoints = m_volumes.holdsMountPoints(path);
 
     // Looks at the entry in rec; false ends the search.
     const auto consider = [&] {
-        if (!(rec.Attr & fa::Directory) || !dirrules::IsPlainName(rec.Name))
+        if (!(rec.Attr & fa::Directory) || !dirrules::isPlainName(rec.Name))
             return true;
         QString full;
         full.reserve(path.size() + rec.Name.size() + 1);
         full.append(path).append(rec.Name).append(QLatin1Char('/'));
         // A mounted volume has its own top-level node.
-        if (holdsMountPoints && m_volumes.IsMountPoint(full))
+        if (holdsMountPoints && m_volumes.isMountPoint(full))
             return true;
         if (!AcceptDirectory(full) || !MatchDirTypes(rec.Attr))
             return true;
@@ -92,7 +92,7 @@ void TDirTree::SearchDirectory(TDirNode *node,
 
 bool TDirTree::AcceptDirectory(const QString &path)
 {
-    bool accept = m_goBelowRecycleBin || !dirrules::IsBelowRecycleFolder(path);
+    bool accept = m_goBelowRecycleBin || !dirrules::isBelowRecycleFolder(path);
     if (accept && OnAddDir)
         OnAddDir(this, path, accept);
     return accept;
@@ -105,12 +105,12 @@ bool TDirTree::MatchDirTypes(quint32 attributes) const
 
 void TDirTree::ReadDirectory(TDirNode *node)
 {
-    if (!node || !node->Entry() || node->Entry()->Scanned)
+    if (!node || !node->entry() || node->entry()->Scanned)
         return;
     OwnCall call(*this);
-    DeleteChildren(node);
-    node->Entry()->Scanned = true;
-    SetProbePending(node, false);
+    deleteChildren(node);
+    node->entry()->Scanned = true;
+    setProbePending(node, false);
 
     struct Found
     {
@@ -119,7 +119,7 @@ void TDirTree::ReadDirectory(TDirNode *node)
     };
     QStringList names;
     QList<Found> found;
-    SearchDirectory(node, [&](const QString &name, const QString &path, void *data) {
+    searchDirectory(node, [&](const QString &name, const QString &path, void *data) {
         names.append(name);
         found.append({path, data});
         return true;
@@ -130,29 +130,29 @@ void TDirTree::ReadDirectory(TDirNode *node)
     const bool ownSearch = !OnFindDir;
     QList<QTreeWidgetItem *> batch;
     batch.reserve(found.size());
-    for (const qsizetype i : DirDisplayOrder(names)) {
+    for (const qsizetype i : dirDisplayOrder(names)) {
         const QString caption = ownSearch ? names[i] : StripBackslash(DiskName(found[i].path));
-        batch.append(MakeDirNode(found[i].path, caption, found[i].data));
+        batch.append(makeDirNode(found[i].path, caption, found[i].data));
     }
     node->addChildren(batch);
     for (QTreeWidgetItem *child : std::as_const(batch))
         SetNodeImages(static_cast<TDirNode *>(child), m_closedFolderImage);
-    call.Finish();
+    call.finish();
 }
 
 void TDirTree::ProbeDirectory(TDirNode *node)
 {
-    if (!node || !node->Entry() || node->Entry()->Scanned)
+    if (!node || !node->entry() || node->entry()->Scanned)
         return;
     OwnCall call(*this);
-    SetProbePending(node, false);
+    setProbePending(node, false);
     bool found = false;
-    SearchDirectory(node, [&found](const QString &, const QString &, void *) {
+    searchDirectory(node, [&found](const QString &, const QString &, void *) {
         found = true;
         return false;
     });
-    SetPlaceholder(node, found);
-    call.Finish();
+    setPlaceholder(node, found);
+    call.finish();
 }
 
 void TDirTree::ProbeChildren(TDirNode *node)
@@ -161,29 +161,29 @@ void TDirTree::ProbeChildren(TDirNode *node)
         return;
     OwnCall call(*this);
     for (int i = 0; i < node->childCount(); ++i)
-        ProbeDirectory(AsNode(node->child(i)));
-    call.Finish();
+        ProbeDirectory(asNode(node->child(i)));
+    call.finish();
 }
 
-void TDirTree::ProbeChildrenAsShown(TDirNode *node)
+void TDirTree::probeChildrenAsShown(TDirNode *node)
 {
     if (!node)
         return;
-    if (node->childCount() <= kProbeAtOnce) {
+    if (node->childCount() <= ProbeAtOnce) {
         ProbeChildren(node);
         return;
     }
     // Probing opens every child; of a big folder only the rows that can be
     // seen need their expand buttons now.
     for (int i = 0; i < node->childCount(); ++i) {
-        TDirNode *child = AsNode(node->child(i));
-        if (child && child->Entry() && !child->Entry()->Scanned)
-            SetProbePending(child, true);
+        TDirNode *child = asNode(node->child(i));
+        if (child && child->entry() && !child->entry()->Scanned)
+            setProbePending(child, true);
     }
-    ScheduleProbe();
+    scheduleProbe();
 }
 
-void TDirTree::SetProbePending(TDirNode *node, bool pending)
+void TDirTree::setProbePending(TDirNode *node, bool pending)
 {
     if (node->m_probePending == pending)
         return;
@@ -191,24 +191,24 @@ void TDirTree::SetProbePending(TDirNode *node, bool pending)
     m_pendingProbes += pending ? 1 : -1;
 }
 
-void TDirTree::ScheduleProbe()
+void TDirTree::scheduleProbe()
 {
     if (m_pendingProbes > 0 && !m_probeTimer.isActive())
         m_probeTimer.start();
 }
 
-void TDirTree::ProbeRowsInView()
+void TDirTree::probeRowsInView()
 {
-    if (m_pendingProbes == 0 || IsInside(TreeState::ProbingInView))
+    if (m_pendingProbes == 0 || isInside(TreeState::ProbingInView))
         return;
     const Inside probing(*this, TreeState::ProbingInView);
     const int bottom = viewport()->height();
     for (QModelIndex index = indexAt(QPoint(0, 0)); index.isValid(); index = indexBelow(index)) {
         if (visualRect(index).top() > bottom)
             break;
-        TDirNode *node = NodeAt(index);
+        TDirNode *node = nodeAt(index);
         if (node && node->m_probePending)
-            RunFromView([&] { ProbeDirectory(node); });
+            runFromView([&] { ProbeDirectory(node); });
     }
 }
 
@@ -218,13 +218,13 @@ void TDirTree::ProbeRowsInView()
 TDirNode *TDirTree::AddDirNode(TDirNode *parent, const QString &path, void *data)
 {
     const QString full = AddBackslash(path);
-    TDirNode *child = MakeDirNode(full, StripBackslash(DiskName(full)), data);
+    TDirNode *child = makeDirNode(full, StripBackslash(DiskName(full)), data);
     parent->addChild(child);
     SetNodeImages(child, m_closedFolderImage);
     return child;
 }
 
-TDirNode *TDirTree::MakeDirNode(const QString &path, const QString &caption, void *data)
+TDirNode *TDirTree::makeDirNode(const QString &path, const QString &caption, void *data)
 {
     auto *node = new TDirNode;
     node->m_caption = caption;
@@ -234,40 +234,40 @@ TDirNode *TDirTree::MakeDirNode(const QString &path, const QString &caption, voi
 
 void TDirTree::SetNodeImages(TDirNode *node, int image)
 {
-    node->ImageIndex = image;
-    node->SelectedIndex = SystemImages::Shared().SelectedImageFor(image);
+    node->imageIndex = image;
+    node->selectedIndex = SystemImages::shared().selectedImageFor(image);
     if (OnGetIcon)
         OnGetIcon(this, node);
 }
 
-void TDirTree::AddPlaceholder(TDirNode *node)
+void TDirTree::addPlaceholder(TDirNode *node)
 {
     node->addChild(new TDirNode);
 }
 
-void TDirTree::SetPlaceholder(TDirNode *node, bool wanted)
+void TDirTree::setPlaceholder(TDirNode *node, bool wanted)
 {
     // An unscanned node has no children but its placeholder; a probe that
     // finds nothing any more takes the expand button away.
     if (wanted && node->childCount() == 0)
-        AddPlaceholder(node);
+        addPlaceholder(node);
     else if (!wanted && node->childCount() > 0)
-        DeleteChildren(node);
+        deleteChildren(node);
 }
 
 // ---------------------------------------------------------------------------
 // Deleting nodes: every deletion comes here, so that each entry is freed once
 // and OnDeleteItem is called once per node.
 
-void TDirTree::DeleteChildren(QTreeWidgetItem *item)
+void TDirTree::deleteChildren(QTreeWidgetItem *item)
 {
     if (item->childCount() == 0)
         return;
     const Inside deleting(*this, TreeState::Deleting);
     // The selection moves up to the node rather than vanishing with its child.
-    if (QTreeWidgetItem *current = currentItem(); current && IsDescendant(current, item))
+    if (QTreeWidgetItem *current = currentItem(); current && isDescendant(current, item))
         setCurrentItem(item);
-    DisposeDetached(item->takeChildren());
+    disposeDetached(item->takeChildren());
 }
 
 void TDirTree::ClearTree()
@@ -277,28 +277,28 @@ void TDirTree::ClearTree()
         const Inside deleting(*this, TreeState::Deleting);
         if (currentItem())
             setCurrentItem(nullptr);
-        DisposeDetached(invisibleRootItem()->takeChildren());
+        disposeDetached(invisibleRootItem()->takeChildren());
     }
-    call.Finish();
+    call.finish();
 }
 
-void TDirTree::DisposeDetached(const QList<QTreeWidgetItem *> &items)
+void TDirTree::disposeDetached(const QList<QTreeWidgetItem *> &items)
 {
     std::exception_ptr failure;
     for (QTreeWidgetItem *item : items)
-        Dispose(item, failure);
+        dispose(item, failure);
     if (failure)
         std::rethrow_exception(failure);
 }
 
-void TDirTree::Dispose(QTreeWidgetItem *item, std::exception_ptr &failure)
+void TDirTree::dispose(QTreeWidgetItem *item, std::exception_ptr &failure)
 {
     for (QTreeWidgetItem *child : item->takeChildren())
-        Dispose(child, failure);
-    TDirNode *node = AsNode(item);
+        dispose(child, failure);
+    TDirNode *node = asNode(item);
     if (node) {
         node->m_entry.reset();
-        SetProbePending(node, false);
+        setProbePending(node, false);
     }
     if (OnDeleteItem) {
         try {

@@ -14,12 +14,12 @@ using namespace dirtree_detail;
 
 namespace dirtree_detail {
 
-TDirNode *ChildWithPath(QTreeWidgetItem *parent, const QString &path)
+TDirNode *childWithPath(QTreeWidgetItem *parent, const QString &path)
 {
     const int count = parent->childCount();
     for (int i = 0; i < count; ++i) {
-        TDirNode *child = TDirTree::AsNode(parent->child(i));
-        if (child && child->Entry() && child->Entry()->Path == path)
+        TDirNode *child = TDirTree::asNode(parent->child(i));
+        if (child && child->entry() && child->entry()->Path == path)
             return child;
     }
     return nullptr;
@@ -29,44 +29,44 @@ TDirNode *ChildWithPath(QTreeWidgetItem *parent, const QString &path)
 
 namespace {
 
-TDirNode *TopLevelOf(TDirNode *node)
+TDirNode *topLevelOf(TDirNode *node)
 {
     QTreeWidgetItem *top = node;
     while (top->parent())
         top = top->parent();
-    return TDirTree::AsNode(top);
+    return TDirTree::asNode(top);
 }
 
-QStringList TopLevelPaths(const QTreeWidget &tree)
+QStringList topLevelPaths(const QTreeWidget &tree)
 {
     QStringList paths;
     for (int i = 0; i < tree.topLevelItemCount(); ++i) {
-        const TDirNode *node = TDirTree::AsNode(tree.topLevelItem(i));
-        if (node && node->Entry())
-            paths.append(node->Entry()->Path);
+        const TDirNode *node = TDirTree::asNode(tree.topLevelItem(i));
+        if (node && node->entry())
+            paths.append(node->entry()->Path);
     }
     return paths;
 }
 
 // The volume node that holds the current directory; the root when none does.
-QString RootOfCurrentDirectory(const QTreeWidget &tree)
+QString rootOfCurrentDirectory(const QTreeWidget &tree)
 {
-    const QString root = longestRoot(AddBackslash(CurrentDirectory()), TopLevelPaths(tree));
+    const QString root = longestRoot(AddBackslash(currentDirectory()), topLevelPaths(tree));
     return root.isEmpty() ? QStringLiteral("/") : root;
 }
 
 // The first volume with no child or with a child already read, else the last one.
-TDirNode *FallbackDrive(const QTreeWidget &tree)
+TDirNode *fallbackDrive(const QTreeWidget &tree)
 {
     const int count = tree.topLevelItemCount();
     for (int i = 0; i < count; ++i) {
-        TDirNode *drive = TDirTree::AsNode(tree.topLevelItem(i));
-        if (!drive || !drive->Entry())
+        TDirNode *drive = TDirTree::asNode(tree.topLevelItem(i));
+        if (!drive || !drive->entry())
             continue;
         if (i == count - 1 || drive->childCount() == 0)
             return drive;
-        const TDirNode *first = TDirTree::AsNode(drive->child(0));
-        if (first && first->Entry() && first->Entry()->Scanned)
+        const TDirNode *first = TDirTree::asNode(drive->child(0));
+        if (first && first->entry() && first->entry()->Scanned)
             return drive;
     }
     return nullptr;
@@ -77,73 +77,73 @@ TDirNode *FallbackDrive(const QTreeWidget &tree)
 // ---------------------------------------------------------------------------
 // Moves of the selection
 
-void TDirTree::CurrentChanged(const QModelIndex &current, const QModelIndex &previous)
+void TDirTree::handleCurrentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    if (IsInside(TreeState::RevertingChange))
+    if (isInside(TreeState::RevertingChange))
         return;
-    if (current.isValid() && !AllowChange(current)) {
+    if (current.isValid() && !allowChange(current)) {
         // Refused: the view has moved already, so it is moved back.
         const Inside reverting(*this, TreeState::RevertingChange);
         selectionModel()->setCurrentIndex(previous, QItemSelectionModel::NoUpdate);
-        KeepSelectionOnCurrent();
+        keepSelectionOnCurrent();
         return;
     }
-    KeepSelectionOnCurrent();
-    RunFromView([&] { Change(NodeAt(current)); });
+    keepSelectionOnCurrent();
+    runFromView([&] { change(nodeAt(current)); });
 }
 
-bool TDirTree::AllowChange(const QModelIndex &index)
+bool TDirTree::allowChange(const QModelIndex &index)
 {
     // Moves of the selection made while nodes are deleted or the tree is
     // being rebuilt cannot be refused.
-    if (!OnChanging || m_updateLock != 0 || IsInside(TreeState::Destroying) || IsInside(TreeState::Deleting))
+    if (!OnChanging || m_updateLock != 0 || isInside(TreeState::Destroying) || isInside(TreeState::Deleting))
         return true;
     bool allow = true;
     try {
-        OnChanging(this, NodeAt(index), allow);
+        OnChanging(this, nodeAt(index), allow);
     } catch (...) {
-        Fail(std::current_exception());
+        fail(std::current_exception());
         return false;
     }
     return allow;
 }
 
-void TDirTree::Change(TDirNode *node)
+void TDirTree::change(TDirNode *node)
 {
-    if (IsInside(TreeState::Destroying) || m_updateLock != 0)
+    if (isInside(TreeState::Destroying) || m_updateLock != 0)
         return;
     if (node) {
-        TDirNode *drive = TopLevelOf(node);
-        const QString root = drive->Entry() ? drive->Entry()->Path : QString();
+        TDirNode *drive = topLevelOf(node);
+        const QString root = drive->entry() ? drive->entry()->Path : QString();
         if (!root.isEmpty()) {
             const int serial = VolumeSerial(root);
-            if (serial != KnownSerial(root)) {
+            if (serial != knownSerial(root)) {
                 // Another medium: what was read of the old one is gone, and
                 // the volume itself is what is selected now.
-                RefreshMedium(drive, serial);
+                refreshMedium(drive, serial);
                 node = drive;
             }
         }
-        if (node->Entry() && !node->Entry()->Path.isEmpty())
-            m_volumes.NoteLastPath(root, node->Entry()->Path);
+        if (node->entry() && !node->entry()->Path.isEmpty())
+            m_volumes.noteLastPath(root, node->entry()->Path);
     }
     if (OnChange)
         OnChange(this, node);
 }
 
-void TDirTree::Click()
+void TDirTree::click()
 {
-    TDirNode *node = Selected();
+    TDirNode *node = selected();
     if (!node)
         return;
-    const TDirNode *drive = TopLevelOf(node);
-    const QString root = drive->Entry() ? drive->Entry()->Path : QString();
-    if (root.isEmpty() || VolumeSerial(root) == KnownSerial(root)) {
+    const TDirNode *drive = topLevelOf(node);
+    const QString root = drive->entry() ? drive->entry()->Path : QString();
+    if (root.isEmpty() || VolumeSerial(root) == knownSerial(root)) {
         if (OnClick)
             OnClick(this);
         return;
     }
-    Change(node);
+    change(node);
 }
 
 // ---------------------------------------------------------------------------
@@ -153,14 +153,14 @@ void TDirTree::SelectPath(const QString &path)
 {
     if (path.isEmpty())
         throw Error(msg::invalidPathName());
-    if (path == kNoSelection)
+    if (path == NoSelectedPathText)
         return;
     OwnCall call(*this);
-    HandleNeeded();
+    handleNeeded();
     QString target = AddBackslash(path);
     if (!PathExists(StripBackslash(target)))
-        target = RootOfCurrentDirectory(*this);
-    const QStringList roots = TopLevelPaths(*this);
+        target = rootOfCurrentDirectory(*this);
+    const QStringList roots = topLevelPaths(*this);
     const int depth = PathDepth(target, roots);
     if (depth > 0) {
         const BusyCursor busy;
@@ -168,23 +168,23 @@ void TDirTree::SelectPath(const QString &path)
         TDirNode *node = nullptr;
         for (int level = 1; level <= depth; ++level) {
             QTreeWidgetItem *parent = node ? static_cast<QTreeWidgetItem *>(node) : invisibleRootItem();
-            node = ChildWithPath(parent, PathPrefix(target, level, roots));
+            node = childWithPath(parent, PathPrefix(target, level, roots));
             if (!node)
                 break; // not in the tree: the selection stays
             ReadDirectory(node);
         }
         if (node)
-            ShowNode(node);
+            showNode(node);
     }
-    call.Finish();
+    call.finish();
 }
 
-void TDirTree::ShowNode(TDirNode *target)
+void TDirTree::showNode(TDirNode *target)
 {
     setCurrentItem(target);
     // On a changed medium the selection-change hook has put the volume in
     // its place (and target is gone with the rest of the old medium).
-    TDirNode *node = Selected();
+    TDirNode *node = selected();
     if (!node)
         return;
     QList<QTreeWidgetItem *> ancestors;
@@ -199,23 +199,23 @@ void TDirTree::ShowNode(TDirNode *target)
 
 QString TDirTree::SelectedPath() const
 {
-    const TDirNode *node = Selected();
+    const TDirNode *node = selected();
     if (!node)
-        return kNoSelection;
-    return node->Entry() ? node->Entry()->Path : QString();
+        return NoSelectedPathText;
+    return node->entry() ? node->entry()->Path : QString();
 }
 
 TDirNode *TDirTree::FindPathNode(const QString &path) const
 {
     const QString target = AddBackslash(path);
-    const QStringList roots = TopLevelPaths(*this);
+    const QStringList roots = topLevelPaths(*this);
     const int depth = PathDepth(target, roots);
     if (depth == 0 || topLevelItemCount() == 0)
         return nullptr;
     TDirNode *node = nullptr;
     for (int level = 1; level <= depth; ++level) {
         QTreeWidgetItem *parent = node ? static_cast<QTreeWidgetItem *>(node) : invisibleRootItem();
-        node = ChildWithPath(parent, PathPrefix(target, level, roots));
+        node = childWithPath(parent, PathPrefix(target, level, roots));
         if (!node)
             return nullptr;
     }
@@ -229,37 +229,37 @@ void TDirTree::RebuildTree()
     ReadDrives();
     SelectPath(old);
     if (topLevelItemCount() == 0) {
-        call.Finish();
+        call.finish();
         return;
     }
-    if (!Selected())
-        SelectPath(old == kNoSelection ? old : m_volumes.MaskRootOf(old));
-    if (!Selected()) {
+    if (!selected())
+        SelectPath(old == NoSelectedPathText ? old : m_volumes.maskRootOf(old));
+    if (!selected()) {
         // Nothing of the old selection is left: some volume's last path, or
         // the volume itself.
         try {
-            if (TDirNode *drive = FallbackDrive(*this)) {
-                const QString last = LastPath(drive->Entry()->Path);
+            if (TDirNode *drive = fallbackDrive(*this)) {
+                const QString last = lastPath(drive->entry()->Path);
                 SelectPath(last);
                 if (SelectedPath() != last) {
                     setCurrentItem(drive);
-                    Change(drive);
+                    change(drive);
                 }
             }
         } catch (...) {
         }
         m_pendingError = nullptr; // failures of this last step are not reported
     }
-    call.Finish();
+    call.finish();
 }
 
-QString TDirTree::RootOfNode(const TDirNode *node) const
+QString TDirTree::rootOfNode(const TDirNode *node) const
 {
     const QTreeWidgetItem *top = node;
     while (top->parent())
         top = top->parent();
-    const TDirNode *drive = AsNode(const_cast<QTreeWidgetItem *>(top));
-    return drive && drive->Entry() ? drive->Entry()->Path : QString();
+    const TDirNode *drive = asNode(const_cast<QTreeWidgetItem *>(top));
+    return drive && drive->entry() ? drive->entry()->Path : QString();
 }
 
 } // namespace galerix

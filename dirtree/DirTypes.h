@@ -19,36 +19,36 @@ public:
     constexpr EnumSet(std::initializer_list<E> members)
     {
         for (E member : members)
-            m_bits |= Bit(member);
+            m_bits |= bit(member);
     }
 
-    static constexpr EnumSet FromBits(Bits bits)
+    static constexpr EnumSet fromBits(Bits bits)
     {
         EnumSet set;
         set.m_bits = bits;
         return set;
     }
 
-    constexpr Bits ToBits() const { return m_bits; }
-    constexpr bool Contains(E member) const { return (m_bits & Bit(member)) != 0; }
-    constexpr bool IsEmpty() const { return m_bits == 0; }
+    constexpr Bits toBits() const { return m_bits; }
+    constexpr bool contains(E member) const { return (m_bits & bit(member)) != 0; }
+    constexpr bool isEmpty() const { return m_bits == 0; }
 
-    constexpr EnumSet &Insert(E member)
+    constexpr EnumSet &insert(E member)
     {
-        m_bits |= Bit(member);
+        m_bits |= bit(member);
         return *this;
     }
 
-    constexpr EnumSet &Remove(E member)
+    constexpr EnumSet &remove(E member)
     {
-        m_bits &= Bits(~Bit(member));
+        m_bits &= Bits(~bit(member));
         return *this;
     }
 
     friend constexpr bool operator==(EnumSet, EnumSet) = default;
 
 private:
-    static constexpr Bits Bit(E member) { return Bits(Bits(1) << unsigned(member)); }
+    static constexpr Bits bit(E member) { return Bits(Bits(1) << unsigned(member)); }
 
     Bits m_bits = 0;
 };

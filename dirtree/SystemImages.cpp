@@ -6,14 +6,14 @@ namespace galerix {
 
 namespace {
 
-QIcon Themed(const char *name, const QIcon &fallback)
+QIcon themed(const char *name, const QIcon &fallback)
 {
     return QIcon::fromTheme(QString::fromLatin1(name), fallback);
 }
 
 } // namespace
 
-SystemImages &SystemImages::Shared()
+SystemImages &SystemImages::shared()
 {
     static SystemImages images;
     return images;
@@ -24,49 +24,49 @@ SystemImages::SystemImages()
     const QFileIconProvider provider;
     const QIcon folder = provider.icon(QFileIconProvider::Folder);
     const QIcon drive = provider.icon(QFileIconProvider::Drive);
-    const QIcon hardDisk = Themed("drive-harddisk", drive);
-    m_closedFolder = Add(folder);
-    m_openFolder = Add(Themed("folder-open", folder));
-    m_root = Add(hardDisk);
-    m_drives[int(DriveKind::Unknown)] = Add(drive);
-    m_drives[int(DriveKind::Removable)] = Add(Themed("drive-removable-media", drive));
+    const QIcon hardDisk = themed("drive-harddisk", drive);
+    m_closedFolder = add(folder);
+    m_openFolder = add(themed("folder-open", folder));
+    m_root = add(hardDisk);
+    m_drives[int(DriveKind::Unknown)] = add(drive);
+    m_drives[int(DriveKind::Removable)] = add(themed("drive-removable-media", drive));
     m_drives[int(DriveKind::Fixed)] = m_root;
-    m_drives[int(DriveKind::Remote)] = Add(Themed("folder-remote", provider.icon(QFileIconProvider::Network)));
-    m_drives[int(DriveKind::Optical)] = Add(Themed("drive-optical", drive));
+    m_drives[int(DriveKind::Remote)] = add(themed("folder-remote", provider.icon(QFileIconProvider::Network)));
+    m_drives[int(DriveKind::Optical)] = add(themed("drive-optical", drive));
     m_drives[int(DriveKind::Ram)] = m_root;
 }
 
-int SystemImages::DriveImage(DriveKind kind, bool isRoot) const
+int SystemImages::driveImage(DriveKind kind, bool isRoot) const
 {
     return isRoot ? m_root : m_drives[int(kind)];
 }
 
-int SystemImages::SelectedImageFor(int image) const
+int SystemImages::selectedImageFor(int image) const
 {
     return image == m_closedFolder ? m_openFolder : image;
 }
 
-int SystemImages::Add(const QIcon &icon)
+int SystemImages::add(const QIcon &icon)
 {
     m_icons.append(icon);
     return int(m_icons.size() - 1);
 }
 
-QIcon SystemImages::Icon(int index) const
+QIcon SystemImages::icon(int index) const
 {
     return index >= 0 && index < m_icons.size() ? m_icons[index] : QIcon();
 }
 
-QIcon SystemImages::Pair(int image, int selected)
+QIcon SystemImages::pair(int image, int selected)
 {
     if (image == selected || selected < 0)
-        return Icon(image);
+        return icon(image);
     const quint64 key = (quint64(quint32(image)) << 32) | quint32(selected);
     auto found = m_pairs.constFind(key);
     if (found != m_pairs.cend())
         return *found;
-    const QIcon normal = Icon(image);
-    const QIcon open = Icon(selected);
+    const QIcon normal = icon(image);
+    const QIcon open = icon(selected);
     QIcon pair;
     for (const int size : {16, 22, 24, 32, 48}) {
         pair.addPixmap(normal.pixmap(size), QIcon::Normal);

@@ -13,22 +13,22 @@ namespace galerix {
 class SystemImages
 {
 public:
-    static SystemImages &Shared();
+    static SystemImages &shared();
 
-    int ClosedFolder() const { return m_closedFolder; }
-    int OpenFolder() const { return m_openFolder; }
+    int closedFolder() const { return m_closedFolder; }
+    int openFolder() const { return m_openFolder; }
     // The icon of a volume of that kind; the root "/" has the hard disk's.
-    int DriveImage(DriveKind kind, bool isRoot) const;
+    int driveImage(DriveKind kind, bool isRoot) const;
     // The icon shown while a node with image is selected: the open folder
     // for the closed one, the same icon for the others.
-    int SelectedImageFor(int image) const;
+    int selectedImageFor(int image) const;
 
     // Adds an icon (for OnGetIcon handlers); returns its index.
-    int Add(const QIcon &icon);
-    QIcon Icon(int index) const;
-    int Count() const { return int(m_icons.size()); }
+    int add(const QIcon &icon);
+    QIcon icon(int index) const;
+    int count() const { return int(m_icons.size()); }
     // One icon that shows image normally and selected while selected.
-    QIcon Pair(int image, int selected);
+    QIcon pair(int image, int selected);
 
 private:
     SystemImages();

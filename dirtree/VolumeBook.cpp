@@ -22,7 +22,7 @@ VolumeBook::Reading::~Reading()
         m_book.m_current.reset();
 }
 
-VolumeTable VolumeBook::Table() const
+VolumeTable VolumeBook::volumeTable() const
 {
     if (m_readings == 0)
         return VolumeTable::read(m_sources);
@@ -31,9 +31,9 @@ VolumeTable VolumeBook::Table() const
     return *m_current;
 }
 
-QList<Volume> VolumeBook::ReadMask(TDriveTypes types)
+QList<Volume> VolumeBook::readMask(TDriveTypes types)
 {
-    m_maskTable = Table();
+    m_maskTable = volumeTable();
     m_mountPoints.clear();
     m_mountParents.clear();
     QList<Volume> shown;
@@ -43,13 +43,13 @@ QList<Volume> VolumeBook::ReadMask(TDriveTypes types)
             const QString mountPoint = volume.mountPoint();
             m_mountParents.insert(mountPoint.left(mountPoint.lastIndexOf(QLatin1Char('/')) + 1));
         }
-        if (dirrules::ShowsDriveKind(types, volume.kind))
+        if (dirrules::showsDriveKind(types, volume.kind))
             shown.append(volume);
     }
     return shown;
 }
 
-QString VolumeBook::MaskRootOf(const QString &path) const
+QString VolumeBook::maskRootOf(const QString &path) const
 {
     const QString root = longestRoot(AddBackslash(path), m_maskTable.roots());
     return root.isEmpty() ? QStringLiteral("/") : root;
@@ -57,21 +57,21 @@ QString VolumeBook::MaskRootOf(const QString &path) const
 
 int VolumeBook::VolumeSerial(const QString &root) const
 {
-    const VolumeTable table = Table();
+    const VolumeTable table = volumeTable();
     const Volume *volume = table.find(AddBackslash(root));
     return volume ? volume->serial() : -1;
 }
 
-DriveKind VolumeBook::KindOf(const QString &root) const
+DriveKind VolumeBook::kindOf(const QString &root) const
 {
-    const VolumeTable table = Table();
+    const VolumeTable table = volumeTable();
     const Volume *volume = table.find(AddBackslash(root));
     return volume ? volume->kind : DriveKind::Unknown;
 }
 
-VolumeBook::CaptionAndSerial VolumeBook::Caption(const QString &root) const
+VolumeBook::CaptionAndSerial VolumeBook::caption(const QString &root) const
 {
-    const VolumeTable table = Table();
+    const VolumeTable table = volumeTable();
     const Volume *volume = table.find(AddBackslash(root));
     if (!volume)
         return {QLatin1Char('(') + StripBackslash(root) + QLatin1Char(')'), -1};
@@ -80,11 +80,11 @@ VolumeBook::CaptionAndSerial VolumeBook::Caption(const QString &root) const
     return {volumeCaption(*volume), volume->serial()};
 }
 
-QString VolumeBook::DisplayName(const QString &path) const
+QString VolumeBook::displayName(const QString &path) const
 {
     const QString stripped = StripBackslash(path);
     QString name = stripped == QLatin1String("/") ? QString() : stripped.mid(stripped.lastIndexOf(QLatin1Char('/')) + 1);
-    const VolumeTable table = Table();
+    const VolumeTable table = volumeTable();
     if (const Volume *volume = table.find(AddBackslash(stripped)))
         name = volumeDisplayName(*volume);
     return AddBackslash(name);

@@ -19,7 +19,7 @@ namespace galerix {
 // The mount table is read once per change of the tree: a Reading open while
 // the change runs keeps the first table read for everything that asks during
 // it; without one every question reads the table anew. A notice that the
-// table changed drops what was read (Forget).
+// table changed drops what was read (forget()).
 class VolumeBook
 {
 public:
@@ -31,7 +31,7 @@ public:
 
     explicit VolumeBook(const VolumeSources &sources);
 
-    const VolumeSources &Sources() const { return m_sources; }
+    const VolumeSources &sources() const { return m_sources; }
 
     // One change of the tree; readings nest, the outermost one ends the change.
     class Reading
@@ -47,43 +47,43 @@ public:
     };
 
     // The volume table as it is in this change.
-    VolumeTable Table() const;
+    VolumeTable volumeTable() const;
     // The table is no longer what was read: the next question reads it anew.
-    void Forget() { m_current.reset(); }
+    void forget() { m_current.reset(); }
 
     // Reads the volumes, notes the mount points of all of them and returns
     // those of the kinds in types. The drive mask is the caller's to set.
-    QList<Volume> ReadMask(TDriveTypes types);
-    // The table of the last ReadMask (empty before it).
-    const VolumeTable &MaskTable() const { return m_maskTable; }
+    QList<Volume> readMask(TDriveTypes types);
+    // The table of the last readMask (empty before it).
+    const VolumeTable &maskTable() const { return m_maskTable; }
     // The volume root that holds path in the last mask's table ("/" when none does).
-    QString MaskRootOf(const QString &path) const;
+    QString maskRootOf(const QString &path) const;
 
     const QStringList &DriveMask() const { return m_driveMask; }
-    void SetDriveMask(const QStringList &roots) { m_driveMask = roots; }
-    void AddToMask(const QString &root) { m_driveMask.append(root); }
-    void RemoveFromMask(const QString &root) { m_driveMask.removeAll(root); }
+    void setDriveMask(const QStringList &roots) { m_driveMask = roots; }
+    void addToMask(const QString &root) { m_driveMask.append(root); }
+    void removeFromMask(const QString &root) { m_driveMask.removeAll(root); }
 
     // The root of a volume of the last mask, of any kind ("/" is none).
-    bool IsMountPoint(const QString &path) const { return m_mountPoints.contains(path); }
+    bool isMountPoint(const QString &path) const { return m_mountPoints.contains(path); }
     // A directory that holds one of those mount points.
-    bool HoldsMountPoints(const QString &path) const { return m_mountParents.contains(path); }
+    bool holdsMountPoints(const QString &path) const { return m_mountParents.contains(path); }
 
     // Of the volume at root, as it is in this change: its serial (-1 when it
     // is gone or cannot be read), kind, and caption with serial.
     int VolumeSerial(const QString &root) const;
-    DriveKind KindOf(const QString &root) const;
-    CaptionAndSerial Caption(const QString &root) const;
+    DriveKind kindOf(const QString &root) const;
+    CaptionAndSerial caption(const QString &root) const;
     // The volume's name when path is a volume root, else the last name of
     // path; followed by "/".
-    QString DisplayName(const QString &path) const;
+    QString displayName(const QString &path) const;
 
     // 0 until first noted.
-    int KnownSerial(const QString &root) const { return m_knownSerials.value(root, 0); }
-    void NoteSerial(const QString &root, int serial) { m_knownSerials.insert(root, serial); }
+    int knownSerial(const QString &root) const { return m_knownSerials.value(root, 0); }
+    void noteSerial(const QString &root, int serial) { m_knownSerials.insert(root, serial); }
     // root itself until a path is noted.
-    QString LastPath(const QString &root) const { return m_lastPaths.value(root, root); }
-    void NoteLastPath(const QString &root, const QString &path) { m_lastPaths.insert(root, path); }
+    QString lastPath(const QString &root) const { return m_lastPaths.value(root, root); }
+    void noteLastPath(const QString &root, const QString &path) { m_lastPaths.insert(root, path); }
 
 private:
     VolumeSources m_sources;

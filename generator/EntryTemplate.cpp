@@ -6,7 +6,7 @@ namespace galerix {
 
 namespace {
 
-constexpr std::array<EntryKey, EntryKeyCount> allKeys{
+constexpr std::array<EntryKey, EntryKeyCount> AllKeys{
     EntryKey::File,  EntryKey::Name,  EntryKey::Time,   EntryKey::Size,
     EntryKey::KSize, EntryKey::Numb,  EntryKey::Width,  EntryKey::Height,
     EntryKey::Taken, EntryKey::Thumb, EntryKey::TWidth, EntryKey::THeight};
@@ -48,7 +48,7 @@ EntryTemplate::EntryTemplate(const QString &definition)
         const QStringView rest = text.sliced(i);
         // A key that begins another must not shadow it: the longest one wins.
         const EntryKey *best = nullptr;
-        for (const EntryKey &key : allKeys) {
+        for (const EntryKey &key : AllKeys) {
             const QStringView name = keyText(key);
             if (rest.startsWith(name) && (!best || name.size() > keyText(*best).size()))
                 best = &key;

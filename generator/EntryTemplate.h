@@ -19,7 +19,7 @@ inline constexpr int EntryKeyCount = 12;
 // An entry definition (DefTextPairs or DefTextNones) split once into its
 // literal text and its keys, so that the entries of a large directory are
 // written without searching the definition again. The split is the scan of
-// ReplaceKeys: left to right, keys matched with case, the longest key where
+// replaceKeys: left to right, keys matched with case, the longest key where
 // several match, values never searched.
 class EntryTemplate
 {

@@ -56,10 +56,10 @@ constexpr bool changesLink(char32_t c)
 
 void appendPercentByte(QString &out, unsigned char byte)
 {
-    static constexpr char16_t hex[] = u"0123456789ABCDEF";
+    static constexpr char16_t Hex[] = u"0123456789ABCDEF";
     out += u'%';
-    out += QChar(hex[byte >> 4]);
-    out += QChar(hex[byte & 0xF]);
+    out += QChar(Hex[byte >> 4]);
+    out += QChar(Hex[byte & 0xF]);
 }
 
 void appendPercentEncoded(QString &out, char32_t c)
@@ -150,7 +150,7 @@ struct PlainBytes
     }
 };
 
-constexpr PlainBytes plain;
+constexpr PlainBytes Plain;
 
 // Appends the longest run of plain bytes from `p` at once; returns its end.
 const unsigned char *appendPlainRun(QString &out, const unsigned char *p, const unsigned char *end,
@@ -189,24 +189,24 @@ void forEachCharacter(const QByteArray &bytes, const bool (&isPlain)[128],
 
 } // namespace
 
-void AppendHtmlEscaped(QString &out, QStringView text)
+void appendHtmlEscaped(QString &out, QStringView text)
 {
     for (const QChar c : text)
         appendEscaped(out, c.unicode());
 }
 
-QString HtmlEscaped(QStringView text)
+QString htmlEscaped(QStringView text)
 {
     QString out;
     out.reserve(text.size());
-    AppendHtmlEscaped(out, text);
+    appendHtmlEscaped(out, text);
     return out;
 }
 
 void AppendHtmlName(QString &out, const QByteArray &name)
 {
     forEachCharacter(
-        name, plain.inText, [&](char32_t c) { appendNameCharacter(out, c); },
+        name, Plain.inText, [&](char32_t c) { appendNameCharacter(out, c); },
         [&](unsigned char) { out += QChar(QChar::ReplacementCharacter); }, out);
 }
 
@@ -227,7 +227,7 @@ void AppendLinkPath(QString &out, QStringView directories)
 void AppendLinkPath(QString &out, const QByteArray &name)
 {
     forEachCharacter(
-        name, plain.inLink, [&](char32_t c) { appendLinkCharacter(out, c); },
+        name, Plain.inLink, [&](char32_t c) { appendLinkCharacter(out, c); },
         [&](unsigned char byte) { appendPercentByte(out, byte); }, out);
 }
 

@@ -10,8 +10,8 @@ namespace galerix {
 // raw name into what may stand in the page's text and in its links.
 
 // Appends `text` with & < > " ' written as character references.
-void AppendHtmlEscaped(QString &out, QStringView text);
-QString HtmlEscaped(QStringView text);
+void appendHtmlEscaped(QString &out, QStringView text);
+QString htmlEscaped(QStringView text);
 
 // Appends a raw file name for the page's text: decoded from UTF-8 (each byte
 // that is not part of valid UTF-8 shown as U+FFFD), then HTML-escaped;

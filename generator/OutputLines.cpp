@@ -41,7 +41,7 @@ void OutputLines::reserve(qsizetype size)
 
 void OutputLines::add(QStringView text)
 {
-    static constexpr QStringView crlf = u"\r\n";
+    static constexpr QStringView CrLf = u"\r\n";
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -49,13 +49,13 @@ void OutputLines::add(QStringView text)
         if (c != u'\r' && c != u'\n')
             continue;
         m_text.append(text.mid(start, i - start));
-        m_text.append(crlf);
+        m_text.append(CrLf);
         if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
             ++i;
         start = i + 1;
     }
     m_text.append(text.mid(start));
-    m_text.append(crlf);
+    m_text.append(CrLf);
 }
 
 } // namespace galerix

@@ -4,7 +4,7 @@
 
 namespace galerix {
 
-QString ReplaceKeys(QStringView text, std::initializer_list<KeyValue> keys)
+QString replaceKeys(QStringView text, std::initializer_list<KeyValue> keys)
 {
     QString out;
     out.reserve(text.size());
@@ -34,14 +34,14 @@ QString ReplaceKeys(QStringView text, std::initializer_list<KeyValue> keys)
 
 void ReplaceText(QString &text, QStringView key, QStringView value)
 {
-    text = ReplaceKeys(text, {{key, value}});
+    text = replaceKeys(text, {{key, value}});
 }
 
 QString MakeBodyTag(QStringView bodyTemplate, const QDateTime &now, const QLocale &locale)
 {
     const QString date = shortDateText(now.date(), locale);
     const QString time = longTimeText(now.time(), locale);
-    return ReplaceKeys(bodyTemplate, {{u"$DATE", date}, {u"$TIME", time}});
+    return replaceKeys(bodyTemplate, {{u"$DATE", date}, {u"$TIME", time}});
 }
 
 } // namespace galerix

@@ -21,7 +21,7 @@ struct KeyValue
 // value is never searched again (a file named x$SIZE.gif stays x$SIZE.gif).
 // Where several keys match at one position, the longest wins. Nothing is cut:
 // texts of any length come out whole.
-QString ReplaceKeys(QStringView text, std::initializer_list<KeyValue> keys);
+QString replaceKeys(QStringView text, std::initializer_list<KeyValue> keys);
 
 // The one-key case, in place.
 void ReplaceText(QString &text, QStringView key, QStringView value);

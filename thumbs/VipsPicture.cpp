@@ -204,14 +204,14 @@ bool isJpegName(QByteArrayView name)
 }
 
 // libvips' warnings, counted on the thread that gets them.
-thread_local int t_warnings = 0;
+thread_local int threadWarnings = 0;
 
 // A damaged picture becomes a problem with its own text; libvips' warnings
 // would only repeat it on standard error.
 void countWarning(const gchar *, GLogLevelFlags level, const gchar *, gpointer)
 {
     if (level & G_LOG_LEVEL_WARNING)
-        ++t_warnings;
+        ++threadWarnings;
 }
 
 // sRGB (or grey), 8 bits, whatever the picture came in.
@@ -345,9 +345,9 @@ Refusal decode(int fd, PictureKind kind, int box, Thumbnail &thumbnail)
     // libvips checks libjpeg's warnings before each band of rows it decodes:
     // those about the last band only come, as a warning of its own, when the
     // decoder closes here.
-    const int warnings = t_warnings;
+    const int warnings = threadWarnings;
     image.reset();
-    if (status != 0 || (kind == PictureKind::Jpeg && t_warnings != warnings))
+    if (status != 0 || (kind == PictureKind::Jpeg && threadWarnings != warnings))
         return Refusal::Damaged;
     thumbnail.png = png;
     thumbnail.bytes = QByteArray(static_cast<const char *>(buffer), qsizetype(length));

@@ -12,7 +12,7 @@ namespace {
 QStringList Ordered(const QStringList &names)
 {
     QStringList out;
-    for (const qsizetype i : DirDisplayOrder(names))
+    for (const qsizetype i : dirDisplayOrder(names))
         out.append(names[i]);
     return out;
 }

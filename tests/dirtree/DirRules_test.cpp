@@ -27,7 +27,7 @@ TEST(DirRulesTest, PlainNamesNameOneEntry)
         {QStringLiteral("nul") + QChar(0) + QStringLiteral("byte"), false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(IsPlainName(c.name), c.plain) << qPrintable(c.name);
+        EXPECT_EQ(isPlainName(c.name), c.plain) << qPrintable(c.name);
 }
 
 TEST(DirRulesTest, RecycleFolderNames)
@@ -44,7 +44,7 @@ TEST(DirRulesTest, RecycleFolderNames)
         {QStringLiteral("RECYCLER"), false}, {QStringLiteral("recycled2"), false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(IsRecycleFolderName(c.name), c.recycle) << qPrintable(c.name);
+        EXPECT_EQ(isRecycleFolderName(c.name), c.recycle) << qPrintable(c.name);
 }
 
 TEST(DirRulesTest, BelowARecycleFolderButNotTheFolderItself)
@@ -68,7 +68,7 @@ TEST(DirRulesTest, BelowARecycleFolderButNotTheFolderItself)
         {QString(), false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(IsBelowRecycleFolder(c.path), c.below) << qPrintable(c.path);
+        EXPECT_EQ(isBelowRecycleFolder(c.path), c.below) << qPrintable(c.path);
 }
 
 TEST(DirRulesTest, DirTypesAgainstAttributes)
@@ -109,7 +109,7 @@ TEST(DirRulesTest, DirTypesAgainstAttributes)
     };
     for (const Case &c : cases)
         EXPECT_EQ(MatchDirTypes(c.types, c.attributes), c.shown)
-            << "types " << int(c.types.ToBits()) << " attributes " << c.attributes;
+            << "types " << int(c.types.toBits()) << " attributes " << c.attributes;
 }
 
 TEST(DirRulesTest, EachDriveTypeShowsTheKindOfTheSamePlace)
@@ -119,9 +119,9 @@ TEST(DirRulesTest, EachDriveTypeShowsTheKindOfTheSamePlace)
     const TDriveType types[] = {drtUnknown, drtRemovable, drtFixed, drtRemote, drtCDRom, drtRamDisk};
     for (int t = 0; t < 6; ++t) {
         for (int k = 0; k < 6; ++k)
-            EXPECT_EQ(ShowsDriveKind({types[t]}, kinds[k]), t == k) << "type " << t << " kind " << k;
-        EXPECT_TRUE(ShowsDriveKind(kAllDriveTypes, kinds[t]));
-        EXPECT_FALSE(ShowsDriveKind({}, kinds[t]));
+            EXPECT_EQ(showsDriveKind({types[t]}, kinds[k]), t == k) << "type " << t << " kind " << k;
+        EXPECT_TRUE(showsDriveKind(kAllDriveTypes, kinds[t]));
+        EXPECT_FALSE(showsDriveKind({}, kinds[t]));
     }
 }
 

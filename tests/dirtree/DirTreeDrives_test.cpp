@@ -49,7 +49,7 @@ protected:
         return path;
     }
 
-    void Notice() { tree->MountNotices()->fire(); }
+    void Notice() { tree->mountNotices()->fire(); }
 
     // Records OnChange, OnClick and deletions.
     void Record()
@@ -80,7 +80,7 @@ TEST_F(DrivesTest, AVolumeThatAppearsIsInsertedInOrderAsReadDrivesWouldGiveIt)
     fake.Dir(QStringLiteral("home/b/Sub"));
     Load();
     tree->SelectPath(b + QStringLiteral("/Sub"));
-    TDirNode *selected = tree->Selected();
+    TDirNode *selected = tree->selected();
     Record();
 
     // A fixed volume with a directory, a fixed one without, a removable one.
@@ -95,11 +95,11 @@ TEST_F(DrivesTest, AVolumeThatAppearsIsInsertedInOrderAsReadDrivesWouldGiveIt)
     EXPECT_FALSE(HasExpandButton(Node(d)));    // probed: it has none
     EXPECT_TRUE(HasOnlyPlaceholder(Node(a)));  // removable: not read at all
     EXPECT_EQ(Node(c)->text(0), QStringLiteral(" (") + c + QLatin1Char(')'));
-    EXPECT_EQ(tree->KnownSerial(Slash(c)), tree->VolumeSerial(Slash(c)));
+    EXPECT_EQ(tree->knownSerial(Slash(c)), tree->VolumeSerial(Slash(c)));
     EXPECT_TRUE(tree->DriveMask().contains(Slash(a)));
 
     // The rest stays as it was; the hook reports the unchanged selection.
-    EXPECT_EQ(tree->Selected(), selected);
+    EXPECT_EQ(tree->selected(), selected);
     EXPECT_TRUE(Node(b)->isExpanded());
     EXPECT_EQ(changes, QList<TDirNode *>{selected});
     EXPECT_EQ(deleted, 0);
@@ -131,8 +131,8 @@ TEST_F(DrivesTest, AVolumeThatVanishesTakesItsSubtreeAndTheSelectionMovesOn)
     EXPECT_EQ(deleted, nodesOfB);
     EXPECT_FALSE(tree->DriveMask().contains(Slash(b)));
     // The view moves the selection to the next volume; OnChange says so once.
-    ASSERT_NE(tree->Selected(), nullptr);
-    EXPECT_EQ(tree->Selected(), Node(c));
+    ASSERT_NE(tree->selected(), nullptr);
+    EXPECT_EQ(tree->selected(), Node(c));
     EXPECT_EQ(changes, QList<TDirNode *>{Node(c)});
     EXPECT_EQ(tree->SelectedPath(), Slash(c));
 }
@@ -168,7 +168,7 @@ TEST_F(DrivesTest, DriveTypesSetterKeepsTheOtherNodesWithExpansionAndSelection)
     fake.Mount(ram, "tmpfs", QStringLiteral("tmpfs"));
     Load();
     tree->SelectPath(fixed + QStringLiteral("/Web/Img"));
-    TDirNode *selected = tree->Selected();
+    TDirNode *selected = tree->selected();
     TDirNode *web = Node(fixed + QStringLiteral("/Web"));
     int goneNodes = 0;
     for (const QString &path : {QStringLiteral("/"), usb, ram})
@@ -177,7 +177,7 @@ TEST_F(DrivesTest, DriveTypesSetterKeepsTheOtherNodesWithExpansionAndSelection)
 
     tree->SetDriveTypes({drtFixed});
     EXPECT_EQ(TopLevelPaths(), QStringList{Slash(fixed)});
-    EXPECT_EQ(tree->Selected(), selected);
+    EXPECT_EQ(tree->selected(), selected);
     EXPECT_EQ(Node(fixed + QStringLiteral("/Web")), web);  // not read anew
     EXPECT_TRUE(Node(fixed)->isExpanded());
     EXPECT_TRUE(web->isExpanded());
@@ -186,7 +186,7 @@ TEST_F(DrivesTest, DriveTypesSetterKeepsTheOtherNodesWithExpansionAndSelection)
 
     tree->SetDriveTypes(kAllDriveTypes);
     EXPECT_EQ(TopLevelPaths(), (QStringList{QStringLiteral("/"), Slash(fixed), Slash(ram), Slash(usb)}));
-    EXPECT_EQ(tree->Selected(), selected);
+    EXPECT_EQ(tree->selected(), selected);
     EXPECT_TRUE(web->isExpanded());
     EXPECT_TRUE(HasOnlyPlaceholder(Node(usb)));
 }
@@ -197,8 +197,8 @@ TEST_F(DrivesTest, ClickAfterAChangeOfMediumResetsTheVolumeAndReportsItAsAChange
     fake.Dir(QStringLiteral("home/disc/Old/Deep"));
     Load();
     tree->SelectPath(disc + QStringLiteral("/Old"));
-    TDirNode *old = tree->Selected();
-    tree->SetReadOnly(true);  // no caption editor from clicking the selected node
+    TDirNode *old = tree->selected();
+    tree->setReadOnly(true);  // no caption editor from clicking the selected node
     Record();
 
     ClickOn(old);
@@ -216,14 +216,14 @@ TEST_F(DrivesTest, ClickAfterAChangeOfMediumResetsTheVolumeAndReportsItAsAChange
     TDirNode *drive = Node(disc);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(changes, QList<TDirNode *>{drive});
-    EXPECT_EQ(tree->Selected(), drive);
+    EXPECT_EQ(tree->selected(), drive);
     EXPECT_FALSE(drive->isExpanded());
     EXPECT_TRUE(HasOnlyPlaceholder(drive));
-    EXPECT_FALSE(drive->Entry()->Scanned);
+    EXPECT_FALSE(drive->entry()->Scanned);
     EXPECT_EQ(deleted, below);
     EXPECT_EQ(drive->text(0), QStringLiteral("NUEVO (") + disc + QLatin1Char(')'));
-    EXPECT_EQ(tree->KnownSerial(Slash(disc)), id);
-    EXPECT_EQ(tree->LastPath(Slash(disc)), Slash(disc));
+    EXPECT_EQ(tree->knownSerial(Slash(disc)), id);
+    EXPECT_EQ(tree->lastPath(Slash(disc)), Slash(disc));
 
     // Known now: the next click is a click again.
     ClickOn(drive);
@@ -241,9 +241,9 @@ TEST_F(DrivesTest, SelectingOnAChangedMediumSelectsTheVolume)
     fake.Mount(disc, "ext4", fake.Device(QStringLiteral("sr1")));
 
     tree->SelectPath(disc + QStringLiteral("/A"));
-    EXPECT_EQ(tree->Selected(), Node(disc));
+    EXPECT_EQ(tree->selected(), Node(disc));
     EXPECT_EQ(changes, QList<TDirNode *>{Node(disc)});
-    EXPECT_EQ(tree->LastPath(Slash(disc)), Slash(disc));
+    EXPECT_EQ(tree->lastPath(Slash(disc)), Slash(disc));
     // The medium is known now: the directory can be selected.
     tree->SelectPath(disc + QStringLiteral("/A"));
     EXPECT_EQ(tree->SelectedPath(), disc + QStringLiteral("/A/"));
@@ -258,16 +258,16 @@ TEST_F(DrivesTest, ANoticeResetsAVolumeMountedAnew)
     Load();
     Expand(disc);
     tree->SelectPath(other + QStringLiteral("/B"));
-    TDirNode *selected = tree->Selected();
+    TDirNode *selected = tree->selected();
     Record();
 
     const int id = fake.Mount(disc, "ext4", fake.Device(QStringLiteral("sr1")));
     Notice();
     EXPECT_FALSE(Node(disc)->isExpanded());
     EXPECT_TRUE(HasOnlyPlaceholder(Node(disc)));
-    EXPECT_EQ(tree->KnownSerial(Slash(disc)), id);
+    EXPECT_EQ(tree->knownSerial(Slash(disc)), id);
     // The other volume and the selection are untouched.
-    EXPECT_EQ(tree->Selected(), selected);
+    EXPECT_EQ(tree->selected(), selected);
     EXPECT_EQ(changes, QList<TDirNode *>{selected});
 }
 
@@ -282,7 +282,7 @@ TEST_F(DrivesTest, AClickWithNothingSelectedDoesNothing)
     Record();
     // Below the last row: nothing gets selected by it.
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(5, tree->viewport()->height() - 5));
-    EXPECT_EQ(tree->Selected(), nullptr);
+    EXPECT_EQ(tree->selected(), nullptr);
     EXPECT_EQ(clicks, 0);
     EXPECT_TRUE(changes.isEmpty());
 }
@@ -297,15 +297,15 @@ TEST_F(DrivesTest, LastPathsFollowTheSelectionPerVolume)
 
     tree->SelectPath(a + QStringLiteral("/Web/Img"));
     tree->SelectPath(b + QStringLiteral("/Fotos"));
-    EXPECT_EQ(tree->LastPath(Slash(a)), a + QStringLiteral("/Web/Img/"));
-    EXPECT_EQ(tree->LastPath(Slash(b)), b + QStringLiteral("/Fotos/"));
+    EXPECT_EQ(tree->lastPath(Slash(a)), a + QStringLiteral("/Web/Img/"));
+    EXPECT_EQ(tree->lastPath(Slash(b)), b + QStringLiteral("/Fotos/"));
 
     // Moved by the view, as the keyboard does.
     tree->setCurrentItem(Node(a + QStringLiteral("/Web")));
-    EXPECT_EQ(tree->LastPath(Slash(a)), a + QStringLiteral("/Web/"));
+    EXPECT_EQ(tree->lastPath(Slash(a)), a + QStringLiteral("/Web/"));
     tree->setCurrentItem(Node(a));
-    EXPECT_EQ(tree->LastPath(Slash(a)), Slash(a));
-    EXPECT_EQ(tree->LastPath(Slash(b)), b + QStringLiteral("/Fotos/"));
+    EXPECT_EQ(tree->lastPath(Slash(a)), Slash(a));
+    EXPECT_EQ(tree->lastPath(Slash(b)), b + QStringLiteral("/Fotos/"));
 }
 
 TEST_F(DrivesTest, AMountPointReadAsADirectoryGivesWayToItsVolume)
@@ -325,7 +325,7 @@ TEST_F(DrivesTest, AMountPointReadAsADirectoryGivesWayToItsVolume)
     EXPECT_EQ(volume->parent(), nullptr);
     EXPECT_TRUE(Captions(Node(host)).isEmpty());
     // The view moved the selection up out of what went.
-    EXPECT_EQ(tree->Selected(), Node(host));
+    EXPECT_EQ(tree->selected(), Node(host));
     EXPECT_EQ(changes, QList<TDirNode *>{Node(host)});
 
     // Unmounted, it is a directory of its read parent again, in name order.
@@ -346,8 +346,8 @@ TEST_F(DrivesTest, EveryTreeReactsToANotice)
     fake.FixedVolume(QStringLiteral("a"));
     Load();
     TDirTree second(fake.Sources());
-    second.HandleNeeded();
-    EXPECT_EQ(second.MountNotices(), tree->MountNotices());
+    second.handleNeeded();
+    EXPECT_EQ(second.mountNotices(), tree->mountNotices());
 
     const QString b = fake.FixedVolume(QStringLiteral("b"));
     Notice();
@@ -365,10 +365,10 @@ TEST_F(DrivesTest, ANoticeDuringReadDrivesIsHandledAfterIt)
                 return;
             // The volumes have been read already when this runs.
             late = fake.FixedVolume(QStringLiteral("late"));
-            sender->MountNotices()->fire();
+            sender->mountNotices()->fire();
         };
     });
-    tree->HandleNeeded();
+    tree->handleNeeded();
     ASSERT_FALSE(late.isEmpty());
     EXPECT_EQ(Node(late), nullptr);
 
@@ -388,8 +388,8 @@ TEST(DrivesRealTest, ARealTmpfsBelowAUserPlaceIsNoticed)
     sources.userParents = {base + QLatin1Char('/')};
     sources.removableParents = {};
     TDirTree tree(sources);
-    tree.HandleNeeded();
-    ASSERT_TRUE(tree.MountNotices()->isWatching());
+    tree.handleNeeded();
+    ASSERT_TRUE(tree.mountNotices()->isWatching());
     ASSERT_EQ(tree.FindPathNode(point), nullptr);
 
     test::TmpfsMount mount(point);

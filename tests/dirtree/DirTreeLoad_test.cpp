@@ -64,14 +64,14 @@ TEST_F(TreeWithRootTest, VolumesBecomeTopLevelNodesWithTheirCaptions)
     EXPECT_EQ(search.searched, (QStringList{Slash(empty), Slash(fotos)}));
 
     // Serials: the mount ID of each volume, removable ones included.
-    EXPECT_GT(tree->KnownSerial(Slash(fotos)), 0);
-    EXPECT_EQ(tree->KnownSerial(Slash(usb)), tree->VolumeSerial(Slash(usb)));
+    EXPECT_GT(tree->knownSerial(Slash(fotos)), 0);
+    EXPECT_EQ(tree->knownSerial(Slash(usb)), tree->VolumeSerial(Slash(usb)));
 
-    const SystemImages &images = SystemImages::Shared();
-    EXPECT_EQ(Node(usb)->ImageIndex, images.DriveImage(DriveKind::Removable, false));
-    EXPECT_EQ(Node(cd)->ImageIndex, images.DriveImage(DriveKind::Optical, false));
-    EXPECT_EQ(Node(fotos)->Entry()->Data, nullptr);
-    EXPECT_FALSE(Node(fotos)->Entry()->Scanned);
+    const SystemImages &images = SystemImages::shared();
+    EXPECT_EQ(Node(usb)->imageIndex, images.driveImage(DriveKind::Removable, false));
+    EXPECT_EQ(Node(cd)->imageIndex, images.driveImage(DriveKind::Optical, false));
+    EXPECT_EQ(Node(fotos)->entry()->Data, nullptr);
+    EXPECT_FALSE(Node(fotos)->entry()->Scanned);
 }
 
 TEST_F(TreeTest, DriveTypesChooseTheVolumesShown)
@@ -134,7 +134,7 @@ TEST_F(TreeTest, FastLoadGivesEveryVolumeAButtonUntilRead)
 
     EXPECT_TRUE(HasOnlyPlaceholder(Node(empty)));
     TDirNode *node = Expand(empty);
-    EXPECT_TRUE(node->Entry()->Scanned);
+    EXPECT_TRUE(node->entry()->Scanned);
     EXPECT_FALSE(HasExpandButton(node));
 }
 
@@ -153,12 +153,12 @@ TEST_F(TreeTest, DirectoriesAreReadOnExpansionAndProbedForButtons)
 
     search.searched.clear();
     Expand(vol);
-    EXPECT_TRUE(volume->Entry()->Scanned);
+    EXPECT_TRUE(volume->entry()->Scanned);
     EXPECT_EQ(Captions(volume), (QStringList{QStringLiteral("FilesOnly"), QStringLiteral("HiddenInside"),
                                              QStringLiteral("Nested")}));
     TDirNode *nested = Node(vol + QStringLiteral("/Nested"));
     ASSERT_NE(nested, nullptr);
-    EXPECT_FALSE(nested->Entry()->Scanned);
+    EXPECT_FALSE(nested->entry()->Scanned);
     EXPECT_TRUE(HasOnlyPlaceholder(nested));
     EXPECT_FALSE(HasExpandButton(Node(vol + QStringLiteral("/FilesOnly"))));
     EXPECT_TRUE(HasExpandButton(Node(vol + QStringLiteral("/HiddenInside"))));
@@ -192,8 +192,8 @@ TEST_F(TreeTest, ChildrenAreSortedIgnoringCaseAndKeepTheirSpelling)
                                              QStringLiteral("Fotos"), QStringLiteral("fotos"), QStringLiteral("gamma"),
                                              QStringLiteral("Zeta")}));
     for (int i = 0; i < volume->childCount(); ++i) {
-        const TDirNode *child = TDirTree::AsNode(volume->child(i));
-        EXPECT_EQ(child->Entry()->Path, vol + QLatin1Char('/') + child->text(0) + QLatin1Char('/'));
+        const TDirNode *child = TDirTree::asNode(volume->child(i));
+        EXPECT_EQ(child->entry()->Path, vol + QLatin1Char('/') + child->text(0) + QLatin1Char('/'));
     }
 
     // Editing a caption in place changes the caption only.
@@ -202,7 +202,7 @@ TEST_F(TreeTest, ChildrenAreSortedIgnoringCaseAndKeepTheirSpelling)
     QObject::connect(tree.get(), &QTreeWidget::itemChanged, [&] { ++changed; });
     alpha->setData(0, Qt::EditRole, QStringLiteral("Otro nombre"));
     EXPECT_EQ(alpha->text(0), QStringLiteral("Otro nombre"));
-    EXPECT_EQ(alpha->Entry()->Path, vol + QStringLiteral("/Alpha/"));
+    EXPECT_EQ(alpha->entry()->Path, vol + QStringLiteral("/Alpha/"));
     EXPECT_EQ(changed, 1);
     EXPECT_TRUE(QFileInfo::exists(vol + QStringLiteral("/Alpha")));
 }
@@ -255,7 +255,7 @@ TEST_F(TreeTest, DirTypesFilterByAttributes)
             t.SetDirTypes(c.types);
             OfferEntries(t, Slash(vol), entries);
         });
-        EXPECT_EQ(Captions(Expand(vol)), c.shown) << int(c.types.ToBits());
+        EXPECT_EQ(Captions(Expand(vol)), c.shown) << int(c.types.toBits());
     }
 }
 
@@ -372,7 +372,7 @@ TEST_F(TreeTest, OnFindDirProtocol)
     EXPECT_EQ(Captions(Node(vol)), QStringList{QStringLiteral("one")});
     TDirNode *one = Node(sub);
     ASSERT_NE(one, nullptr);
-    EXPECT_EQ(one->Entry()->Data, &dataOne);
+    EXPECT_EQ(one->entry()->Data, &dataOne);
 
     calls.clear();
     Expand(sub);
@@ -396,7 +396,7 @@ TEST_F(TreeTest, EveryDeletedNodeIsReportedOnceWithItsEntryFreed)
     Load([&](TDirTree &t) {
         t.OnDeleteItem = [&](QObject *sender, TDirNode *node) {
             EXPECT_EQ(sender, t.model());
-            EXPECT_EQ(node->Entry(), nullptr);
+            EXPECT_EQ(node->entry(), nullptr);
             deleted.append(node);
         };
     });
@@ -454,7 +454,7 @@ TEST_F(TreeTest, UnreadableOrVanishedDirectoriesShowNoChildren)
     // Removed after its probe: expanding finds nothing and drops the button.
     ASSERT_TRUE(QDir(gone).removeRecursively());
     TDirNode *node = Expand(gone);
-    EXPECT_TRUE(node->Entry()->Scanned);
+    EXPECT_TRUE(node->entry()->Scanned);
     EXPECT_FALSE(HasExpandButton(node));
 
     // A search that fails at once (no permission) reads as an empty directory.
@@ -472,7 +472,7 @@ TEST_F(TreeTest, UnreadableOrVanishedDirectoriesShowNoChildren)
     };
     ASSERT_TRUE(HasExpandButton(Node(refused)));
     node = Expand(refused);
-    EXPECT_TRUE(node->Entry()->Scanned);
+    EXPECT_TRUE(node->entry()->Scanned);
     EXPECT_FALSE(HasExpandButton(node));
 }
 
@@ -513,7 +513,7 @@ TEST_F(TreeTest, NamesOnDiskAreKeptExactlyOrLeftOut)
 TEST_F(TreeTest, BigFoldersProbeTheRowsInView)
 {
     const QString vol = fake.FixedVolume(QStringLiteral("vol"));
-    const int count = TDirTree::kProbeAtOnce + 100;
+    const int count = TDirTree::ProbeAtOnce + 100;
     for (int i = 0; i < count; ++i)
         fake.Dir(QStringLiteral("home/vol/d%1/sub").arg(i, 4, 10, QLatin1Char('0')));
     Load();
@@ -537,14 +537,14 @@ TEST_F(TreeTest, BigFoldersProbeTheRowsInView)
     for (QModelIndex index = tree->indexAt(QPoint(0, 0)); index.isValid(); index = tree->indexBelow(index)) {
         if (tree->visualRect(index).top() > tree->viewport()->height())
             break;
-        EXPECT_TRUE(HasExpandButton(tree->NodeAt(index))) << qPrintable(tree->NodeAt(index)->text(0));
+        EXPECT_TRUE(HasExpandButton(tree->nodeAt(index))) << qPrintable(tree->nodeAt(index)->text(0));
     }
 }
 
 TEST_F(TreeTest, AProbeOfARowInViewThatFailsIsReportedFromTheEventLoop)
 {
     const QString vol = fake.FixedVolume(QStringLiteral("vol"));
-    const int count = TDirTree::kProbeAtOnce + 100;
+    const int count = TDirTree::ProbeAtOnce + 100;
     for (int i = 0; i < count; ++i)
         fake.Dir(QStringLiteral("home/vol/d%1").arg(i, 4, 10, QLatin1Char('0')));
     QStringList errors;
@@ -572,7 +572,7 @@ TEST_F(TreeTest, NodeImagesAndOnGetIcon)
     const QString vol = fake.FixedVolume(QStringLiteral("vol"));
     fake.Dir(QStringLiteral("home/vol/special"));
     fake.Dir(QStringLiteral("home/vol/plain"));
-    const int star = SystemImages::Shared().Add(QIcon());
+    const int star = SystemImages::shared().add(QIcon());
 
     QList<TDirNode *> asked;
     Load([&](TDirTree &t) {
@@ -580,7 +580,7 @@ TEST_F(TreeTest, NodeImagesAndOnGetIcon)
             EXPECT_EQ(sender, &t);
             asked.append(node);
             if (node->text(0) == QLatin1String("special"))
-                node->ImageIndex = star;
+                node->imageIndex = star;
         };
     });
     ASSERT_EQ(asked.size(), tree->topLevelItemCount());
@@ -588,10 +588,10 @@ TEST_F(TreeTest, NodeImagesAndOnGetIcon)
     TDirNode *volume = Expand(vol);
     EXPECT_EQ(asked.size(), 2);
     const TDirNode *plain = Node(vol + QStringLiteral("/plain"));
-    EXPECT_EQ(plain->ImageIndex, tree->ClosedFolderImage());
-    EXPECT_EQ(plain->SelectedIndex, tree->OpenFolderImage());
-    EXPECT_EQ(Node(vol + QStringLiteral("/special"))->ImageIndex, star);
-    EXPECT_EQ(volume->SelectedIndex, volume->ImageIndex);
+    EXPECT_EQ(plain->imageIndex, tree->ClosedFolderImage());
+    EXPECT_EQ(plain->selectedIndex, tree->OpenFolderImage());
+    EXPECT_EQ(Node(vol + QStringLiteral("/special"))->imageIndex, star);
+    EXPECT_EQ(volume->selectedIndex, volume->imageIndex);
 }
 
 TEST_F(TreeTest, ExpandAndCollapseNotifications)
@@ -618,7 +618,7 @@ TEST_F(TreeTest, ExpandAndCollapseNotifications)
     // Refused: the node is read all the same but stays collapsed.
     TDirNode *volume = Expand(vol);
     EXPECT_FALSE(volume->isExpanded());
-    EXPECT_TRUE(volume->Entry()->Scanned);
+    EXPECT_TRUE(volume->entry()->Scanned);
     EXPECT_EQ(Captions(volume), QStringList{QStringLiteral("a")});
 
     allowExpand = true;

@@ -39,13 +39,13 @@ TEST_F(SelectTest, SelectsAnExistingDirectoryAndReadsTheWayDown)
         tree->SelectPath(spelling);
         EXPECT_EQ(tree->SelectedPath(), vol + QStringLiteral("/Web/img/")) << qPrintable(spelling);
     }
-    TDirNode *img = tree->Selected();
+    TDirNode *img = tree->selected();
     ASSERT_NE(img, nullptr);
     EXPECT_TRUE(Node(vol)->isExpanded());
     EXPECT_TRUE(Node(vol + QStringLiteral("/Web"))->isExpanded());
     EXPECT_FALSE(img->isExpanded());
     // Its own subdirectories are read already.
-    EXPECT_TRUE(img->Entry()->Scanned);
+    EXPECT_TRUE(img->entry()->Scanned);
     EXPECT_EQ(Captions(img), QStringList{QStringLiteral("thumbs")});
     EXPECT_TRUE(tree->viewport()->rect().intersects(tree->visualItemRect(img)));
 
@@ -113,7 +113,7 @@ TEST_F(SelectTest, AnExistingPathWithoutANodeKeepsTheSelection)
         EXPECT_EQ(tree->SelectedPath(), web) << qPrintable(path);
     }
     // The directories matched on the way were read.
-    EXPECT_TRUE(Node(web)->Entry()->Scanned);
+    EXPECT_TRUE(Node(web)->entry()->Scanned);
 }
 
 TEST_F(SelectTest, FindPathNodeSeesOnlyWhatIsRead)
@@ -121,11 +121,11 @@ TEST_F(SelectTest, FindPathNodeSeesOnlyWhatIsRead)
     Load();
     const QString web = vol + QStringLiteral("/Web");
     EXPECT_EQ(Node(web), nullptr);
-    EXPECT_EQ(Node(vol)->Entry()->Path, Slash(vol));
+    EXPECT_EQ(Node(vol)->entry()->Path, Slash(vol));
     EXPECT_EQ(Node(Slash(vol)), Node(vol));
     Expand(vol);
     ASSERT_NE(Node(web), nullptr);
-    EXPECT_EQ(Node(web)->Entry()->Path, Slash(web));
+    EXPECT_EQ(Node(web)->entry()->Path, Slash(web));
     EXPECT_EQ(Node(web + QStringLiteral("/img")), nullptr);
     EXPECT_EQ(Node(QStringLiteral("/nonexistent/")), nullptr);
     EXPECT_EQ(Node(QString()), nullptr);
@@ -140,12 +140,12 @@ TEST_F(SelectTest, NestedVolumesHaveTheirOwnNodes)
     Load();
     tree->SelectPath(inner + QStringLiteral("/deep"));
     EXPECT_EQ(tree->SelectedPath(), inner + QStringLiteral("/deep/"));
-    const QTreeWidgetItem *top = tree->Selected();
+    const QTreeWidgetItem *top = tree->selected();
     while (top->parent())
         top = top->parent();
     EXPECT_EQ(top->text(0), QStringLiteral(" (") + inner + QLatin1Char(')'));
     tree->SelectPath(vol + QStringLiteral("/Web"));
-    EXPECT_FALSE(Captions(tree->Selected()).contains(QStringLiteral("inner")));
+    EXPECT_FALSE(Captions(tree->selected()).contains(QStringLiteral("inner")));
 }
 
 TEST_F(SelectTest, ADeepPathReadsOnlyTheDirectoriesOnTheWay)
@@ -165,12 +165,12 @@ TEST_F(SelectTest, ADeepPathReadsOnlyTheDirectoriesOnTheWay)
     int scanned = 0;
     std::function<void(const QTreeWidgetItem *)> walk = [&](const QTreeWidgetItem *parent) {
         for (int i = 0; i < parent->childCount(); ++i) {
-            const TDirNode *node = TDirTree::AsNode(parent->child(i));
-            if (!node->Entry())
+            const TDirNode *node = TDirTree::asNode(parent->child(i));
+            if (!node->entry())
                 continue;
-            if (node->Entry()->Scanned) {
+            if (node->entry()->Scanned) {
                 ++scanned;
-                EXPECT_FALSE(node->Entry()->Path.contains(QStringLiteral("/side"))) << qPrintable(node->Entry()->Path);
+                EXPECT_FALSE(node->entry()->Path.contains(QStringLiteral("/side"))) << qPrintable(node->entry()->Path);
             }
             walk(node);
         }
@@ -190,7 +190,7 @@ TEST_F(SelectTest, LoadedSelectsTheInitialDirectoryOrTheCurrentOne)
 {
     const CurrentDirectoryScope cwd(other + QStringLiteral("/Fotos"));
     Make([&](TDirTree &t) { t.SetInitialDirectory(vol + QStringLiteral("/Web")); });
-    EXPECT_FALSE(tree->HandleAllocated());
+    EXPECT_FALSE(tree->handleAllocated());
     tree->Loaded();
     EXPECT_EQ(tree->SelectedPath(), vol + QStringLiteral("/Web/"));
 
@@ -243,7 +243,7 @@ TEST_F(SelectTest, RebuildWithoutSelectionGoesToAVolumesLastPath)
 {
     Load();
     tree->SelectPath(other + QStringLiteral("/Fotos"));
-    EXPECT_EQ(tree->LastPath(Slash(other)), other + QStringLiteral("/Fotos/"));
+    EXPECT_EQ(tree->lastPath(Slash(other)), other + QStringLiteral("/Fotos/"));
     tree->setCurrentItem(nullptr);
     ASSERT_EQ(tree->SelectedPath(), QStringLiteral("?"));
 
@@ -266,9 +266,9 @@ TEST_F(SelectTest, TheCurrentDirectoryAsFirstLastPathEndsOnItsVolume)
     const CurrentDirectoryScope cwd(vol + QStringLiteral("/Web"));
     QStringList changes;
     Load([&](TDirTree &t) {
-        t.OnChange = [&](TDirTree *, TDirNode *node) { changes.append(node ? node->Entry()->Path : QStringLiteral("-")); };
+        t.OnChange = [&](TDirTree *, TDirNode *node) { changes.append(node ? node->entry()->Path : QStringLiteral("-")); };
     });
-    EXPECT_EQ(tree->LastPath(Slash(vol)), vol + QStringLiteral("/Web"));
+    EXPECT_EQ(tree->lastPath(Slash(vol)), vol + QStringLiteral("/Web"));
     tree->SetDirTypes({dtNormal});
     EXPECT_EQ(tree->SelectedPath(), Slash(vol));
     EXPECT_EQ(changes, (QStringList{vol + QStringLiteral("/Web/"), Slash(vol), Slash(vol)}));
@@ -281,27 +281,27 @@ TEST_F(SelectTest, ChangeNotificationsAndTheirVeto)
     Load([&](TDirTree &t) {
         t.OnChange = [&](TDirTree *sender, TDirNode *node) {
             EXPECT_EQ(sender, &t);
-            changes.append(node->Entry()->Path);
+            changes.append(node->entry()->Path);
         };
         t.OnChanging = [&](TDirTree *, TDirNode *, bool &ok) { ok = allow; };
     });
     tree->SelectPath(vol + QStringLiteral("/Web"));
     EXPECT_EQ(changes, QStringList{vol + QStringLiteral("/Web/")});
-    EXPECT_EQ(tree->LastPath(Slash(vol)), vol + QStringLiteral("/Web/"));
-    EXPECT_EQ(tree->LastPath(Slash(other)), Slash(other));
+    EXPECT_EQ(tree->lastPath(Slash(vol)), vol + QStringLiteral("/Web/"));
+    EXPECT_EQ(tree->lastPath(Slash(other)), Slash(other));
 
     allow = false;
     tree->SelectPath(other + QStringLiteral("/Fotos"));
     EXPECT_EQ(tree->SelectedPath(), vol + QStringLiteral("/Web/"));
     EXPECT_EQ(changes.size(), 1);
-    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem *>{tree->Selected()});
+    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem *>{tree->selected()});
 
     // Hidden while the tree has no focus, the selection is still there.
     tree->SetHideSelection(true);
     EXPECT_TRUE(tree->selectedItems().isEmpty());
     EXPECT_EQ(tree->SelectedPath(), vol + QStringLiteral("/Web/"));
     tree->SetHideSelection(false);
-    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem *>{tree->Selected()});
+    EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem *>{tree->selected()});
 }
 
 TEST_F(SelectTest, ClicksNotifyOnlyWithASelection)
@@ -327,7 +327,7 @@ TEST_F(SelectTest, ClicksNotifyOnlyWithASelection)
     // Ctrl+click does not take the selection away.
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, row.center());
     EXPECT_EQ(tree->SelectedPath(), Slash(other));
-    EXPECT_TRUE(tree->Selected()->isSelected());
+    EXPECT_TRUE(tree->selected()->isSelected());
 }
 
 } // namespace

@@ -53,7 +53,7 @@ protected:
     TDirTree &Load(const std::function<void(TDirTree &)> &configure = {})
     {
         Make(configure);
-        tree->HandleNeeded();
+        tree->handleNeeded();
         return *tree;
     }
 
@@ -81,15 +81,15 @@ protected:
 
     static bool HasOnlyPlaceholder(const QTreeWidgetItem *node)
     {
-        return node->childCount() == 1 && TDirTree::AsNode(node->child(0)) && !TDirTree::AsNode(node->child(0))->Entry()
+        return node->childCount() == 1 && TDirTree::asNode(node->child(0)) && !TDirTree::asNode(node->child(0))->entry()
             && node->child(0)->text(0).isEmpty();
     }
 
     QStringList TopLevelPaths() const
     {
         QStringList paths;
-        for (TDirNode *node : tree->DriveNodes())
-            paths.append(node->Entry()->Path);
+        for (TDirNode *node : tree->driveNodes())
+            paths.append(node->entry()->Path);
         return paths;
     }
 

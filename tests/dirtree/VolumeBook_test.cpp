@@ -24,32 +24,32 @@ TEST(VolumeBookTest, ReadMaskNotesEveryMountPointAndReturnsTheKindsAsked)
     fake.Mount(ram, "tmpfs", QStringLiteral("tmpfs"));
     VolumeBook book(fake.Sources());
     // Roots are looked up in the table of the last mask, not in a new reading.
-    EXPECT_EQ(book.MaskRootOf(ram), QStringLiteral("/"));
+    EXPECT_EQ(book.maskRootOf(ram), QStringLiteral("/"));
 
     QStringList shown;
-    for (const Volume &volume : book.ReadMask({drtFixed}))
+    for (const Volume &volume : book.readMask({drtFixed}))
         shown.append(volume.root);
     EXPECT_EQ(shown, (QStringList{QStringLiteral("/"), Slash(fixed)}));
 
     // Left out by kind, a volume still keeps its mount point out of listings.
-    EXPECT_TRUE(book.IsMountPoint(Slash(ram)));
-    EXPECT_TRUE(book.IsMountPoint(Slash(fixed)));
-    EXPECT_FALSE(book.IsMountPoint(QStringLiteral("/")));
-    EXPECT_TRUE(book.HoldsMountPoints(Slash(fixed)));
-    EXPECT_TRUE(book.HoldsMountPoints(Slash(fake.Home())));
-    EXPECT_FALSE(book.HoldsMountPoints(Slash(ram)));
+    EXPECT_TRUE(book.isMountPoint(Slash(ram)));
+    EXPECT_TRUE(book.isMountPoint(Slash(fixed)));
+    EXPECT_FALSE(book.isMountPoint(QStringLiteral("/")));
+    EXPECT_TRUE(book.holdsMountPoints(Slash(fixed)));
+    EXPECT_TRUE(book.holdsMountPoints(Slash(fake.Home())));
+    EXPECT_FALSE(book.holdsMountPoints(Slash(ram)));
 
-    EXPECT_EQ(book.MaskRootOf(ram + QStringLiteral("/a/b")), Slash(ram));
-    EXPECT_EQ(book.MaskRootOf(fixed + QStringLiteral("/a")), Slash(fixed));
-    EXPECT_EQ(book.MaskRootOf(fake.Base()), QStringLiteral("/"));
+    EXPECT_EQ(book.maskRootOf(ram + QStringLiteral("/a/b")), Slash(ram));
+    EXPECT_EQ(book.maskRootOf(fixed + QStringLiteral("/a")), Slash(fixed));
+    EXPECT_EQ(book.maskRootOf(fake.Base()), QStringLiteral("/"));
 
     // Unmounted, a mount point is a plain directory again at the next mask.
     QFile table(fake.Path(QStringLiteral("mountinfo")));
     ASSERT_TRUE(table.open(QIODevice::WriteOnly | QIODevice::Truncate));
     table.close();
-    EXPECT_EQ(book.ReadMask(kAllDriveTypes).size(), 1);
-    EXPECT_FALSE(book.IsMountPoint(Slash(ram)));
-    EXPECT_FALSE(book.HoldsMountPoints(Slash(fixed)));
+    EXPECT_EQ(book.readMask(kAllDriveTypes).size(), 1);
+    EXPECT_FALSE(book.isMountPoint(Slash(ram)));
+    EXPECT_FALSE(book.holdsMountPoints(Slash(fixed)));
 }
 
 TEST(VolumeBookTest, AReadingReadsTheTableOnceUntilForgotten)
@@ -72,12 +72,12 @@ TEST(VolumeBookTest, AReadingReadsTheTableOnceUntilForgotten)
             EXPECT_EQ(book.VolumeSerial(c), -1);
         }
         // The nested reading was part of the same change.
-        EXPECT_EQ(book.Caption(c).caption, QLatin1Char('(') + c + QLatin1Char(')'));
-        EXPECT_EQ(book.ReadMask(kAllDriveTypes).size(), 3);
+        EXPECT_EQ(book.caption(c).caption, QLatin1Char('(') + c + QLatin1Char(')'));
+        EXPECT_EQ(book.readMask(kAllDriveTypes).size(), 3);
 
-        book.Forget();
+        book.forget();
         EXPECT_GT(book.VolumeSerial(c), 0);
-        EXPECT_EQ(book.KindOf(c), DriveKind::Fixed);
+        EXPECT_EQ(book.kindOf(c), DriveKind::Fixed);
     }
     const int idOfD = fake.Mount(b, "ext4", fake.Device(QStringLiteral("sdd")));
     EXPECT_EQ(book.VolumeSerial(b), idOfD);
@@ -113,11 +113,11 @@ TEST(VolumeBookTest, CaptionsAndDisplayNames)
         {plain, QLatin1Char('(') + plain + QLatin1Char(')'), false, QStringLiteral("Viaje/")},
     };
     for (const Case &c : cases) {
-        const VolumeBook::CaptionAndSerial caption = book.Caption(c.path);
+        const VolumeBook::CaptionAndSerial caption = book.caption(c.path);
         EXPECT_EQ(caption.caption, c.caption) << qPrintable(c.path);
         EXPECT_EQ(caption.serial, c.hasSerial ? book.VolumeSerial(c.path) : -1) << qPrintable(c.path);
         EXPECT_EQ(caption.serial > 0, c.hasSerial) << qPrintable(c.path);
-        EXPECT_EQ(book.DisplayName(c.path), c.displayName) << qPrintable(c.path);
+        EXPECT_EQ(book.displayName(c.path), c.displayName) << qPrintable(c.path);
     }
 }
 

@@ -86,7 +86,7 @@ TEST(LinkPath, KeepsSlashesBetweenDirectories)
 
 TEST(HtmlEscaped, WritesTheFiveCharacters)
 {
-    EXPECT_EQ(HtmlEscaped(u"<a href=\"x\">'&'</a>"),
+    EXPECT_EQ(htmlEscaped(u"<a href=\"x\">'&'</a>"),
               QStringLiteral("&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;"));
 }
 

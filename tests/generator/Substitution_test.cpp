@@ -6,7 +6,7 @@
 namespace galerix {
 namespace {
 
-// ---- ReplaceKeys / ReplaceText ---------------------------------------------
+// ---- replaceKeys / ReplaceText ---------------------------------------------
 
 struct ReplaceCase
 {
@@ -25,7 +25,7 @@ class ReplaceKeysTest : public ::testing::TestWithParam<ReplaceCase> {};
 TEST_P(ReplaceKeysTest, ReplacesEachKeyOnceInOneScan)
 {
     const ReplaceCase &c = GetParam();
-    const QString result = ReplaceKeys(QStringView(c.text), {{u"$FILE", u"f$NAME"},
+    const QString result = replaceKeys(QStringView(c.text), {{u"$FILE", u"f$NAME"},
                                                              {u"$NAME", u"n$FILE"},
                                                              {u"$SIZE", u"7"},
                                                              {u"$KSIZE", u"k$SIZE"}});
@@ -45,15 +45,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplaceKeysTest, ::testing::Values(
 
 TEST(ReplaceKeys, LongestKeyWinsWhereKeysShareABeginning)
 {
-    EXPECT_EQ(ReplaceKeys(u"$A $AB", {{u"$A", u"1"}, {u"$AB", u"2"}}), QString("1 2"));
-    EXPECT_EQ(ReplaceKeys(u"$A $AB", {{u"$AB", u"2"}, {u"$A", u"1"}}), QString("1 2"));
+    EXPECT_EQ(replaceKeys(u"$A $AB", {{u"$A", u"1"}, {u"$AB", u"2"}}), QString("1 2"));
+    EXPECT_EQ(replaceKeys(u"$A $AB", {{u"$AB", u"2"}, {u"$A", u"1"}}), QString("1 2"));
 }
 
 TEST(ReplaceKeys, KeepsTextsOfAnyLengthWhole)
 {
     const QString head(3000, u'x');
     const QString tail(2000, u'y');
-    const QString result = ReplaceKeys(head + QStringLiteral("$SIZE") + tail, {{u"$SIZE", u"12345"}});
+    const QString result = replaceKeys(head + QStringLiteral("$SIZE") + tail, {{u"$SIZE", u"12345"}});
     EXPECT_EQ(result, head + QStringLiteral("12345") + tail);
 }
 

@@ -32,14 +32,14 @@ namespace {
 QString pageFileText(const QString &rawEditorText)
 {
     // One pass: a page of 100,000 entries holds as many line ends.
-    static constexpr QStringView crlf = u"\r\n";
+    static constexpr QStringView CrLf = u"\r\n";
     const QStringView raw(rawEditorText);
     QString text;
     text.reserve(raw.size() + raw.count(QChar::ParagraphSeparator));
     qsizetype start = 0;
     for (qsizetype end; (end = raw.indexOf(QChar::ParagraphSeparator, start)) >= 0; start = end + 1) {
         text.append(raw.sliced(start, end - start));
-        text.append(crlf);
+        text.append(CrLf);
     }
     text.append(raw.sliced(start));
     return text;

@@ -132,11 +132,11 @@ void TResultForm::FormCreate()
     createPages();
 
     StatusBar1 = statusBar();
-    StatusText = new QLabel(StatusBar1);
-    StatusText->setTextFormat(Qt::PlainText);
+    statusText = new QLabel(StatusBar1);
+    statusText->setTextFormat(Qt::PlainText);
     // A long address is cut at the window's edge rather than widening it.
-    StatusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    StatusBar1->addWidget(StatusText, 1);
+    statusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    StatusBar1->addWidget(statusText, 1);
     PictureProblems = new QLabel(StatusBar1);
     PictureProblems->setObjectName(QStringLiteral("PictureProblems"));
     PictureProblems->setTextFormat(Qt::PlainText);
@@ -381,7 +381,7 @@ void TResultForm::showPictureProblems(const QStringList &messages)
 
 void TResultForm::WebBrowser1StatusTextChange(const QString &text)
 {
-    StatusText->setText(text);
+    statusText->setText(text);
 }
 
 void TResultForm::CopyButtonClick()

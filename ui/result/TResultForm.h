@@ -92,7 +92,7 @@ public:
     QWidget *TabSheet2; // "Vista Previa"
     QFrame *Panel1;
     QStatusBar *StatusBar1;
-    QLabel *StatusText;
+    QLabel *statusText;
     QLabel *PictureProblems; // what went wrong with single pictures of the page
     QAction *CopyButton;
     QAction *CloseButton;

@@ -143,7 +143,7 @@ TEST_F(ResultForm, OpensHiddenOnCodeWithTheNavigationDisabledAndNoViewYet)
     // The view is made when the preview is first turned to, not before.
     EXPECT_EQ(log->created, 0);
     EXPECT_FALSE(form->browserStarted());
-    EXPECT_TRUE(form->StatusText->text().isEmpty());
+    EXPECT_TRUE(form->statusText->text().isEmpty());
 }
 
 TEST_F(ResultForm, ToolBarHasTheButtonsInOrderWithTheirHintsAndPictures)
@@ -686,7 +686,7 @@ TEST_F(ResultForm, TheViewsStatusTextIsTheStatusBarsText)
     turnTo(form->TabSheet2);
     ASSERT_TRUE(log->statusText);
     log->statusText(QStringLiteral("file:///fotos/a.jpg"));
-    EXPECT_EQ(form->StatusText->text(), QStringLiteral("file:///fotos/a.jpg"));
+    EXPECT_EQ(form->statusText->text(), QStringLiteral("file:///fotos/a.jpg"));
 }
 
 TEST_F(ResultForm, NavigationButtonsDriveTheViewAndItsFailuresAreSwallowed)
