@@ -30,15 +30,15 @@ namespace {
 
 using namespace galerix;
 
-constexpr int kWide = 20000;
-constexpr int kDeep = 30;
+constexpr int WideFolders = 20000;
+constexpr int DeepLevels = 30;
 
 // Two volumes in a temporary directory: "wide" with 20,000 empty
 // subdirectories, "deep" with a chain of 30 levels, each with a sibling.
 class Machine
 {
 public:
-    static Machine &Get()
+    static Machine &get()
     {
         static Machine machine;
         return machine;
@@ -53,10 +53,10 @@ private:
     {
         const QString base = QDir(m_temp.path()).canonicalPath();
         wide = base + QStringLiteral("/home/wide");
-        for (int i = 0; i < kWide; ++i)
-            QDir().mkpath(wide + QStringLiteral("/Carpeta %1").arg(i * 7919 % kWide, 5, 10, QLatin1Char('0')));
+        for (int i = 0; i < WideFolders; ++i)
+            QDir().mkpath(wide + QStringLiteral("/Carpeta %1").arg(i * 7919 % WideFolders, 5, 10, QLatin1Char('0')));
         QString deep = base + QStringLiteral("/home/deep");
-        for (int level = 1; level <= kDeep; ++level) {
+        for (int level = 1; level <= DeepLevels; ++level) {
             QDir().mkpath(deep + QStringLiteral("/side%1/below").arg(level));
             deep += QStringLiteral("/level%1").arg(level);
         }
@@ -78,16 +78,16 @@ private:
     QTemporaryDir m_temp;
 };
 
-std::unique_ptr<TDirTree> MakeTree()
+std::unique_ptr<TDirTree> makeTree()
 {
-    auto tree = std::make_unique<TDirTree>(Machine::Get().sources);
+    auto tree = std::make_unique<TDirTree>(Machine::get().sources);
     tree->resize(300, 600);
     tree->show();
     QApplication::processEvents();
     return tree;
 }
 
-double BareListingAndSort(const QString &path)
+double bareListingAndSort(const QString &path)
 {
     QElapsedTimer timer;
     timer.start();
@@ -106,18 +106,18 @@ double BareListingAndSort(const QString &path)
 
 void BareListing(benchmark::State &state)
 {
-    const QString wide = Machine::Get().wide;
+    const QString wide = Machine::get().wide;
     for (auto _ : state)
-        BareListingAndSort(wide);
+        bareListingAndSort(wide);
 }
 
-TDirNode *FreshWideNode(TDirTree &tree)
+TDirNode *freshWideNode(TDirTree &tree)
 {
     tree.ReadDrives();
-    return tree.FindPathNode(Machine::Get().wide);
+    return tree.FindPathNode(Machine::get().wide);
 }
 
-double Median(std::vector<double> values)
+double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -125,8 +125,8 @@ double Median(std::vector<double> values)
 
 void Expand(benchmark::State &state)
 {
-    const QString wide = Machine::Get().wide;
-    auto tree = MakeTree();
+    const QString wide = Machine::get().wide;
+    auto tree = makeTree();
     std::vector<double> expand;
     std::vector<double> bare;
     for (auto _ : state) {
@@ -134,9 +134,9 @@ void Expand(benchmark::State &state)
         // turns.
         const bool bareFirst = expand.size() % 2 == 0;
         state.PauseTiming();
-        TDirNode *node = FreshWideNode(*tree);
+        TDirNode *node = freshWideNode(*tree);
         if (bareFirst)
-            bare.push_back(BareListingAndSort(wide));
+            bare.push_back(bareListingAndSort(wide));
         state.ResumeTiming();
 
         QElapsedTimer timer;
@@ -147,21 +147,21 @@ void Expand(benchmark::State &state)
 
         if (!bareFirst) {
             state.PauseTiming();
-            bare.push_back(BareListingAndSort(wide));
+            bare.push_back(bareListingAndSort(wide));
             state.ResumeTiming();
         }
     }
     // Medians: the machine may be busy with other work now and then.
-    state.counters["x_bare"] = Median(expand) / Median(bare);
-    state.counters["bare_ms"] = Median(bare) / 1e6;
+    state.counters["x_bare"] = median(expand) / median(bare);
+    state.counters["bare_ms"] = median(bare) / 1e6;
 }
 
 void ReadOnly(benchmark::State &state)
 {
-    auto tree = MakeTree();
+    auto tree = makeTree();
     for (auto _ : state) {
         state.PauseTiming();
-        TDirNode *node = FreshWideNode(*tree);
+        TDirNode *node = freshWideNode(*tree);
         state.ResumeTiming();
         tree->ReadDirectory(node);
     }
@@ -169,8 +169,8 @@ void ReadOnly(benchmark::State &state)
 
 void ProbeAll(benchmark::State &state)
 {
-    auto tree = MakeTree();
-    TDirNode *node = FreshWideNode(*tree);
+    auto tree = makeTree();
+    TDirNode *node = freshWideNode(*tree);
     tree->ReadDirectory(node);
     for (auto _ : state)
         tree->ProbeChildren(node);
@@ -178,8 +178,8 @@ void ProbeAll(benchmark::State &state)
 
 void SelectDeep(benchmark::State &state)
 {
-    auto tree = MakeTree();
-    const QString target = Machine::Get().deepTarget;
+    auto tree = makeTree();
+    const QString target = Machine::get().deepTarget;
     for (auto _ : state) {
         state.PauseTiming();
         tree->ReadDrives();
@@ -206,7 +206,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    Machine::Get();
+    Machine::get();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

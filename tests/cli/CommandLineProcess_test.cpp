@@ -342,7 +342,7 @@ public:
         m_cat.start(QStringLiteral("cat"), {fifo});
         EXPECT_TRUE(m_cat.waitForStarted());
     }
-    QByteArray Read()
+    QByteArray read()
     {
         EXPECT_TRUE(m_cat.waitForFinished(60000));
         return m_cat.readAllStandardOutput();
@@ -361,12 +361,12 @@ TEST_F(ProcessTest, FifosAndDevicesAreWrittenIntoAndNeverReplaced)
     FifoReader reader(fifo);
     const Result generate = run({QStringLiteral("--generate"), QStringLiteral("--output"), fifo});
     EXPECT_EQ(generate.status, 0) << generate.error.toStdString();
-    EXPECT_EQ(reader.Read(), DefaultPage);
+    EXPECT_EQ(reader.read(), DefaultPage);
 
     FifoReader exportReader(fifo);
     const Result exported = run({QStringLiteral("--export"), fifo});
     EXPECT_EQ(exported.status, 0) << exported.error.toStdString();
-    EXPECT_TRUE(exportReader.Read().startsWith("\xff\xfeW\0i\0n\0"));
+    EXPECT_TRUE(exportReader.read().startsWith("\xff\xfeW\0i\0n\0"));
 
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &st), 0);

@@ -40,8 +40,8 @@ protected:
         for (const char *dir : {"home", "config", "Fotos", "disk"})
             ASSERT_TRUE(QDir(m_dir.path()).mkpath(QString::fromUtf8(dir)));
         m_mount.emplace(path("disk"));
-        if (!m_mount->Mounted())
-            GTEST_SKIP() << m_mount->Skipped().toStdString();
+        if (!m_mount->mounted())
+            GTEST_SKIP() << m_mount->skipped().toStdString();
         // Empty pictures are listed all the same; enough of them make a page
         // larger than any write buffer.
         for (int i = 0; i < GetParam().pictures; ++i)

@@ -9,7 +9,7 @@
 namespace galerix {
 namespace {
 
-QStringList Ordered(const QStringList &names)
+QStringList ordered(const QStringList &names)
 {
     QStringList out;
     for (const qsizetype i : dirDisplayOrder(names))
@@ -46,7 +46,7 @@ TEST_F(DirNameOrderTest, IgnoresCaseAndBreaksTiesByCharacters)
     };
     for (const Case &c : cases) {
         QLocale::setDefault(c.locale);
-        EXPECT_EQ(Ordered(c.in), c.out) << qPrintable(c.locale.name());
+        EXPECT_EQ(ordered(c.in), c.out) << qPrintable(c.locale.name());
     }
 }
 
@@ -76,10 +76,10 @@ TEST_F(DirNameOrderTest, PlainAsciiNamesFollowTheCollator)
             const int c = collator.compare(a, b);
             return c != 0 ? c < 0 : a < b;
         });
-        EXPECT_EQ(Ordered(names), expected) << qPrintable(locale.name());
+        EXPECT_EQ(ordered(names), expected) << qPrintable(locale.name());
     }
     QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
-    const QStringList czech = Ordered({QStringLiteral("chata"), QStringLiteral("hrad"), QStringLiteral("i")});
+    const QStringList czech = ordered({QStringLiteral("chata"), QStringLiteral("hrad"), QStringLiteral("i")});
     EXPECT_EQ(czech, (QStringList{QStringLiteral("hrad"), QStringLiteral("chata"), QStringLiteral("i")}));
 }
 

@@ -19,19 +19,19 @@ using test::TreeTest;
 class DrivesTest : public TreeTest
 {
 protected:
-    // Record() hands the tree counters of this fixture, which are gone before
+    // record() hands the tree counters of this fixture, which are gone before
     // the base fixture lets go of the tree; its last deletions still count here.
     ~DrivesTest() override { tree.reset(); }
 
     // Takes a mount off the fake table. Mounting again afterwards would bring
     // it back, so tests unmount last.
-    void Unmount(const QString &mountPoint)
+    void unmount(const QString &mountPoint)
     {
         QFile file(fake.Path(QStringLiteral("mountinfo")));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().split('\n');
         file.close();
-        const QByteArray field = ' ' + test::FakeVolumes::Escape(QFile::encodeName(mountPoint)) + ' ';
+        const QByteArray field = ' ' + test::FakeVolumes::escape(QFile::encodeName(mountPoint)) + ' ';
         QByteArray kept;
         for (const QByteArray &line : lines) {
             if (!line.isEmpty() && !line.contains(field))
@@ -41,25 +41,25 @@ protected:
         file.write(kept);
     }
 
-    QString RemovableVolume(const QString &name)
+    QString removableVolume(const QString &name)
     {
         const QString path = fake.Dir(QStringLiteral("home/") + name);
-        fake.Disk(name, true);
-        fake.Mount(path, "vfat", fake.Device(name));
+        fake.disk(name, true);
+        fake.mount(path, "vfat", fake.device(name));
         return path;
     }
 
-    void Notice() { tree->mountNotices()->fire(); }
+    void notice() { tree->mountNotices()->fire(); }
 
     // Records OnChange, OnClick and deletions.
-    void Record()
+    void record()
     {
         tree->OnChange = [this](TDirTree *, TDirNode *node) { changes.append(node); };
         tree->OnClick = [this](TDirTree *) { ++clicks; };
         tree->OnDeleteItem = [this](QObject *, TDirNode *) { ++deleted; };
     }
 
-    void ClickOn(QTreeWidgetItem *item)
+    void clickOn(QTreeWidgetItem *item)
     {
         tree->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
@@ -75,175 +75,175 @@ protected:
 
 TEST_F(DrivesTest, AVolumeThatAppearsIsInsertedInOrderAsReadDrivesWouldGiveIt)
 {
-    const QString b = fake.FixedVolume(QStringLiteral("b"));
-    const QString e = fake.FixedVolume(QStringLiteral("e"));
+    const QString b = fake.fixedVolume(QStringLiteral("b"));
+    const QString e = fake.fixedVolume(QStringLiteral("e"));
     fake.Dir(QStringLiteral("home/b/Sub"));
-    Load();
+    load();
     tree->SelectPath(b + QStringLiteral("/Sub"));
     TDirNode *selected = tree->selected();
-    Record();
+    record();
 
     // A fixed volume with a directory, a fixed one without, a removable one.
-    const QString c = fake.FixedVolume(QStringLiteral("c"));
+    const QString c = fake.fixedVolume(QStringLiteral("c"));
     fake.Dir(QStringLiteral("home/c/Fotos"));
-    const QString d = fake.FixedVolume(QStringLiteral("d"));
-    const QString a = RemovableVolume(QStringLiteral("a"));
-    Notice();
+    const QString d = fake.fixedVolume(QStringLiteral("d"));
+    const QString a = removableVolume(QStringLiteral("a"));
+    notice();
 
-    EXPECT_EQ(TopLevelPaths(), (QStringList{QStringLiteral("/"), Slash(a), Slash(b), Slash(c), Slash(d), Slash(e)}));
-    EXPECT_TRUE(HasOnlyPlaceholder(Node(c)));  // probed: it has a directory
-    EXPECT_FALSE(HasExpandButton(Node(d)));    // probed: it has none
-    EXPECT_TRUE(HasOnlyPlaceholder(Node(a)));  // removable: not read at all
-    EXPECT_EQ(Node(c)->text(0), QStringLiteral(" (") + c + QLatin1Char(')'));
-    EXPECT_EQ(tree->knownSerial(Slash(c)), tree->VolumeSerial(Slash(c)));
-    EXPECT_TRUE(tree->DriveMask().contains(Slash(a)));
+    EXPECT_EQ(topLevelPaths(), (QStringList{QStringLiteral("/"), slash(a), slash(b), slash(c), slash(d), slash(e)}));
+    EXPECT_TRUE(hasOnlyPlaceholder(nodeOf(c)));  // probed: it has a directory
+    EXPECT_FALSE(hasExpandButton(nodeOf(d)));    // probed: it has none
+    EXPECT_TRUE(hasOnlyPlaceholder(nodeOf(a)));  // removable: not read at all
+    EXPECT_EQ(nodeOf(c)->text(0), QStringLiteral(" (") + c + QLatin1Char(')'));
+    EXPECT_EQ(tree->knownSerial(slash(c)), tree->VolumeSerial(slash(c)));
+    EXPECT_TRUE(tree->DriveMask().contains(slash(a)));
 
     // The rest stays as it was; the hook reports the unchanged selection.
     EXPECT_EQ(tree->selected(), selected);
-    EXPECT_TRUE(Node(b)->isExpanded());
+    EXPECT_TRUE(nodeOf(b)->isExpanded());
     EXPECT_EQ(changes, QList<TDirNode *>{selected});
     EXPECT_EQ(deleted, 0);
 
     // A notice with nothing new changes nothing and resets nothing.
     changes.clear();
-    Notice();
+    notice();
     EXPECT_EQ(changes, QList<TDirNode *>{selected});
     EXPECT_EQ(deleted, 0);
 }
 
 TEST_F(DrivesTest, AVolumeThatVanishesTakesItsSubtreeAndTheSelectionMovesOn)
 {
-    const QString a = fake.FixedVolume(QStringLiteral("a"));
-    const QString b = fake.FixedVolume(QStringLiteral("b"));
-    const QString c = fake.FixedVolume(QStringLiteral("c"));
+    const QString a = fake.fixedVolume(QStringLiteral("a"));
+    const QString b = fake.fixedVolume(QStringLiteral("b"));
+    const QString c = fake.fixedVolume(QStringLiteral("c"));
     fake.Dir(QStringLiteral("home/b/X/Y"));
     fake.Dir(QStringLiteral("home/b/Z"));
-    Load();
+    load();
     tree->SelectPath(b + QStringLiteral("/X/Y"));
-    const int nodesOfB = 1 + CountNodes(Node(b));
-    Record();
+    const int nodesOfB = 1 + countNodes(nodeOf(b));
+    record();
 
-    Unmount(b);
-    Notice();
+    unmount(b);
+    notice();
 
-    EXPECT_EQ(TopLevelPaths(), (QStringList{QStringLiteral("/"), Slash(a), Slash(c)}));
+    EXPECT_EQ(topLevelPaths(), (QStringList{QStringLiteral("/"), slash(a), slash(c)}));
     EXPECT_EQ(tree->FindPathNode(b + QStringLiteral("/X/")), nullptr);
     EXPECT_EQ(deleted, nodesOfB);
-    EXPECT_FALSE(tree->DriveMask().contains(Slash(b)));
+    EXPECT_FALSE(tree->DriveMask().contains(slash(b)));
     // The view moves the selection to the next volume; OnChange says so once.
     ASSERT_NE(tree->selected(), nullptr);
-    EXPECT_EQ(tree->selected(), Node(c));
-    EXPECT_EQ(changes, QList<TDirNode *>{Node(c)});
-    EXPECT_EQ(tree->SelectedPath(), Slash(c));
+    EXPECT_EQ(tree->selected(), nodeOf(c));
+    EXPECT_EQ(changes, QList<TDirNode *>{nodeOf(c)});
+    EXPECT_EQ(tree->SelectedPath(), slash(c));
 }
 
 TEST_F(DrivesTest, KindsOutsideDriveTypesAreNeitherAddedNorRemoved)
 {
-    const QString fixed = fake.FixedVolume(QStringLiteral("fixed"));
+    const QString fixed = fake.fixedVolume(QStringLiteral("fixed"));
     const QString ram = fake.Dir(QStringLiteral("home/ram"));
-    fake.Mount(ram, "tmpfs", QStringLiteral("tmpfs"));
-    Load([](TDirTree &t) { t.SetDriveTypes({drtFixed}); });
-    EXPECT_EQ(TopLevelPaths(), QStringList{Slash(fixed)});
-    Record();
+    fake.mount(ram, "tmpfs", QStringLiteral("tmpfs"));
+    load([](TDirTree &t) { t.SetDriveTypes({drtFixed}); });
+    EXPECT_EQ(topLevelPaths(), QStringList{slash(fixed)});
+    record();
 
     const QString ram2 = fake.Dir(QStringLiteral("home/ram2"));
-    fake.Mount(ram2, "tmpfs", QStringLiteral("tmpfs"));
+    fake.mount(ram2, "tmpfs", QStringLiteral("tmpfs"));
     EXPECT_FALSE(tree->RefreshDrives());
-    Unmount(ram);
+    unmount(ram);
     EXPECT_FALSE(tree->RefreshDrives());
 
-    EXPECT_EQ(TopLevelPaths(), QStringList{Slash(fixed)});
-    EXPECT_EQ(tree->DriveMask(), QStringList{Slash(fixed)});
+    EXPECT_EQ(topLevelPaths(), QStringList{slash(fixed)});
+    EXPECT_EQ(tree->DriveMask(), QStringList{slash(fixed)});
     EXPECT_TRUE(changes.isEmpty());
     EXPECT_EQ(deleted, 0);
 }
 
 TEST_F(DrivesTest, DriveTypesSetterKeepsTheOtherNodesWithExpansionAndSelection)
 {
-    const QString fixed = fake.FixedVolume(QStringLiteral("fixed"));
+    const QString fixed = fake.fixedVolume(QStringLiteral("fixed"));
     fake.Dir(QStringLiteral("home/fixed/Web/Img"));
     fake.Dir(QStringLiteral("home/fixed/Zeta"));
-    const QString usb = RemovableVolume(QStringLiteral("usb"));
+    const QString usb = removableVolume(QStringLiteral("usb"));
     const QString ram = fake.Dir(QStringLiteral("home/ram"));
-    fake.Mount(ram, "tmpfs", QStringLiteral("tmpfs"));
-    Load();
+    fake.mount(ram, "tmpfs", QStringLiteral("tmpfs"));
+    load();
     tree->SelectPath(fixed + QStringLiteral("/Web/Img"));
     TDirNode *selected = tree->selected();
-    TDirNode *web = Node(fixed + QStringLiteral("/Web"));
+    TDirNode *web = nodeOf(fixed + QStringLiteral("/Web"));
     int goneNodes = 0;
     for (const QString &path : {QStringLiteral("/"), usb, ram})
-        goneNodes += 1 + CountNodes(Node(path));
-    Record();
+        goneNodes += 1 + countNodes(nodeOf(path));
+    record();
 
     tree->SetDriveTypes({drtFixed});
-    EXPECT_EQ(TopLevelPaths(), QStringList{Slash(fixed)});
+    EXPECT_EQ(topLevelPaths(), QStringList{slash(fixed)});
     EXPECT_EQ(tree->selected(), selected);
-    EXPECT_EQ(Node(fixed + QStringLiteral("/Web")), web);  // not read anew
-    EXPECT_TRUE(Node(fixed)->isExpanded());
+    EXPECT_EQ(nodeOf(fixed + QStringLiteral("/Web")), web);  // not read anew
+    EXPECT_TRUE(nodeOf(fixed)->isExpanded());
     EXPECT_TRUE(web->isExpanded());
     EXPECT_EQ(deleted, goneNodes);
     EXPECT_EQ(changes, QList<TDirNode *>{selected});
 
     tree->SetDriveTypes(kAllDriveTypes);
-    EXPECT_EQ(TopLevelPaths(), (QStringList{QStringLiteral("/"), Slash(fixed), Slash(ram), Slash(usb)}));
+    EXPECT_EQ(topLevelPaths(), (QStringList{QStringLiteral("/"), slash(fixed), slash(ram), slash(usb)}));
     EXPECT_EQ(tree->selected(), selected);
     EXPECT_TRUE(web->isExpanded());
-    EXPECT_TRUE(HasOnlyPlaceholder(Node(usb)));
+    EXPECT_TRUE(hasOnlyPlaceholder(nodeOf(usb)));
 }
 
 TEST_F(DrivesTest, ClickAfterAChangeOfMediumResetsTheVolumeAndReportsItAsAChange)
 {
-    const QString disc = fake.FixedVolume(QStringLiteral("disc"));
+    const QString disc = fake.fixedVolume(QStringLiteral("disc"));
     fake.Dir(QStringLiteral("home/disc/Old/Deep"));
-    Load();
+    load();
     tree->SelectPath(disc + QStringLiteral("/Old"));
     TDirNode *old = tree->selected();
     tree->setReadOnly(true);  // no caption editor from clicking the selected node
-    Record();
+    record();
 
-    ClickOn(old);
+    clickOn(old);
     EXPECT_EQ(clicks, 1);  // same medium: a plain click
     EXPECT_TRUE(changes.isEmpty());
 
     // Another medium in the same place: a new mount, with a label.
-    const QString device = fake.Device(QStringLiteral("sr1"));
-    fake.Label(device, QStringLiteral("NUEVO"));
-    const int id = fake.Mount(disc, "ext4", device);
+    const QString device = fake.device(QStringLiteral("sr1"));
+    fake.label(device, QStringLiteral("NUEVO"));
+    const int id = fake.mount(disc, "ext4", device);
     deleted = 0;
-    const int below = CountNodes(Node(disc));
-    ClickOn(old);
+    const int below = countNodes(nodeOf(disc));
+    clickOn(old);
 
-    TDirNode *drive = Node(disc);
+    TDirNode *drive = nodeOf(disc);
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(changes, QList<TDirNode *>{drive});
     EXPECT_EQ(tree->selected(), drive);
     EXPECT_FALSE(drive->isExpanded());
-    EXPECT_TRUE(HasOnlyPlaceholder(drive));
+    EXPECT_TRUE(hasOnlyPlaceholder(drive));
     EXPECT_FALSE(drive->entry()->Scanned);
     EXPECT_EQ(deleted, below);
     EXPECT_EQ(drive->text(0), QStringLiteral("NUEVO (") + disc + QLatin1Char(')'));
-    EXPECT_EQ(tree->knownSerial(Slash(disc)), id);
-    EXPECT_EQ(tree->lastPath(Slash(disc)), Slash(disc));
+    EXPECT_EQ(tree->knownSerial(slash(disc)), id);
+    EXPECT_EQ(tree->lastPath(slash(disc)), slash(disc));
 
     // Known now: the next click is a click again.
-    ClickOn(drive);
+    clickOn(drive);
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(changes.size(), 1);
 }
 
 TEST_F(DrivesTest, SelectingOnAChangedMediumSelectsTheVolume)
 {
-    const QString disc = fake.FixedVolume(QStringLiteral("disc"));
+    const QString disc = fake.fixedVolume(QStringLiteral("disc"));
     fake.Dir(QStringLiteral("home/disc/A"));
-    Load();
+    load();
     tree->SelectPath(disc);
-    Record();
-    fake.Mount(disc, "ext4", fake.Device(QStringLiteral("sr1")));
+    record();
+    fake.mount(disc, "ext4", fake.device(QStringLiteral("sr1")));
 
     tree->SelectPath(disc + QStringLiteral("/A"));
-    EXPECT_EQ(tree->selected(), Node(disc));
-    EXPECT_EQ(changes, QList<TDirNode *>{Node(disc)});
-    EXPECT_EQ(tree->lastPath(Slash(disc)), Slash(disc));
+    EXPECT_EQ(tree->selected(), nodeOf(disc));
+    EXPECT_EQ(changes, QList<TDirNode *>{nodeOf(disc)});
+    EXPECT_EQ(tree->lastPath(slash(disc)), slash(disc));
     // The medium is known now: the directory can be selected.
     tree->SelectPath(disc + QStringLiteral("/A"));
     EXPECT_EQ(tree->SelectedPath(), disc + QStringLiteral("/A/"));
@@ -251,21 +251,21 @@ TEST_F(DrivesTest, SelectingOnAChangedMediumSelectsTheVolume)
 
 TEST_F(DrivesTest, ANoticeResetsAVolumeMountedAnew)
 {
-    const QString disc = fake.FixedVolume(QStringLiteral("disc"));
-    const QString other = fake.FixedVolume(QStringLiteral("other"));
+    const QString disc = fake.fixedVolume(QStringLiteral("disc"));
+    const QString other = fake.fixedVolume(QStringLiteral("other"));
     fake.Dir(QStringLiteral("home/disc/A"));
     fake.Dir(QStringLiteral("home/other/B"));
-    Load();
-    Expand(disc);
+    load();
+    expand(disc);
     tree->SelectPath(other + QStringLiteral("/B"));
     TDirNode *selected = tree->selected();
-    Record();
+    record();
 
-    const int id = fake.Mount(disc, "ext4", fake.Device(QStringLiteral("sr1")));
-    Notice();
-    EXPECT_FALSE(Node(disc)->isExpanded());
-    EXPECT_TRUE(HasOnlyPlaceholder(Node(disc)));
-    EXPECT_EQ(tree->knownSerial(Slash(disc)), id);
+    const int id = fake.mount(disc, "ext4", fake.device(QStringLiteral("sr1")));
+    notice();
+    EXPECT_FALSE(nodeOf(disc)->isExpanded());
+    EXPECT_TRUE(hasOnlyPlaceholder(nodeOf(disc)));
+    EXPECT_EQ(tree->knownSerial(slash(disc)), id);
     // The other volume and the selection are untouched.
     EXPECT_EQ(tree->selected(), selected);
     EXPECT_EQ(changes, QList<TDirNode *>{selected});
@@ -273,13 +273,13 @@ TEST_F(DrivesTest, ANoticeResetsAVolumeMountedAnew)
 
 TEST_F(DrivesTest, AClickWithNothingSelectedDoesNothing)
 {
-    fake.FixedVolume(QStringLiteral("a"));
-    Load();
+    fake.fixedVolume(QStringLiteral("a"));
+    load();
     tree->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
     // The view makes the first row current when it gets the focus.
     tree->setCurrentItem(nullptr);
-    Record();
+    record();
     // Below the last row: nothing gets selected by it.
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(5, tree->viewport()->height() - 5));
     EXPECT_EQ(tree->selected(), nullptr);
@@ -289,91 +289,91 @@ TEST_F(DrivesTest, AClickWithNothingSelectedDoesNothing)
 
 TEST_F(DrivesTest, LastPathsFollowTheSelectionPerVolume)
 {
-    const QString a = fake.FixedVolume(QStringLiteral("a"));
-    const QString b = fake.FixedVolume(QStringLiteral("b"));
+    const QString a = fake.fixedVolume(QStringLiteral("a"));
+    const QString b = fake.fixedVolume(QStringLiteral("b"));
     fake.Dir(QStringLiteral("home/a/Web/Img"));
     fake.Dir(QStringLiteral("home/b/Fotos"));
-    Load();
+    load();
 
     tree->SelectPath(a + QStringLiteral("/Web/Img"));
     tree->SelectPath(b + QStringLiteral("/Fotos"));
-    EXPECT_EQ(tree->lastPath(Slash(a)), a + QStringLiteral("/Web/Img/"));
-    EXPECT_EQ(tree->lastPath(Slash(b)), b + QStringLiteral("/Fotos/"));
+    EXPECT_EQ(tree->lastPath(slash(a)), a + QStringLiteral("/Web/Img/"));
+    EXPECT_EQ(tree->lastPath(slash(b)), b + QStringLiteral("/Fotos/"));
 
     // Moved by the view, as the keyboard does.
-    tree->setCurrentItem(Node(a + QStringLiteral("/Web")));
-    EXPECT_EQ(tree->lastPath(Slash(a)), a + QStringLiteral("/Web/"));
-    tree->setCurrentItem(Node(a));
-    EXPECT_EQ(tree->lastPath(Slash(a)), Slash(a));
-    EXPECT_EQ(tree->lastPath(Slash(b)), b + QStringLiteral("/Fotos/"));
+    tree->setCurrentItem(nodeOf(a + QStringLiteral("/Web")));
+    EXPECT_EQ(tree->lastPath(slash(a)), a + QStringLiteral("/Web/"));
+    tree->setCurrentItem(nodeOf(a));
+    EXPECT_EQ(tree->lastPath(slash(a)), slash(a));
+    EXPECT_EQ(tree->lastPath(slash(b)), b + QStringLiteral("/Fotos/"));
 }
 
 TEST_F(DrivesTest, AMountPointReadAsADirectoryGivesWayToItsVolume)
 {
-    const QString host = fake.FixedVolume(QStringLiteral("host"));
+    const QString host = fake.fixedVolume(QStringLiteral("host"));
     const QString inner = fake.Dir(QStringLiteral("home/host/inner"));
     fake.Dir(QStringLiteral("home/host/inner/Sub"));
-    Load();
+    load();
     tree->SelectPath(inner + QStringLiteral("/Sub"));
-    Record();
+    record();
 
-    fake.Mount(inner, "ext4", fake.Device(QStringLiteral("vdi")));
-    Notice();
+    fake.mount(inner, "ext4", fake.device(QStringLiteral("vdi")));
+    notice();
 
-    TDirNode *volume = Node(inner);
+    TDirNode *volume = nodeOf(inner);
     ASSERT_NE(volume, nullptr);
     EXPECT_EQ(volume->parent(), nullptr);
-    EXPECT_TRUE(Captions(Node(host)).isEmpty());
+    EXPECT_TRUE(captions(nodeOf(host)).isEmpty());
     // The view moved the selection up out of what went.
-    EXPECT_EQ(tree->selected(), Node(host));
-    EXPECT_EQ(changes, QList<TDirNode *>{Node(host)});
+    EXPECT_EQ(tree->selected(), nodeOf(host));
+    EXPECT_EQ(changes, QList<TDirNode *>{nodeOf(host)});
 
     // Unmounted, it is a directory of its read parent again, in name order.
     fake.Dir(QStringLiteral("home/host/alpha"));
     fake.Dir(QStringLiteral("home/host/zeta"));
-    tree->ResetNode(Node(host));
-    Expand(host);
-    Unmount(inner);
-    Notice();
-    EXPECT_EQ(Captions(Node(host)), (QStringList{QStringLiteral("alpha"), QStringLiteral("inner"), QStringLiteral("zeta")}));
-    ASSERT_NE(Node(inner), nullptr);
-    EXPECT_EQ(Node(inner)->parent(), Node(host));
-    EXPECT_TRUE(HasOnlyPlaceholder(Node(inner)));  // Sub is still there
+    tree->ResetNode(nodeOf(host));
+    expand(host);
+    unmount(inner);
+    notice();
+    EXPECT_EQ(captions(nodeOf(host)), (QStringList{QStringLiteral("alpha"), QStringLiteral("inner"), QStringLiteral("zeta")}));
+    ASSERT_NE(nodeOf(inner), nullptr);
+    EXPECT_EQ(nodeOf(inner)->parent(), nodeOf(host));
+    EXPECT_TRUE(hasOnlyPlaceholder(nodeOf(inner)));  // Sub is still there
 }
 
 TEST_F(DrivesTest, EveryTreeReactsToANotice)
 {
-    fake.FixedVolume(QStringLiteral("a"));
-    Load();
+    fake.fixedVolume(QStringLiteral("a"));
+    load();
     TDirTree second(fake.Sources());
     second.handleNeeded();
     EXPECT_EQ(second.mountNotices(), tree->mountNotices());
 
-    const QString b = fake.FixedVolume(QStringLiteral("b"));
-    Notice();
+    const QString b = fake.fixedVolume(QStringLiteral("b"));
+    notice();
     EXPECT_NE(tree->FindPathNode(b), nullptr);
     EXPECT_NE(second.FindPathNode(b), nullptr);
 }
 
 TEST_F(DrivesTest, ANoticeDuringReadDrivesIsHandledAfterIt)
 {
-    fake.FixedVolume(QStringLiteral("a"));
+    fake.fixedVolume(QStringLiteral("a"));
     QString late;
-    Make([&](TDirTree &t) {
+    make([&](TDirTree &t) {
         t.OnAddDir = [&](TDirTree *sender, const QString &, bool &) {
             if (!late.isEmpty())
                 return;
             // The volumes have been read already when this runs.
-            late = fake.FixedVolume(QStringLiteral("late"));
+            late = fake.fixedVolume(QStringLiteral("late"));
             sender->mountNotices()->fire();
         };
     });
     tree->handleNeeded();
     ASSERT_FALSE(late.isEmpty());
-    EXPECT_EQ(Node(late), nullptr);
+    EXPECT_EQ(nodeOf(late), nullptr);
 
-    test::ProcessEventsUntil([&] { return Node(late) != nullptr; }, 2000);
-    EXPECT_NE(Node(late), nullptr);
+    test::processEventsUntil([&] { return nodeOf(late) != nullptr; }, 2000);
+    EXPECT_NE(nodeOf(late), nullptr);
     EXPECT_EQ(tree->UpdateLock(), 0);
 }
 
@@ -393,18 +393,18 @@ TEST(DrivesRealTest, ARealTmpfsBelowAUserPlaceIsNoticed)
     ASSERT_EQ(tree.FindPathNode(point), nullptr);
 
     test::TmpfsMount mount(point);
-    if (!mount.Mounted())
-        GTEST_SKIP() << qPrintable(mount.Skipped());
+    if (!mount.mounted())
+        GTEST_SKIP() << qPrintable(mount.skipped());
     QDir().mkpath(point + QStringLiteral("/Fotos"));
 
     // No hand fires here: the kernel's notice does it.
-    EXPECT_TRUE(test::ProcessEventsUntil([&] { return tree.FindPathNode(point) != nullptr; }));
+    EXPECT_TRUE(test::processEventsUntil([&] { return tree.FindPathNode(point) != nullptr; }));
     if (TDirNode *node = tree.FindPathNode(point)) {
         EXPECT_EQ(node->text(0), QStringLiteral(" (") + point + QLatin1Char(')'));
     }
 
-    mount.Unmount();
-    EXPECT_TRUE(test::ProcessEventsUntil([&] { return tree.FindPathNode(point) == nullptr; }));
+    mount.unmount();
+    EXPECT_TRUE(test::processEventsUntil([&] { return tree.FindPathNode(point) == nullptr; }));
 }
 
 } // namespace

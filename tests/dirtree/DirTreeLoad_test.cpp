@@ -20,28 +20,28 @@ using test::RecordingSearch;
 using test::TreeTest;
 using test::TreeWithRootTest;
 
-int OpenDescriptors()
+int openDescriptors()
 {
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::System).size());
 }
 
 TEST_F(TreeWithRootTest, VolumesBecomeTopLevelNodesWithTheirCaptions)
 {
-    const QString fotos = fake.FixedVolume(QStringLiteral("fotos"), QStringLiteral("FOTOS"));
+    const QString fotos = fake.fixedVolume(QStringLiteral("fotos"), QStringLiteral("FOTOS"));
     fake.Dir(QStringLiteral("home/fotos/2024"));
-    const QString empty = fake.FixedVolume(QStringLiteral("empty"));
+    const QString empty = fake.fixedVolume(QStringLiteral("empty"));
     fake.File(QStringLiteral("home/empty/only-a-file.jpg"));
-    fake.Disk(QStringLiteral("sdb"), true, {QStringLiteral("sdb1")});
-    const QString usbDevice = fake.Device(QStringLiteral("sdb1"));
-    fake.Label(usbDevice, QStringLiteral("KINGSTON"));
+    fake.disk(QStringLiteral("sdb"), true, {QStringLiteral("sdb1")});
+    const QString usbDevice = fake.device(QStringLiteral("sdb1"));
+    fake.label(usbDevice, QStringLiteral("KINGSTON"));
     const QString usb = fake.Dir(QStringLiteral("home/usb"));
-    fake.Mount(usb, "vfat", usbDevice);
+    fake.mount(usb, "vfat", usbDevice);
     const QString cd = fake.Dir(QStringLiteral("home/cd"));
-    fake.Mount(cd, "iso9660", fake.Device(QStringLiteral("sr0")));
+    fake.mount(cd, "iso9660", fake.device(QStringLiteral("sr0")));
 
     RecordingSearch search;
-    Load([&](TDirTree &t) {
-        search.Install(t);
+    load([&](TDirTree &t) {
+        search.install(t);
         t.OnAddDir = [](TDirTree *, const QString &path, bool &doAdd) { doAdd = path != QLatin1String("/"); };
     });
     tree->OnAddDir = nullptr;
@@ -49,119 +49,119 @@ TEST_F(TreeWithRootTest, VolumesBecomeTopLevelNodesWithTheirCaptions)
     // checked on its own.
     EXPECT_EQ(tree->DriveCaption(QStringLiteral("/")).caption, QStringLiteral("SISTEMA (/)"));
 
-    EXPECT_EQ(TopLevelPaths(), (QStringList{Slash(cd), Slash(empty), Slash(fotos), Slash(usb)}));
-    const QStringList captions = test::TreeTest::Captions(tree->invisibleRootItem());
+    EXPECT_EQ(topLevelPaths(), (QStringList{slash(cd), slash(empty), slash(fotos), slash(usb)}));
+    const QStringList captions = test::TreeTest::captions(tree->invisibleRootItem());
     EXPECT_EQ(captions, (QStringList{QStringLiteral(" (") + cd + QLatin1Char(')'),
                                      QStringLiteral(" (") + empty + QLatin1Char(')'),
                                      QStringLiteral("FOTOS (") + fotos + QLatin1Char(')'),
                                      QStringLiteral("KINGSTON")}));
 
     // Fixed volumes are probed; removable and optical ones get a button unread.
-    EXPECT_TRUE(HasOnlyPlaceholder(Node(fotos)));
-    EXPECT_FALSE(HasExpandButton(Node(empty)));
-    EXPECT_TRUE(HasOnlyPlaceholder(Node(usb)));
-    EXPECT_TRUE(HasOnlyPlaceholder(Node(cd)));
-    EXPECT_EQ(search.searched, (QStringList{Slash(empty), Slash(fotos)}));
+    EXPECT_TRUE(hasOnlyPlaceholder(nodeOf(fotos)));
+    EXPECT_FALSE(hasExpandButton(nodeOf(empty)));
+    EXPECT_TRUE(hasOnlyPlaceholder(nodeOf(usb)));
+    EXPECT_TRUE(hasOnlyPlaceholder(nodeOf(cd)));
+    EXPECT_EQ(search.searched, (QStringList{slash(empty), slash(fotos)}));
 
     // Serials: the mount ID of each volume, removable ones included.
-    EXPECT_GT(tree->knownSerial(Slash(fotos)), 0);
-    EXPECT_EQ(tree->knownSerial(Slash(usb)), tree->VolumeSerial(Slash(usb)));
+    EXPECT_GT(tree->knownSerial(slash(fotos)), 0);
+    EXPECT_EQ(tree->knownSerial(slash(usb)), tree->VolumeSerial(slash(usb)));
 
     const SystemImages &images = SystemImages::shared();
-    EXPECT_EQ(Node(usb)->imageIndex, images.driveImage(DriveKind::Removable, false));
-    EXPECT_EQ(Node(cd)->imageIndex, images.driveImage(DriveKind::Optical, false));
-    EXPECT_EQ(Node(fotos)->entry()->Data, nullptr);
-    EXPECT_FALSE(Node(fotos)->entry()->Scanned);
+    EXPECT_EQ(nodeOf(usb)->imageIndex, images.driveImage(DriveKind::Removable, false));
+    EXPECT_EQ(nodeOf(cd)->imageIndex, images.driveImage(DriveKind::Optical, false));
+    EXPECT_EQ(nodeOf(fotos)->entry()->Data, nullptr);
+    EXPECT_FALSE(nodeOf(fotos)->entry()->Scanned);
 }
 
 TEST_F(TreeTest, DriveTypesChooseTheVolumesShown)
 {
-    const QString fixed = fake.FixedVolume(QStringLiteral("fixed"));
+    const QString fixed = fake.fixedVolume(QStringLiteral("fixed"));
     fake.Dir(QStringLiteral("home/fixed/plain"));
     // A removable volume mounted inside the fixed one.
     const QString stick = fake.Dir(QStringLiteral("home/fixed/stick"));
-    fake.Mount(stick, "vfat", fake.Path(QStringLiteral("dev/stick")));
-    fake.Disk(QStringLiteral("stick"), true);
-    fake.Device(QStringLiteral("stick"));
+    fake.mount(stick, "vfat", fake.Path(QStringLiteral("dev/stick")));
+    fake.disk(QStringLiteral("stick"), true);
+    fake.device(QStringLiteral("stick"));
     const QString ram = fake.Dir(QStringLiteral("home/ram"));
-    fake.Mount(ram, "tmpfs", QStringLiteral("tmpfs"));
+    fake.mount(ram, "tmpfs", QStringLiteral("tmpfs"));
 
-    Load();
-    EXPECT_EQ(TopLevelPaths(), (QStringList{QStringLiteral("/"), Slash(fixed), Slash(stick), Slash(ram)}));
+    load();
+    EXPECT_EQ(topLevelPaths(), (QStringList{QStringLiteral("/"), slash(fixed), slash(stick), slash(ram)}));
     // A mounted volume has its own node and is not listed in its parent.
-    EXPECT_EQ(Captions(Expand(fixed)), QStringList{QStringLiteral("plain")});
+    EXPECT_EQ(captions(expand(fixed)), QStringList{QStringLiteral("plain")});
 
     tree->SetDriveTypes({drtFixed});
-    EXPECT_EQ(TopLevelPaths(), QStringList{Slash(fixed)});
-    EXPECT_EQ(tree->DriveMask(), QStringList{Slash(fixed)});
+    EXPECT_EQ(topLevelPaths(), QStringList{slash(fixed)});
+    EXPECT_EQ(tree->DriveMask(), QStringList{slash(fixed)});
     // Left out by kind, it does not come back as a directory either.
-    EXPECT_EQ(Captions(Expand(fixed)), QStringList{QStringLiteral("plain")});
+    EXPECT_EQ(captions(expand(fixed)), QStringList{QStringLiteral("plain")});
 
     tree->SetDriveTypes({drtUnknown, drtRamDisk});
-    EXPECT_EQ(TopLevelPaths(), (QStringList{QStringLiteral("/"), Slash(ram)}));
+    EXPECT_EQ(topLevelPaths(), (QStringList{QStringLiteral("/"), slash(ram)}));
 }
 
 TEST_F(TreeTest, OnAddDirLeavesOutVolumesAndDirectories)
 {
-    const QString kept = fake.FixedVolume(QStringLiteral("kept"));
-    const QString dropped = fake.FixedVolume(QStringLiteral("dropped"));
+    const QString kept = fake.fixedVolume(QStringLiteral("kept"));
+    const QString dropped = fake.fixedVolume(QStringLiteral("dropped"));
     fake.Dir(QStringLiteral("home/kept/Keep"));
     fake.Dir(QStringLiteral("home/kept/Skip"));
 
     QStringList asked;
-    Load([&](TDirTree &t) {
+    load([&](TDirTree &t) {
         t.OnAddDir = [&](TDirTree *sender, const QString &path, bool &doAdd) {
             EXPECT_EQ(sender, &t);
             EXPECT_TRUE(doAdd);
             asked.append(path);
-            doAdd = path != Slash(dropped) && !path.endsWith(QLatin1String("/Skip/"));
+            doAdd = path != slash(dropped) && !path.endsWith(QLatin1String("/Skip/"));
         };
     });
-    EXPECT_EQ(TopLevelPaths(), (QStringList{QStringLiteral("/"), Slash(kept)}));
+    EXPECT_EQ(topLevelPaths(), (QStringList{QStringLiteral("/"), slash(kept)}));
     // Left out, yet counted among the volumes found.
-    EXPECT_TRUE(tree->DriveMask().contains(Slash(dropped)));
+    EXPECT_TRUE(tree->DriveMask().contains(slash(dropped)));
 
     asked.clear();
-    EXPECT_EQ(Captions(Expand(kept)), QStringList{QStringLiteral("Keep")});
+    EXPECT_EQ(captions(expand(kept)), QStringList{QStringLiteral("Keep")});
     asked.sort();
     EXPECT_EQ(asked, (QStringList{kept + QStringLiteral("/Keep/"), kept + QStringLiteral("/Skip/")}));
 }
 
 TEST_F(TreeTest, FastLoadGivesEveryVolumeAButtonUntilRead)
 {
-    const QString empty = fake.FixedVolume(QStringLiteral("empty"));
-    Load([](TDirTree &t) { t.SetFastLoad(true); });
+    const QString empty = fake.fixedVolume(QStringLiteral("empty"));
+    load([](TDirTree &t) { t.SetFastLoad(true); });
 
-    EXPECT_TRUE(HasOnlyPlaceholder(Node(empty)));
-    TDirNode *node = Expand(empty);
+    EXPECT_TRUE(hasOnlyPlaceholder(nodeOf(empty)));
+    TDirNode *node = expand(empty);
     EXPECT_TRUE(node->entry()->Scanned);
-    EXPECT_FALSE(HasExpandButton(node));
+    EXPECT_FALSE(hasExpandButton(node));
 }
 
 TEST_F(TreeTest, DirectoriesAreReadOnExpansionAndProbedForButtons)
 {
-    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    const QString vol = fake.fixedVolume(QStringLiteral("vol"));
     fake.Dir(QStringLiteral("home/vol/Nested/deeper"));
     fake.File(QStringLiteral("home/vol/FilesOnly/a.jpg"));
     fake.Dir(QStringLiteral("home/vol/HiddenInside/.cache"));
 
     RecordingSearch search;
-    Load([&](TDirTree &t) { search.Install(t); });
-    TDirNode *volume = Node(vol);
-    ASSERT_TRUE(HasOnlyPlaceholder(volume));
-    EXPECT_EQ(Node(vol + QStringLiteral("/Nested")), nullptr);
+    load([&](TDirTree &t) { search.install(t); });
+    TDirNode *volume = nodeOf(vol);
+    ASSERT_TRUE(hasOnlyPlaceholder(volume));
+    EXPECT_EQ(nodeOf(vol + QStringLiteral("/Nested")), nullptr);
 
     search.searched.clear();
-    Expand(vol);
+    expand(vol);
     EXPECT_TRUE(volume->entry()->Scanned);
-    EXPECT_EQ(Captions(volume), (QStringList{QStringLiteral("FilesOnly"), QStringLiteral("HiddenInside"),
+    EXPECT_EQ(captions(volume), (QStringList{QStringLiteral("FilesOnly"), QStringLiteral("HiddenInside"),
                                              QStringLiteral("Nested")}));
-    TDirNode *nested = Node(vol + QStringLiteral("/Nested"));
+    TDirNode *nested = nodeOf(vol + QStringLiteral("/Nested"));
     ASSERT_NE(nested, nullptr);
     EXPECT_FALSE(nested->entry()->Scanned);
-    EXPECT_TRUE(HasOnlyPlaceholder(nested));
-    EXPECT_FALSE(HasExpandButton(Node(vol + QStringLiteral("/FilesOnly"))));
-    EXPECT_TRUE(HasExpandButton(Node(vol + QStringLiteral("/HiddenInside"))));
+    EXPECT_TRUE(hasOnlyPlaceholder(nested));
+    EXPECT_FALSE(hasExpandButton(nodeOf(vol + QStringLiteral("/FilesOnly"))));
+    EXPECT_TRUE(hasExpandButton(nodeOf(vol + QStringLiteral("/HiddenInside"))));
     EXPECT_EQ(search.searched.size(), 4); // the volume, then each child's probe
 
     // Expanded again: the volume is not read again, its children are probed again.
@@ -171,23 +171,23 @@ TEST_F(TreeTest, DirectoriesAreReadOnExpansionAndProbedForButtons)
     search.searched.sort();
     EXPECT_EQ(search.searched, (QStringList{vol + QStringLiteral("/FilesOnly/"), vol + QStringLiteral("/HiddenInside/"),
                                             vol + QStringLiteral("/Nested/")}));
-    EXPECT_TRUE(HasOnlyPlaceholder(nested));
+    EXPECT_TRUE(hasOnlyPlaceholder(nested));
 
     // Plain directories only: the hidden one is not a reason for a button.
     tree->SetDirTypes({dtNormal});
-    Expand(vol);
-    EXPECT_FALSE(HasExpandButton(Node(vol + QStringLiteral("/HiddenInside"))));
+    expand(vol);
+    EXPECT_FALSE(hasExpandButton(nodeOf(vol + QStringLiteral("/HiddenInside"))));
 }
 
 TEST_F(TreeTest, ChildrenAreSortedIgnoringCaseAndKeepTheirSpelling)
 {
-    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    const QString vol = fake.fixedVolume(QStringLiteral("vol"));
     for (const char *name : {"beta", "Alpha", "gamma", "Zeta", "_x", "FOTOS", "Fotos", "fotos", "dir10", "dir9"})
         fake.Dir(QStringLiteral("home/vol/") + QLatin1String(name));
-    Load();
-    TDirNode *volume = Expand(vol);
+    load();
+    TDirNode *volume = expand(vol);
 
-    EXPECT_EQ(Captions(volume), (QStringList{QStringLiteral("_x"), QStringLiteral("Alpha"), QStringLiteral("beta"),
+    EXPECT_EQ(captions(volume), (QStringList{QStringLiteral("_x"), QStringLiteral("Alpha"), QStringLiteral("beta"),
                                              QStringLiteral("dir10"), QStringLiteral("dir9"), QStringLiteral("FOTOS"),
                                              QStringLiteral("Fotos"), QStringLiteral("fotos"), QStringLiteral("gamma"),
                                              QStringLiteral("Zeta")}));
@@ -197,7 +197,7 @@ TEST_F(TreeTest, ChildrenAreSortedIgnoringCaseAndKeepTheirSpelling)
     }
 
     // Editing a caption in place changes the caption only.
-    TDirNode *alpha = Node(vol + QStringLiteral("/Alpha"));
+    TDirNode *alpha = nodeOf(vol + QStringLiteral("/Alpha"));
     int changed = 0;
     QObject::connect(tree.get(), &QTreeWidget::itemChanged, [&] { ++changed; });
     alpha->setData(0, Qt::EditRole, QStringLiteral("Otro nombre"));
@@ -209,7 +209,7 @@ TEST_F(TreeTest, ChildrenAreSortedIgnoringCaseAndKeepTheirSpelling)
 
 // A search that offers a fixed list of entries, so attributes that a Linux
 // directory cannot have (system, archive) can be filtered too.
-void OfferEntries(TDirTree &tree, const QString &path, const QList<QPair<QString, quint32>> &entries)
+void offerEntries(TDirTree &tree, const QString &path, const QList<QPair<QString, quint32>> &entries)
 {
     tree.OnFindDir = [path, entries](TDirTree *, const QString &searched, TDirRec &rec, int &result, bool first) {
         static qsizetype next = 0;
@@ -228,7 +228,7 @@ void OfferEntries(TDirTree &tree, const QString &path, const QList<QPair<QString
 
 TEST_F(TreeTest, DirTypesFilterByAttributes)
 {
-    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    const QString vol = fake.fixedVolume(QStringLiteral("vol"));
     const QList<QPair<QString, quint32>> entries = {
         {QStringLiteral("archive"), fa::Directory | fa::Archive}, {QStringLiteral("file"), 0},
         {QStringLiteral("hidden"), fa::Directory | fa::Hidden},   {QStringLiteral("plain"), fa::Directory},
@@ -251,28 +251,28 @@ TEST_F(TreeTest, DirTypesFilterByAttributes)
         {{dtReadOnly}, {}},
     };
     for (const Case &c : cases) {
-        Load([&](TDirTree &t) {
+        load([&](TDirTree &t) {
             t.SetDirTypes(c.types);
-            OfferEntries(t, Slash(vol), entries);
+            offerEntries(t, slash(vol), entries);
         });
-        EXPECT_EQ(Captions(Expand(vol)), c.shown) << int(c.types.toBits());
+        EXPECT_EQ(captions(expand(vol)), c.shown) << int(c.types.toBits());
     }
 }
 
 TEST_F(TreeTest, HiddenDirectoriesOnDisk)
 {
-    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    const QString vol = fake.fixedVolume(QStringLiteral("vol"));
     fake.Dir(QStringLiteral("home/vol/.config"));
     fake.Dir(QStringLiteral("home/vol/Fotos"));
-    Load();
-    EXPECT_EQ(Captions(Expand(vol)), (QStringList{QStringLiteral(".config"), QStringLiteral("Fotos")}));
+    load();
+    EXPECT_EQ(captions(expand(vol)), (QStringList{QStringLiteral(".config"), QStringLiteral("Fotos")}));
     tree->SetDirTypes({dtNormal});
-    EXPECT_EQ(Captions(Expand(vol)), QStringList{QStringLiteral("Fotos")});
+    EXPECT_EQ(captions(expand(vol)), QStringList{QStringLiteral("Fotos")});
 }
 
 TEST_F(TreeTest, RecycleFoldersHideWhatLiesBelowThem)
 {
-    Make();
+    make();
     const QString v = QStringLiteral("/media/ana/V/");
     struct Case
     {
@@ -303,22 +303,22 @@ TEST_F(TreeTest, RecycleFoldersHideWhatLiesBelowThem)
 
 TEST_F(TreeTest, RecycleFolderOnDiskShowsWithoutChildren)
 {
-    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    const QString vol = fake.fixedVolume(QStringLiteral("vol"));
     fake.Dir(QStringLiteral("home/vol/Recycled/old"));
-    Load([](TDirTree &t) { t.SetGoBelowRecycleBin(false); });
-    Expand(vol);
-    TDirNode *recycled = Node(vol + QStringLiteral("/Recycled"));
+    load([](TDirTree &t) { t.SetGoBelowRecycleBin(false); });
+    expand(vol);
+    TDirNode *recycled = nodeOf(vol + QStringLiteral("/Recycled"));
     ASSERT_NE(recycled, nullptr);
-    EXPECT_FALSE(HasExpandButton(recycled));
+    EXPECT_FALSE(hasExpandButton(recycled));
 
     tree->SetGoBelowRecycleBin(true);
-    Expand(vol);
-    EXPECT_TRUE(HasExpandButton(Node(vol + QStringLiteral("/Recycled"))));
+    expand(vol);
+    EXPECT_TRUE(hasExpandButton(nodeOf(vol + QStringLiteral("/Recycled"))));
 }
 
 TEST_F(TreeTest, OnFindDirProtocol)
 {
-    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    const QString vol = fake.fixedVolume(QStringLiteral("vol"));
     const QString sub = fake.Dir(QStringLiteral("home/vol/one"));
     int dataOne = 1;
     int dataTwo = 2;
@@ -330,7 +330,7 @@ TEST_F(TreeTest, OnFindDirProtocol)
         void *dataSeen;
     };
     QList<Call> calls;
-    Load([&](TDirTree &t) {
+    load([&](TDirTree &t) {
         t.OnFindDir = [&](TDirTree *sender, const QString &path, TDirRec &rec, int &result, bool first) {
             EXPECT_EQ(sender, &t);
             calls.append({path, first, rec.Data});
@@ -342,7 +342,7 @@ TEST_F(TreeTest, OnFindDirProtocol)
             // What the handler leaves in Data is not seen by the next call.
             rec.Data = &dataTwo;
             const qsizetype index = std::count_if(calls.begin(), calls.end(), [&](const Call &c) { return c.path == path; }) - 1;
-            if (path == Slash(vol)) {
+            if (path == slash(vol)) {
                 const QList<QPair<QString, quint32>> entries = {{QStringLiteral("one"), fa::Directory},
                                                                 {QStringLiteral("file"), 0},
                                                                 {QStringLiteral(".."), fa::Directory},
@@ -358,42 +358,42 @@ TEST_F(TreeTest, OnFindDirProtocol)
             result = 2;
         };
     });
-    ASSERT_NE(Node(vol), nullptr);
+    ASSERT_NE(nodeOf(vol), nullptr);
 
     calls.clear();
-    const int baseline = OpenDescriptors();
-    Expand(vol);
+    const int baseline = openDescriptors();
+    expand(vol);
     ASSERT_EQ(calls.size(), 5 + 1); // four entries and the end, then the probe of "one"
     for (int i = 0; i < 5; ++i) {
-        EXPECT_EQ(calls[i].path, Slash(vol));
+        EXPECT_EQ(calls[i].path, slash(vol));
         EXPECT_EQ(calls[i].first, i == 0);
         EXPECT_EQ(calls[i].dataSeen, nullptr); // a volume's Data
     }
-    EXPECT_EQ(Captions(Node(vol)), QStringList{QStringLiteral("one")});
-    TDirNode *one = Node(sub);
+    EXPECT_EQ(captions(nodeOf(vol)), QStringList{QStringLiteral("one")});
+    TDirNode *one = nodeOf(sub);
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(one->entry()->Data, &dataOne);
 
     calls.clear();
-    Expand(sub);
+    expand(sub);
     ASSERT_FALSE(calls.isEmpty());
     for (const Call &call : calls) {
-        EXPECT_EQ(call.path, Slash(sub));
+        EXPECT_EQ(call.path, slash(sub));
         EXPECT_EQ(call.dataSeen, &dataOne);
     }
-    EXPECT_EQ(OpenDescriptors(), baseline);
+    EXPECT_EQ(openDescriptors(), baseline);
 }
 
 TEST_F(TreeTest, EveryDeletedNodeIsReportedOnceWithItsEntryFreed)
 {
-    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    const QString vol = fake.fixedVolume(QStringLiteral("vol"));
     fake.Dir(QStringLiteral("home/vol/a/b/c"));
     fake.Dir(QStringLiteral("home/vol/d/e"));
-    fake.FixedVolume(QStringLiteral("other"));
+    fake.fixedVolume(QStringLiteral("other"));
     fake.Dir(QStringLiteral("home/other/x"));
 
     QList<TDirNode *> deleted;
-    Load([&](TDirTree &t) {
+    load([&](TDirTree &t) {
         t.OnDeleteItem = [&](QObject *sender, TDirNode *node) {
             EXPECT_EQ(sender, t.model());
             EXPECT_EQ(node->entry(), nullptr);
@@ -401,12 +401,12 @@ TEST_F(TreeTest, EveryDeletedNodeIsReportedOnceWithItsEntryFreed)
         };
     });
     // Reading a node deletes its placeholder.
-    Expand(vol);
+    expand(vol);
     EXPECT_EQ(deleted.size(), 1);
     tree->SelectPath(vol + QStringLiteral("/a/b"));
 
     deleted.clear();
-    const int nodes = CountNodes(tree->invisibleRootItem());
+    const int nodes = countNodes(tree->invisibleRootItem());
     tree->ClearTree();
     EXPECT_EQ(tree->topLevelItemCount(), 0);
     EXPECT_EQ(deleted.size(), nodes);
@@ -417,23 +417,23 @@ TEST_F(TreeTest, EveryDeletedNodeIsReportedOnceWithItsEntryFreed)
     tree->ReadDrives();
     tree->SelectPath(vol + QStringLiteral("/d/e"));
     deleted.clear();
-    const int again = CountNodes(tree->invisibleRootItem());
+    const int again = countNodes(tree->invisibleRootItem());
     tree.reset();
     EXPECT_EQ(deleted.size(), again);
 }
 
 TEST_F(TreeTest, AFailingOnDeleteItemStillFreesEveryNode)
 {
-    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    const QString vol = fake.fixedVolume(QStringLiteral("vol"));
     fake.Dir(QStringLiteral("home/vol/a/b"));
-    Load();
-    Expand(vol);
+    load();
+    expand(vol);
     int calls = 0;
     tree->OnDeleteItem = [&](QObject *, TDirNode *) {
         ++calls;
         throw Error(QStringLiteral("handler failed"));
     };
-    const int nodes = CountNodes(tree->invisibleRootItem());
+    const int nodes = countNodes(tree->invisibleRootItem());
     EXPECT_THROW(tree->ClearTree(), Error);
     EXPECT_EQ(calls, nodes);
     EXPECT_EQ(tree->topLevelItemCount(), 0);
@@ -442,20 +442,20 @@ TEST_F(TreeTest, AFailingOnDeleteItemStillFreesEveryNode)
 
 TEST_F(TreeTest, UnreadableOrVanishedDirectoriesShowNoChildren)
 {
-    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    const QString vol = fake.fixedVolume(QStringLiteral("vol"));
     const QString gone = fake.Dir(QStringLiteral("home/vol/gone"));
     fake.Dir(QStringLiteral("home/vol/gone/sub"));
     const QString refused = fake.Dir(QStringLiteral("home/vol/refused"));
     fake.Dir(QStringLiteral("home/vol/refused/sub"));
-    Load();
-    Expand(vol);
-    ASSERT_TRUE(HasExpandButton(Node(vol + QStringLiteral("/gone"))));
+    load();
+    expand(vol);
+    ASSERT_TRUE(hasExpandButton(nodeOf(vol + QStringLiteral("/gone"))));
 
     // Removed after its probe: expanding finds nothing and drops the button.
     ASSERT_TRUE(QDir(gone).removeRecursively());
-    TDirNode *node = Expand(gone);
+    TDirNode *node = expand(gone);
     EXPECT_TRUE(node->entry()->Scanned);
-    EXPECT_FALSE(HasExpandButton(node));
+    EXPECT_FALSE(hasExpandButton(node));
 
     // A search that fails at once (no permission) reads as an empty directory.
     tree->OnFindDir = [&](TDirTree *, const QString &path, TDirRec &rec, int &result, bool first) {
@@ -470,37 +470,37 @@ TEST_F(TreeTest, UnreadableOrVanishedDirectoriesShowNoChildren)
         rec.Name = found.name;
         rec.Attr = found.attributes;
     };
-    ASSERT_TRUE(HasExpandButton(Node(refused)));
-    node = Expand(refused);
+    ASSERT_TRUE(hasExpandButton(nodeOf(refused)));
+    node = expand(refused);
     EXPECT_TRUE(node->entry()->Scanned);
-    EXPECT_FALSE(HasExpandButton(node));
+    EXPECT_FALSE(hasExpandButton(node));
 }
 
 TEST_F(TreeTest, DirectoryWithoutReadPermission)
 {
-    if (test::RunningAsRoot())
+    if (test::runningAsRoot())
         GTEST_SKIP() << "root reads every directory; the OnFindDir failure case covers it";
-    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    const QString vol = fake.fixedVolume(QStringLiteral("vol"));
     const QString locked = fake.Dir(QStringLiteral("home/vol/locked/sub"));
     const QByteArray lockedDir = QFile::encodeName(vol + QStringLiteral("/locked"));
     ASSERT_EQ(::chmod(lockedDir.constData(), 0), 0);
-    Load();
-    Expand(vol);
-    EXPECT_FALSE(HasExpandButton(Node(vol + QStringLiteral("/locked"))));
+    load();
+    expand(vol);
+    EXPECT_FALSE(hasExpandButton(nodeOf(vol + QStringLiteral("/locked"))));
     ::chmod(lockedDir.constData(), 0755);
 }
 
 TEST_F(TreeTest, NamesOnDiskAreKeptExactlyOrLeftOut)
 {
-    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    const QString vol = fake.fixedVolume(QStringLiteral("vol"));
     const QStringList hostile = {QStringLiteral("line\nbreak"), QStringLiteral("back\\slash"), QStringLiteral("sp ace"),
                                  QStringLiteral("*star?"), QStringLiteral("<b>bold"), QString::fromUtf8("caf\xc3\xa9")};
     for (const QString &name : hostile)
         fake.Dir(QStringLiteral("home/vol/") + name + QStringLiteral("/inner"));
     ASSERT_EQ(::mkdir((QFile::encodeName(vol) + "/latin\xe9").constData(), 0755), 0);
 
-    Load();
-    const QStringList shown = Captions(Expand(vol));
+    load();
+    const QStringList shown = captions(expand(vol));
     EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()), QSet<QString>(hostile.begin(), hostile.end()));
     for (const QString &name : hostile) {
         const QString path = vol + QLatin1Char('/') + name + QStringLiteral("/inner");
@@ -512,47 +512,47 @@ TEST_F(TreeTest, NamesOnDiskAreKeptExactlyOrLeftOut)
 
 TEST_F(TreeTest, BigFoldersProbeTheRowsInView)
 {
-    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    const QString vol = fake.fixedVolume(QStringLiteral("vol"));
     const int count = TDirTree::ProbeAtOnce + 100;
     for (int i = 0; i < count; ++i)
         fake.Dir(QStringLiteral("home/vol/d%1/sub").arg(i, 4, 10, QLatin1Char('0')));
-    Load();
+    load();
     tree->resize(300, 200);
     tree->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
 
-    TDirNode *volume = Expand(vol);
+    TDirNode *volume = expand(vol);
     ASSERT_EQ(volume->childCount(), count);
     QApplication::processEvents();
-    EXPECT_TRUE(HasExpandButton(volume->child(0)));
-    EXPECT_FALSE(HasExpandButton(volume->child(count - 1))); // not probed yet
+    EXPECT_TRUE(hasExpandButton(volume->child(0)));
+    EXPECT_FALSE(hasExpandButton(volume->child(count - 1))); // not probed yet
 
     tree->scrollToItem(volume->child(count - 1));
     tree->viewport()->repaint();
     // Not from the paint itself: a slow volume would freeze it.
-    EXPECT_FALSE(HasExpandButton(volume->child(count - 1)));
+    EXPECT_FALSE(hasExpandButton(volume->child(count - 1)));
     QApplication::processEvents();
-    EXPECT_TRUE(HasExpandButton(volume->child(count - 1)));
+    EXPECT_TRUE(hasExpandButton(volume->child(count - 1)));
     // Whatever was painted got its button; nothing in view lacks one.
     for (QModelIndex index = tree->indexAt(QPoint(0, 0)); index.isValid(); index = tree->indexBelow(index)) {
         if (tree->visualRect(index).top() > tree->viewport()->height())
             break;
-        EXPECT_TRUE(HasExpandButton(tree->nodeAt(index))) << qPrintable(tree->nodeAt(index)->text(0));
+        EXPECT_TRUE(hasExpandButton(tree->nodeAt(index))) << qPrintable(tree->nodeAt(index)->text(0));
     }
 }
 
 TEST_F(TreeTest, AProbeOfARowInViewThatFailsIsReportedFromTheEventLoop)
 {
-    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    const QString vol = fake.fixedVolume(QStringLiteral("vol"));
     const int count = TDirTree::ProbeAtOnce + 100;
     for (int i = 0; i < count; ++i)
         fake.Dir(QStringLiteral("home/vol/d%1").arg(i, 4, 10, QLatin1Char('0')));
     QStringList errors;
-    Load([&](TDirTree &t) { t.OnError = CollectErrors(errors); });
+    load([&](TDirTree &t) { t.OnError = collectErrors(errors); });
     tree->resize(300, 200);
     tree->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
-    TDirNode *volume = Expand(vol);
+    TDirNode *volume = expand(vol);
     QApplication::processEvents();
     ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
 
@@ -569,13 +569,13 @@ TEST_F(TreeTest, AProbeOfARowInViewThatFailsIsReportedFromTheEventLoop)
 
 TEST_F(TreeTest, NodeImagesAndOnGetIcon)
 {
-    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    const QString vol = fake.fixedVolume(QStringLiteral("vol"));
     fake.Dir(QStringLiteral("home/vol/special"));
     fake.Dir(QStringLiteral("home/vol/plain"));
     const int star = SystemImages::shared().add(QIcon());
 
     QList<TDirNode *> asked;
-    Load([&](TDirTree &t) {
+    load([&](TDirTree &t) {
         t.OnGetIcon = [&](QObject *sender, TDirNode *node) {
             EXPECT_EQ(sender, &t);
             asked.append(node);
@@ -585,23 +585,23 @@ TEST_F(TreeTest, NodeImagesAndOnGetIcon)
     });
     ASSERT_EQ(asked.size(), tree->topLevelItemCount());
     asked.clear();
-    TDirNode *volume = Expand(vol);
+    TDirNode *volume = expand(vol);
     EXPECT_EQ(asked.size(), 2);
-    const TDirNode *plain = Node(vol + QStringLiteral("/plain"));
+    const TDirNode *plain = nodeOf(vol + QStringLiteral("/plain"));
     EXPECT_EQ(plain->imageIndex, tree->ClosedFolderImage());
     EXPECT_EQ(plain->selectedIndex, tree->OpenFolderImage());
-    EXPECT_EQ(Node(vol + QStringLiteral("/special"))->imageIndex, star);
+    EXPECT_EQ(nodeOf(vol + QStringLiteral("/special"))->imageIndex, star);
     EXPECT_EQ(volume->selectedIndex, volume->imageIndex);
 }
 
 TEST_F(TreeTest, ExpandAndCollapseNotifications)
 {
-    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    const QString vol = fake.fixedVolume(QStringLiteral("vol"));
     fake.Dir(QStringLiteral("home/vol/a/b"));
     QStringList events;
     bool allowExpand = false;
     bool allowCollapse = false;
-    Load([&](TDirTree &t) {
+    load([&](TDirTree &t) {
         t.OnExpanding = [&](TDirTree *, TDirNode *node, bool &allow) {
             events.append(QStringLiteral("expanding ") + node->text(0));
             allow = allowExpand;
@@ -616,13 +616,13 @@ TEST_F(TreeTest, ExpandAndCollapseNotifications)
     const QString a = vol + QStringLiteral("/a");
 
     // Refused: the node is read all the same but stays collapsed.
-    TDirNode *volume = Expand(vol);
+    TDirNode *volume = expand(vol);
     EXPECT_FALSE(volume->isExpanded());
     EXPECT_TRUE(volume->entry()->Scanned);
-    EXPECT_EQ(Captions(volume), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(captions(volume), QStringList{QStringLiteral("a")});
 
     allowExpand = true;
-    TDirNode *node = Expand(a);
+    TDirNode *node = expand(a);
     EXPECT_TRUE(node->isExpanded());
     node->setExpanded(false);
     EXPECT_TRUE(node->isExpanded());
@@ -636,12 +636,12 @@ TEST_F(TreeTest, ExpandAndCollapseNotifications)
 
 TEST_F(TreeTest, HandlerFailuresFromTheViewGoToOnError)
 {
-    const QString vol = fake.FixedVolume(QStringLiteral("vol"));
+    const QString vol = fake.fixedVolume(QStringLiteral("vol"));
     fake.Dir(QStringLiteral("home/vol/a"));
     QStringList errors;
-    Load([&](TDirTree &t) { t.OnError = CollectErrors(errors); });
+    load([&](TDirTree &t) { t.OnError = collectErrors(errors); });
     tree->OnExpanded = [](TDirTree *, TDirNode *) { throw Error(QStringLiteral("expanded failed")); };
-    Expand(vol);
+    expand(vol);
     EXPECT_EQ(errors, QStringList{QStringLiteral("expanded failed")});
 
     // Inside an operation of the tree the failure goes to its caller instead.

@@ -18,8 +18,8 @@ class SelectTest : public TreeTest
 protected:
     SelectTest()
     {
-        vol = fake.FixedVolume(QStringLiteral("vol"));
-        other = fake.FixedVolume(QStringLiteral("other"));
+        vol = fake.fixedVolume(QStringLiteral("vol"));
+        other = fake.fixedVolume(QStringLiteral("other"));
         fake.Dir(QStringLiteral("home/vol/Web/img/thumbs"));
         fake.Dir(QStringLiteral("home/vol/Web/.hidden/inside"));
         fake.File(QStringLiteral("home/vol/Web/index.html"));
@@ -32,7 +32,7 @@ protected:
 
 TEST_F(SelectTest, SelectsAnExistingDirectoryAndReadsTheWayDown)
 {
-    Load();
+    load();
     tree->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
     for (const QString &spelling : {vol + QStringLiteral("/Web/img"), vol + QStringLiteral("/Web/img/")}) {
@@ -41,22 +41,22 @@ TEST_F(SelectTest, SelectsAnExistingDirectoryAndReadsTheWayDown)
     }
     TDirNode *img = tree->selected();
     ASSERT_NE(img, nullptr);
-    EXPECT_TRUE(Node(vol)->isExpanded());
-    EXPECT_TRUE(Node(vol + QStringLiteral("/Web"))->isExpanded());
+    EXPECT_TRUE(nodeOf(vol)->isExpanded());
+    EXPECT_TRUE(nodeOf(vol + QStringLiteral("/Web"))->isExpanded());
     EXPECT_FALSE(img->isExpanded());
     // Its own subdirectories are read already.
     EXPECT_TRUE(img->entry()->Scanned);
-    EXPECT_EQ(Captions(img), QStringList{QStringLiteral("thumbs")});
+    EXPECT_EQ(captions(img), QStringList{QStringLiteral("thumbs")});
     EXPECT_TRUE(tree->viewport()->rect().intersects(tree->visualItemRect(img)));
 
     tree->SelectPath(vol);
-    EXPECT_EQ(tree->SelectedPath(), Slash(vol));
+    EXPECT_EQ(tree->SelectedPath(), slash(vol));
     EXPECT_EQ(tree->SelectedPath() + QStringLiteral("~velmora.html"), vol + QStringLiteral("/~velmora.html"));
 }
 
 TEST_F(SelectTest, QuestionMarkAndEmptyText)
 {
-    Load();
+    load();
     EXPECT_EQ(tree->SelectedPath(), QStringLiteral("?"));
     tree->SelectPath(QStringLiteral("?"));
     EXPECT_EQ(tree->SelectedPath(), QStringLiteral("?"));
@@ -76,7 +76,7 @@ TEST_F(SelectTest, QuestionMarkAndEmptyText)
 TEST_F(SelectTest, AMissingPathSelectsTheVolumeOfTheCurrentDirectory)
 {
     const CurrentDirectoryScope cwd(other + QStringLiteral("/Fotos"));
-    Load();
+    load();
     tree->SelectPath(vol + QStringLiteral("/Web"));
     const QString missing[] = {
         vol + QStringLiteral("/Web/gone"),
@@ -86,11 +86,11 @@ TEST_F(SelectTest, AMissingPathSelectsTheVolumeOfTheCurrentDirectory)
     for (const QString &path : missing) {
         tree->SelectPath(vol + QStringLiteral("/Web"));
         tree->SelectPath(path);
-        EXPECT_EQ(tree->SelectedPath(), Slash(other)) << qPrintable(path);
+        EXPECT_EQ(tree->SelectedPath(), slash(other)) << qPrintable(path);
     }
 
     // With that volume left out, the node that holds the directory is "/".
-    tree->OnAddDir = [&](TDirTree *, const QString &path, bool &doAdd) { doAdd = path != Slash(other); };
+    tree->OnAddDir = [&](TDirTree *, const QString &path, bool &doAdd) { doAdd = path != slash(other); };
     tree->ReadDrives();
     tree->SelectPath(missing[0]);
     EXPECT_EQ(tree->SelectedPath(), QStringLiteral("/"));
@@ -98,7 +98,7 @@ TEST_F(SelectTest, AMissingPathSelectsTheVolumeOfTheCurrentDirectory)
 
 TEST_F(SelectTest, AnExistingPathWithoutANodeKeepsTheSelection)
 {
-    Load([](TDirTree &t) { t.SetDirTypes({dtNormal}); });
+    load([](TDirTree &t) { t.SetDirTypes({dtNormal}); });
     const QString web = vol + QStringLiteral("/Web/");
     const QString kept[] = {
         vol + QStringLiteral("/Web/index.html"),     // a file
@@ -106,29 +106,29 @@ TEST_F(SelectTest, AnExistingPathWithoutANodeKeepsTheSelection)
         vol + QStringLiteral("/Web//img"),           // doubled separator
         QStringLiteral("home"),                      // relative
     };
-    const CurrentDirectoryScope cwd(fake.Base());
+    const CurrentDirectoryScope cwd(fake.base());
     for (const QString &path : kept) {
         tree->SelectPath(web);
         tree->SelectPath(path);
         EXPECT_EQ(tree->SelectedPath(), web) << qPrintable(path);
     }
     // The directories matched on the way were read.
-    EXPECT_TRUE(Node(web)->entry()->Scanned);
+    EXPECT_TRUE(nodeOf(web)->entry()->Scanned);
 }
 
 TEST_F(SelectTest, FindPathNodeSeesOnlyWhatIsRead)
 {
-    Load();
+    load();
     const QString web = vol + QStringLiteral("/Web");
-    EXPECT_EQ(Node(web), nullptr);
-    EXPECT_EQ(Node(vol)->entry()->Path, Slash(vol));
-    EXPECT_EQ(Node(Slash(vol)), Node(vol));
-    Expand(vol);
-    ASSERT_NE(Node(web), nullptr);
-    EXPECT_EQ(Node(web)->entry()->Path, Slash(web));
-    EXPECT_EQ(Node(web + QStringLiteral("/img")), nullptr);
-    EXPECT_EQ(Node(QStringLiteral("/nonexistent/")), nullptr);
-    EXPECT_EQ(Node(QString()), nullptr);
+    EXPECT_EQ(nodeOf(web), nullptr);
+    EXPECT_EQ(nodeOf(vol)->entry()->Path, slash(vol));
+    EXPECT_EQ(nodeOf(slash(vol)), nodeOf(vol));
+    expand(vol);
+    ASSERT_NE(nodeOf(web), nullptr);
+    EXPECT_EQ(nodeOf(web)->entry()->Path, slash(web));
+    EXPECT_EQ(nodeOf(web + QStringLiteral("/img")), nullptr);
+    EXPECT_EQ(nodeOf(QStringLiteral("/nonexistent/")), nullptr);
+    EXPECT_EQ(nodeOf(QString()), nullptr);
     EXPECT_EQ(tree->SelectedPath(), QStringLiteral("?")); // finding selects nothing
 }
 
@@ -136,8 +136,8 @@ TEST_F(SelectTest, NestedVolumesHaveTheirOwnNodes)
 {
     const QString inner = fake.Dir(QStringLiteral("home/vol/Web/inner"));
     fake.Dir(QStringLiteral("home/vol/Web/inner/deep"));
-    fake.Mount(inner, "ext4", fake.Device(QStringLiteral("vdinner")));
-    Load();
+    fake.mount(inner, "ext4", fake.device(QStringLiteral("vdinner")));
+    load();
     tree->SelectPath(inner + QStringLiteral("/deep"));
     EXPECT_EQ(tree->SelectedPath(), inner + QStringLiteral("/deep/"));
     const QTreeWidgetItem *top = tree->selected();
@@ -145,7 +145,7 @@ TEST_F(SelectTest, NestedVolumesHaveTheirOwnNodes)
         top = top->parent();
     EXPECT_EQ(top->text(0), QStringLiteral(" (") + inner + QLatin1Char(')'));
     tree->SelectPath(vol + QStringLiteral("/Web"));
-    EXPECT_FALSE(Captions(tree->selected()).contains(QStringLiteral("inner")));
+    EXPECT_FALSE(captions(tree->selected()).contains(QStringLiteral("inner")));
 }
 
 TEST_F(SelectTest, ADeepPathReadsOnlyTheDirectoriesOnTheWay)
@@ -157,7 +157,7 @@ TEST_F(SelectTest, ADeepPathReadsOnlyTheDirectoriesOnTheWay)
     }
     fake.Dir(relative);
     RecordingSearch search;
-    Load([&](TDirTree &t) { search.Install(t); });
+    load([&](TDirTree &t) { search.install(t); });
     search.searched.clear();
 
     tree->SelectPath(fake.Path(relative));
@@ -189,23 +189,23 @@ TEST_F(SelectTest, ADeepPathReadsOnlyTheDirectoriesOnTheWay)
 TEST_F(SelectTest, LoadedSelectsTheInitialDirectoryOrTheCurrentOne)
 {
     const CurrentDirectoryScope cwd(other + QStringLiteral("/Fotos"));
-    Make([&](TDirTree &t) { t.SetInitialDirectory(vol + QStringLiteral("/Web")); });
+    make([&](TDirTree &t) { t.SetInitialDirectory(vol + QStringLiteral("/Web")); });
     EXPECT_FALSE(tree->handleAllocated());
     tree->Loaded();
     EXPECT_EQ(tree->SelectedPath(), vol + QStringLiteral("/Web/"));
 
-    Make([&](TDirTree &t) { t.SetInitialDirectory(vol + QStringLiteral("/nope")); });
+    make([&](TDirTree &t) { t.SetInitialDirectory(vol + QStringLiteral("/nope")); });
     tree->Loaded();
     EXPECT_EQ(tree->SelectedPath(), other + QStringLiteral("/Fotos/"));
 
     // Built with the current directory as its initial one.
-    Make();
+    make();
     EXPECT_EQ(tree->InitialDirectory(), other + QStringLiteral("/Fotos"));
     tree->Loaded();
     EXPECT_EQ(tree->SelectedPath(), other + QStringLiteral("/Fotos/"));
 
     // Not reading at start leaves the tree empty.
-    Make([](TDirTree &t) { t.SetReadOnStart(false); });
+    make([](TDirTree &t) { t.SetReadOnStart(false); });
     tree->Loaded();
     EXPECT_EQ(tree->topLevelItemCount(), 0);
     EXPECT_EQ(tree->SelectedPath(), QStringLiteral("?"));
@@ -213,7 +213,7 @@ TEST_F(SelectTest, LoadedSelectsTheInitialDirectoryOrTheCurrentOne)
 
 TEST_F(SelectTest, RebuildKeepsTheSelectionOrFallsBackToItsVolume)
 {
-    Load();
+    load();
     tree->SelectPath(vol + QStringLiteral("/Web/img"));
     // A new node may take the freed one's address: count deletions instead.
     int rebuilt = 0;
@@ -226,7 +226,7 @@ TEST_F(SelectTest, RebuildKeepsTheSelectionOrFallsBackToItsVolume)
     tree->SelectPath(vol + QStringLiteral("/Web/.hidden"));
     EXPECT_EQ(tree->SelectedPath(), vol + QStringLiteral("/Web/.hidden/"));
     tree->SetDirTypes({dtNormal});
-    EXPECT_EQ(tree->SelectedPath(), Slash(vol));
+    EXPECT_EQ(tree->SelectedPath(), slash(vol));
 
     // The same value again does nothing.
     int deleted = 0;
@@ -241,16 +241,16 @@ TEST_F(SelectTest, RebuildKeepsTheSelectionOrFallsBackToItsVolume)
 
 TEST_F(SelectTest, RebuildWithoutSelectionGoesToAVolumesLastPath)
 {
-    Load();
+    load();
     tree->SelectPath(other + QStringLiteral("/Fotos"));
-    EXPECT_EQ(tree->lastPath(Slash(other)), other + QStringLiteral("/Fotos/"));
+    EXPECT_EQ(tree->lastPath(slash(other)), other + QStringLiteral("/Fotos/"));
     tree->setCurrentItem(nullptr);
     ASSERT_EQ(tree->SelectedPath(), QStringLiteral("?"));
 
     // After a fresh reading no volume has a child read: the walk ends at the last volume.
     tree->SetGoBelowRecycleBin(false);
-    EXPECT_EQ(TopLevelPaths().last(), Slash(vol));
-    EXPECT_EQ(tree->SelectedPath(), Slash(vol));
+    EXPECT_EQ(topLevelPaths().last(), slash(vol));
+    EXPECT_EQ(tree->SelectedPath(), slash(vol));
 
     tree->SelectPath(vol + QStringLiteral("/Web"));
     tree->setCurrentItem(nullptr);
@@ -265,20 +265,20 @@ TEST_F(SelectTest, TheCurrentDirectoryAsFirstLastPathEndsOnItsVolume)
     // selected, differs from what was remembered, and the volume wins.
     const CurrentDirectoryScope cwd(vol + QStringLiteral("/Web"));
     QStringList changes;
-    Load([&](TDirTree &t) {
+    load([&](TDirTree &t) {
         t.OnChange = [&](TDirTree *, TDirNode *node) { changes.append(node ? node->entry()->Path : QStringLiteral("-")); };
     });
-    EXPECT_EQ(tree->lastPath(Slash(vol)), vol + QStringLiteral("/Web"));
+    EXPECT_EQ(tree->lastPath(slash(vol)), vol + QStringLiteral("/Web"));
     tree->SetDirTypes({dtNormal});
-    EXPECT_EQ(tree->SelectedPath(), Slash(vol));
-    EXPECT_EQ(changes, (QStringList{vol + QStringLiteral("/Web/"), Slash(vol), Slash(vol)}));
+    EXPECT_EQ(tree->SelectedPath(), slash(vol));
+    EXPECT_EQ(changes, (QStringList{vol + QStringLiteral("/Web/"), slash(vol), slash(vol)}));
 }
 
 TEST_F(SelectTest, ChangeNotificationsAndTheirVeto)
 {
     QStringList changes;
     bool allow = true;
-    Load([&](TDirTree &t) {
+    load([&](TDirTree &t) {
         t.OnChange = [&](TDirTree *sender, TDirNode *node) {
             EXPECT_EQ(sender, &t);
             changes.append(node->entry()->Path);
@@ -287,8 +287,8 @@ TEST_F(SelectTest, ChangeNotificationsAndTheirVeto)
     });
     tree->SelectPath(vol + QStringLiteral("/Web"));
     EXPECT_EQ(changes, QStringList{vol + QStringLiteral("/Web/")});
-    EXPECT_EQ(tree->lastPath(Slash(vol)), vol + QStringLiteral("/Web/"));
-    EXPECT_EQ(tree->lastPath(Slash(other)), Slash(other));
+    EXPECT_EQ(tree->lastPath(slash(vol)), vol + QStringLiteral("/Web/"));
+    EXPECT_EQ(tree->lastPath(slash(other)), slash(other));
 
     allow = false;
     tree->SelectPath(other + QStringLiteral("/Fotos"));
@@ -307,7 +307,7 @@ TEST_F(SelectTest, ChangeNotificationsAndTheirVeto)
 TEST_F(SelectTest, ClicksNotifyOnlyWithASelection)
 {
     int clicks = 0;
-    Load([&](TDirTree &t) { t.OnClick = [&](TDirTree *) { ++clicks; }; });
+    load([&](TDirTree &t) { t.OnClick = [&](TDirTree *) { ++clicks; }; });
     tree->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
     const QPoint empty(tree->viewport()->width() / 2, tree->viewport()->height() - 2);
@@ -318,15 +318,15 @@ TEST_F(SelectTest, ClicksNotifyOnlyWithASelection)
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, empty);
     EXPECT_EQ(clicks, 0);
 
-    const QRect row = tree->visualItemRect(Node(other));
+    const QRect row = tree->visualItemRect(nodeOf(other));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, row.center());
-    EXPECT_EQ(tree->SelectedPath(), Slash(other));
+    EXPECT_EQ(tree->SelectedPath(), slash(other));
     EXPECT_EQ(clicks, 1);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, empty);
     EXPECT_EQ(clicks, 2);
     // Ctrl+click does not take the selection away.
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, row.center());
-    EXPECT_EQ(tree->SelectedPath(), Slash(other));
+    EXPECT_EQ(tree->SelectedPath(), slash(other));
     EXPECT_TRUE(tree->selected()->isSelected());
 }
 

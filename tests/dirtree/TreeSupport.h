@@ -28,7 +28,7 @@ protected:
     }
 
     // An OnError that keeps the messages of the errors it is handed.
-    static TErrorEvent CollectErrors(QStringList &messages)
+    static TErrorEvent collectErrors(QStringList &messages)
     {
         return [&messages](std::exception_ptr error) {
             try {
@@ -40,7 +40,7 @@ protected:
     }
 
     // A tree with the fake volumes; configure runs before anything is read.
-    TDirTree &Make(const std::function<void(TDirTree &)> &configure = {})
+    TDirTree &make(const std::function<void(TDirTree &)> &configure = {})
     {
         tree = std::make_unique<TDirTree>(fake.Sources());
         tree->resize(320, 400);
@@ -50,26 +50,26 @@ protected:
     }
 
     // Made and with its volumes read, nothing selected.
-    TDirTree &Load(const std::function<void(TDirTree &)> &configure = {})
+    TDirTree &load(const std::function<void(TDirTree &)> &configure = {})
     {
-        Make(configure);
+        make(configure);
         tree->handleNeeded();
         return *tree;
     }
 
-    TDirNode *Node(const QString &path) const { return tree->FindPathNode(path); }
+    TDirNode *nodeOf(const QString &path) const { return tree->FindPathNode(path); }
 
     // The node of path, expanded; fails the test when it is not in the tree.
-    TDirNode *Expand(const QString &path)
+    TDirNode *expand(const QString &path)
     {
-        TDirNode *node = Node(path);
+        TDirNode *node = nodeOf(path);
         EXPECT_NE(node, nullptr) << qPrintable(path);
         if (node)
             node->setExpanded(true);
         return node;
     }
 
-    static QStringList Captions(const QTreeWidgetItem *parent)
+    static QStringList captions(const QTreeWidgetItem *parent)
     {
         QStringList captions;
         for (int i = 0; i < parent->childCount(); ++i)
@@ -77,15 +77,15 @@ protected:
         return captions;
     }
 
-    static bool HasExpandButton(const QTreeWidgetItem *node) { return node->childCount() > 0; }
+    static bool hasExpandButton(const QTreeWidgetItem *node) { return node->childCount() > 0; }
 
-    static bool HasOnlyPlaceholder(const QTreeWidgetItem *node)
+    static bool hasOnlyPlaceholder(const QTreeWidgetItem *node)
     {
         return node->childCount() == 1 && TDirTree::asNode(node->child(0)) && !TDirTree::asNode(node->child(0))->entry()
             && node->child(0)->text(0).isEmpty();
     }
 
-    QStringList TopLevelPaths() const
+    QStringList topLevelPaths() const
     {
         QStringList paths;
         for (TDirNode *node : tree->driveNodes())
@@ -93,15 +93,15 @@ protected:
         return paths;
     }
 
-    static int CountNodes(const QTreeWidgetItem *parent)
+    static int countNodes(const QTreeWidgetItem *parent)
     {
         int count = 0;
         for (int i = 0; i < parent->childCount(); ++i)
-            count += 1 + CountNodes(parent->child(i));
+            count += 1 + countNodes(parent->child(i));
         return count;
     }
 
-    static QString Slash(const QString &path) { return path + QLatin1Char('/'); }
+    static QString slash(const QString &path) { return path + QLatin1Char('/'); }
 
     FakeVolumes fake;
     std::unique_ptr<TDirTree> tree;
@@ -122,7 +122,7 @@ struct RecordingSearch
 {
     QStringList searched;
 
-    void Install(TDirTree &tree)
+    void install(TDirTree &tree)
     {
         tree.OnFindDir = [this](TDirTree *, const QString &path, TDirRec &rec, int &result, bool first) {
             if (first) {

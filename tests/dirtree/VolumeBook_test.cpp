@@ -11,7 +11,7 @@ namespace {
 
 using test::FakeVolumes;
 
-QString Slash(const QString &path)
+QString slash(const QString &path)
 {
     return path + QLatin1Char('/');
 }
@@ -19,9 +19,9 @@ QString Slash(const QString &path)
 TEST(VolumeBookTest, ReadMaskNotesEveryMountPointAndReturnsTheKindsAsked)
 {
     FakeVolumes fake;
-    const QString fixed = fake.FixedVolume(QStringLiteral("fixed"));
+    const QString fixed = fake.fixedVolume(QStringLiteral("fixed"));
     const QString ram = fake.Dir(QStringLiteral("home/fixed/ram"));
-    fake.Mount(ram, "tmpfs", QStringLiteral("tmpfs"));
+    fake.mount(ram, "tmpfs", QStringLiteral("tmpfs"));
     VolumeBook book(fake.Sources());
     // Roots are looked up in the table of the last mask, not in a new reading.
     EXPECT_EQ(book.maskRootOf(ram), QStringLiteral("/"));
@@ -29,44 +29,44 @@ TEST(VolumeBookTest, ReadMaskNotesEveryMountPointAndReturnsTheKindsAsked)
     QStringList shown;
     for (const Volume &volume : book.readMask({drtFixed}))
         shown.append(volume.root);
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("/"), Slash(fixed)}));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("/"), slash(fixed)}));
 
     // Left out by kind, a volume still keeps its mount point out of listings.
-    EXPECT_TRUE(book.isMountPoint(Slash(ram)));
-    EXPECT_TRUE(book.isMountPoint(Slash(fixed)));
+    EXPECT_TRUE(book.isMountPoint(slash(ram)));
+    EXPECT_TRUE(book.isMountPoint(slash(fixed)));
     EXPECT_FALSE(book.isMountPoint(QStringLiteral("/")));
-    EXPECT_TRUE(book.holdsMountPoints(Slash(fixed)));
-    EXPECT_TRUE(book.holdsMountPoints(Slash(fake.Home())));
-    EXPECT_FALSE(book.holdsMountPoints(Slash(ram)));
+    EXPECT_TRUE(book.holdsMountPoints(slash(fixed)));
+    EXPECT_TRUE(book.holdsMountPoints(slash(fake.Home())));
+    EXPECT_FALSE(book.holdsMountPoints(slash(ram)));
 
-    EXPECT_EQ(book.maskRootOf(ram + QStringLiteral("/a/b")), Slash(ram));
-    EXPECT_EQ(book.maskRootOf(fixed + QStringLiteral("/a")), Slash(fixed));
-    EXPECT_EQ(book.maskRootOf(fake.Base()), QStringLiteral("/"));
+    EXPECT_EQ(book.maskRootOf(ram + QStringLiteral("/a/b")), slash(ram));
+    EXPECT_EQ(book.maskRootOf(fixed + QStringLiteral("/a")), slash(fixed));
+    EXPECT_EQ(book.maskRootOf(fake.base()), QStringLiteral("/"));
 
     // Unmounted, a mount point is a plain directory again at the next mask.
     QFile table(fake.Path(QStringLiteral("mountinfo")));
     ASSERT_TRUE(table.open(QIODevice::WriteOnly | QIODevice::Truncate));
     table.close();
     EXPECT_EQ(book.readMask(kAllDriveTypes).size(), 1);
-    EXPECT_FALSE(book.isMountPoint(Slash(ram)));
-    EXPECT_FALSE(book.holdsMountPoints(Slash(fixed)));
+    EXPECT_FALSE(book.isMountPoint(slash(ram)));
+    EXPECT_FALSE(book.holdsMountPoints(slash(fixed)));
 }
 
 TEST(VolumeBookTest, AReadingReadsTheTableOnceUntilForgotten)
 {
     FakeVolumes fake;
-    const QString a = fake.FixedVolume(QStringLiteral("a"));
+    const QString a = fake.fixedVolume(QStringLiteral("a"));
     VolumeBook book(fake.Sources());
 
     // Outside a reading every question reads the table as it is.
-    const QString b = fake.FixedVolume(QStringLiteral("b"));
+    const QString b = fake.fixedVolume(QStringLiteral("b"));
     const int idOfB = book.VolumeSerial(b);
     EXPECT_GT(idOfB, 0);
 
     {
         const VolumeBook::Reading reading(book);
         EXPECT_GT(book.VolumeSerial(a), 0);
-        const QString c = fake.FixedVolume(QStringLiteral("c"));
+        const QString c = fake.fixedVolume(QStringLiteral("c"));
         {
             const VolumeBook::Reading nested(book);
             EXPECT_EQ(book.VolumeSerial(c), -1);
@@ -79,20 +79,20 @@ TEST(VolumeBookTest, AReadingReadsTheTableOnceUntilForgotten)
         EXPECT_GT(book.VolumeSerial(c), 0);
         EXPECT_EQ(book.kindOf(c), DriveKind::Fixed);
     }
-    const int idOfD = fake.Mount(b, "ext4", fake.Device(QStringLiteral("sdd")));
+    const int idOfD = fake.mount(b, "ext4", fake.device(QStringLiteral("sdd")));
     EXPECT_EQ(book.VolumeSerial(b), idOfD);
 }
 
 TEST(VolumeBookTest, CaptionsAndDisplayNames)
 {
     FakeVolumes fake(true, QStringLiteral("SISTEMA"));
-    const QString fotos = fake.FixedVolume(QStringLiteral("fotos"), QStringLiteral("FOTOS"));
-    const QString bare = fake.FixedVolume(QStringLiteral("bare"));
-    fake.Disk(QStringLiteral("sdb"), true);
-    const QString usbDevice = fake.Device(QStringLiteral("sdb"));
-    fake.Label(usbDevice, QStringLiteral("KINGSTON"));
+    const QString fotos = fake.fixedVolume(QStringLiteral("fotos"), QStringLiteral("FOTOS"));
+    const QString bare = fake.fixedVolume(QStringLiteral("bare"));
+    fake.disk(QStringLiteral("sdb"), true);
+    const QString usbDevice = fake.device(QStringLiteral("sdb"));
+    fake.label(usbDevice, QStringLiteral("KINGSTON"));
     const QString usb = fake.Dir(QStringLiteral("home/usb"));
-    fake.Mount(usb, "vfat", usbDevice);
+    fake.mount(usb, "vfat", usbDevice);
     const QString plain = fake.Dir(QStringLiteral("home/fotos/Viaje"));
     const VolumeBook book(fake.Sources());
 
@@ -106,7 +106,7 @@ TEST(VolumeBookTest, CaptionsAndDisplayNames)
     const Case cases[] = {
         {QStringLiteral("/"), QStringLiteral("SISTEMA (/)"), true, QStringLiteral("SISTEMA/")},
         {fotos, QStringLiteral("FOTOS (") + fotos + QLatin1Char(')'), true, QStringLiteral("FOTOS/")},
-        {Slash(bare), QStringLiteral(" (") + bare + QLatin1Char(')'), true, QStringLiteral("bare/")},
+        {slash(bare), QStringLiteral(" (") + bare + QLatin1Char(')'), true, QStringLiteral("bare/")},
         // A removable volume goes by its name alone.
         {usb, QStringLiteral("KINGSTON"), true, QStringLiteral("KINGSTON/")},
         // Not a volume: its path in brackets, no serial; named as a directory.

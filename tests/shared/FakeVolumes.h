@@ -26,16 +26,16 @@ public:
         for (const char *dir : {"home", "media", "dev/disk/by-label", "sys/block"})
             QDir().mkpath(m_base + QLatin1Char('/') + QLatin1String(dir));
         if (withRoot) {
-            const QString device = Device(QStringLiteral("vda1"));
-            Disk(QStringLiteral("vda"), false, {QStringLiteral("vda1")});
+            const QString rootDevice = device(QStringLiteral("vda1"));
+            disk(QStringLiteral("vda"), false, {QStringLiteral("vda1")});
             if (!rootLabel.isEmpty())
-                Label(device, rootLabel);
-            Mount(QStringLiteral("/"), "ext4", device);
+                label(rootDevice, rootLabel);
+            mount(QStringLiteral("/"), "ext4", rootDevice);
         }
-        WriteTable();
+        writeTable();
     }
 
-    QString Base() const { return m_base; }
+    QString base() const { return m_base; }
     QString Home() const { return m_base + QStringLiteral("/home"); }
     QString Path(const QString &relative) const { return m_base + QLatin1Char('/') + relative; }
 
@@ -58,10 +58,10 @@ public:
     }
 
     // A device file under the fake /dev.
-    QString Device(const QString &name) const { return File(QStringLiteral("dev/") + name); }
+    QString device(const QString &name) const { return File(QStringLiteral("dev/") + name); }
 
     // A disk in the fake /sys/block with its partitions.
-    void Disk(const QString &name, bool removable, const QStringList &partitions = {}) const
+    void disk(const QString &name, bool removable, const QStringList &partitions = {}) const
     {
         File(QStringLiteral("sys/block/") + name + QStringLiteral("/removable"), removable ? "1\n" : "0\n");
         for (const QString &partition : partitions)
@@ -69,38 +69,38 @@ public:
     }
 
     // A by-label link to device; escaped is the file name as udev writes it.
-    void Label(const QString &device, const QString &escaped) const
+    void label(const QString &device, const QString &escaped) const
     {
         const QString link = Path(QStringLiteral("dev/disk/by-label/") + escaped);
         EXPECT_EQ(::symlink(QFile::encodeName(device).constData(), QFile::encodeName(link).constData()), 0);
     }
 
     // Adds a line to the mount table; returns its mount ID.
-    int Mount(const QString &mountPoint, const QByteArray &fsType, const QString &source,
+    int mount(const QString &mountPoint, const QByteArray &fsType, const QString &source,
               const QByteArray &root = "/")
     {
-        return MountRaw(QFile::encodeName(mountPoint), fsType, QFile::encodeName(source), root);
+        return mountRaw(QFile::encodeName(mountPoint), fsType, QFile::encodeName(source), root);
     }
 
-    int MountRaw(const QByteArray &mountPoint, const QByteArray &fsType, const QByteArray &source,
+    int mountRaw(const QByteArray &mountPoint, const QByteArray &fsType, const QByteArray &source,
                  const QByteArray &root = "/")
     {
         const int id = m_nextId++;
-        m_lines.append(QByteArray::number(id) + " 1 8:" + QByteArray::number(id) + ' ' + Escape(root) + ' '
-                       + Escape(mountPoint) + " rw,relatime shared:1 - " + fsType + ' ' + Escape(source)
+        m_lines.append(QByteArray::number(id) + " 1 8:" + QByteArray::number(id) + ' ' + escape(root) + ' '
+                       + escape(mountPoint) + " rw,relatime shared:1 - " + fsType + ' ' + escape(source)
                        + " rw\n");
-        WriteTable();
+        writeTable();
         return id;
     }
 
     // A directory below home mounted as a fixed disk volume; returns its path.
-    QString FixedVolume(const QString &name, const QString &label = QString())
+    QString fixedVolume(const QString &name, const QString &volumeLabel = QString())
     {
         const QString path = Dir(QStringLiteral("home/") + name);
-        const QString device = Device(QStringLiteral("vd") + name);
-        if (!label.isEmpty())
-            Label(device, label);
-        Mount(path, "ext4", device);
+        const QString volumeDevice = device(QStringLiteral("vd") + name);
+        if (!volumeLabel.isEmpty())
+            label(volumeDevice, volumeLabel);
+        mount(path, "ext4", volumeDevice);
         return path;
     }
 
@@ -116,7 +116,7 @@ public:
         return sources;
     }
 
-    void WriteTable() const
+    void writeTable() const
     {
         QFile file(Path(QStringLiteral("mountinfo")));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -124,7 +124,7 @@ public:
             file.write(line);
     }
 
-    static QByteArray Escape(const QByteArray &field)
+    static QByteArray escape(const QByteArray &field)
     {
         QByteArray out;
         for (const char c : field) {
@@ -144,7 +144,7 @@ private:
 };
 
 // Runs as root: permission bits do not stop it.
-inline bool RunningAsRoot()
+inline bool runningAsRoot()
 {
     return ::geteuid() == 0;
 }

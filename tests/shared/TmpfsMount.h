@@ -14,7 +14,7 @@
 namespace galerix::test {
 
 // A real tmpfs mounted on a directory for the lifetime of the object. Mounting
-// needs root (or a namespace that allows it); when it fails, Skipped() says why.
+// needs root (or a namespace that allows it); when it fails, skipped() says why.
 class TmpfsMount
 {
 public:
@@ -26,14 +26,14 @@ public:
         else
             m_reason = QStringLiteral("mount -t tmpfs failed: ") + QString::fromLocal8Bit(std::strerror(errno));
     }
-    ~TmpfsMount() { Unmount(); }
+    ~TmpfsMount() { unmount(); }
     TmpfsMount(const TmpfsMount &) = delete;
     TmpfsMount &operator=(const TmpfsMount &) = delete;
 
-    bool Mounted() const { return m_mounted; }
-    QString Skipped() const { return m_reason; }
+    bool mounted() const { return m_mounted; }
+    QString skipped() const { return m_reason; }
 
-    void Unmount()
+    void unmount()
     {
         if (m_mounted && ::umount2(m_mountPoint.constData(), MNT_DETACH) == 0)
             m_mounted = false;
@@ -46,7 +46,7 @@ private:
 };
 
 // Lets the event loop run until done() holds or the time is up.
-inline bool ProcessEventsUntil(const std::function<bool()> &done, int milliseconds = 5000)
+inline bool processEventsUntil(const std::function<bool()> &done, int milliseconds = 5000)
 {
     QDeadlineTimer deadline(milliseconds);
     while (!done()) {

@@ -60,8 +60,8 @@ protected:
     {
         m_dir.subdirectory("miniaturas");
         m_mount.emplace(QFile::decodeName(m_dir.at("miniaturas")));
-        if (!m_mount->Mounted())
-            GTEST_SKIP() << m_mount->Skipped().toStdString();
+        if (!m_mount->mounted())
+            GTEST_SKIP() << m_mount->skipped().toStdString();
         msg::currentLanguage() = msg::Language::English;
     }
     void TearDown() override { msg::currentLanguage() = msg::Language::Spanish; }

@@ -84,8 +84,8 @@ protected:
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("disk")));
         m_mount.emplace(disk());
-        if (!m_mount->Mounted())
-            GTEST_SKIP() << m_mount->Skipped().toStdString();
+        if (!m_mount->mounted())
+            GTEST_SKIP() << m_mount->skipped().toStdString();
         writeBytes(page(), OldPage);
     }
 

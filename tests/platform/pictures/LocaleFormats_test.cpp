@@ -32,40 +32,40 @@ TEST_P(LongTime, FollowsTheLocaleClock)
     EXPECT_EQ(RegionalFormats(c.locale).longTime(c.time), QString::fromUtf16(c.expected));
 }
 
-const QLocale us(QLocale::English, QLocale::UnitedStates);
-const QLocale de(QLocale::German, QLocale::Germany);
-const QLocale es(QLocale::Spanish, QLocale::Spain);
-const QLocale ko(QLocale::Korean, QLocale::SouthKorea);
+const QLocale English(QLocale::English, QLocale::UnitedStates);
+const QLocale German(QLocale::German, QLocale::Germany);
+const QLocale Spanish(QLocale::Spanish, QLocale::Spain);
+const QLocale Korean(QLocale::Korean, QLocale::SouthKorea);
 
 INSTANTIATE_TEST_SUITE_P(Locales, LongTime, ::testing::Values(
     // 24-hour clocks, with and without a leading zero, and no time zone.
-    TimeCase{de, QTime(13, 4, 5), u"13:04:05"},
-    TimeCase{de, QTime(9, 4, 5), u"09:04:05"},
-    TimeCase{de, QTime(0, 0, 0), u"00:00:00"},
-    TimeCase{es, QTime(9, 4, 5), u"9:04:05"},
+    TimeCase{German, QTime(13, 4, 5), u"13:04:05"},
+    TimeCase{German, QTime(9, 4, 5), u"09:04:05"},
+    TimeCase{German, QTime(0, 0, 0), u"00:00:00"},
+    TimeCase{Spanish, QTime(9, 4, 5), u"9:04:05"},
     TimeCase{QLocale::c(), QTime(23, 59, 59), u"23:59:59"},
     // 12-hour clocks: designator after the seconds, or first where the locale says.
-    TimeCase{us, QTime(13, 4, 5), u"1:04:05 PM"},
-    TimeCase{us, QTime(9, 4, 5), u"9:04:05 AM"},
-    TimeCase{us, QTime(0, 0, 0), u"12:00:00 AM"},
-    TimeCase{us, QTime(12, 30, 0), u"12:30:00 PM"},
-    TimeCase{ko, QTime(13, 4, 5), u"오후 1:04:05"},
-    TimeCase{ko, QTime(0, 15, 0), u"오전 12:15:00"}));
+    TimeCase{English, QTime(13, 4, 5), u"1:04:05 PM"},
+    TimeCase{English, QTime(9, 4, 5), u"9:04:05 AM"},
+    TimeCase{English, QTime(0, 0, 0), u"12:00:00 AM"},
+    TimeCase{English, QTime(12, 30, 0), u"12:30:00 PM"},
+    TimeCase{Korean, QTime(13, 4, 5), u"오후 1:04:05"},
+    TimeCase{Korean, QTime(0, 15, 0), u"오전 12:15:00"}));
 
 TEST(ShortDate, FollowsTheLocale)
 {
     const QDate date(2024, 1, 5);
-    EXPECT_EQ(shortDateText(date, us), QStringLiteral("1/5/24"));
-    EXPECT_EQ(shortDateText(date, de), QStringLiteral("05.01.24"));
-    EXPECT_EQ(shortDateText(date, es), QStringLiteral("5/1/24"));
-    EXPECT_EQ(RegionalFormats(de).shortDate(date), QStringLiteral("05.01.24"));
-    EXPECT_EQ(RegionalFormats(de).shortDate(QDate(2024, 12, 31)), QStringLiteral("31.12.24"));
+    EXPECT_EQ(shortDateText(date, English), QStringLiteral("1/5/24"));
+    EXPECT_EQ(shortDateText(date, German), QStringLiteral("05.01.24"));
+    EXPECT_EQ(shortDateText(date, Spanish), QStringLiteral("5/1/24"));
+    EXPECT_EQ(RegionalFormats(German).shortDate(date), QStringLiteral("05.01.24"));
+    EXPECT_EQ(RegionalFormats(German).shortDate(QDate(2024, 12, 31)), QStringLiteral("31.12.24"));
 }
 
 TEST(FileTime, IsLocalTimeAsDateAndTime)
 {
     const test::TimeZone zone("America/New_York");
-    const RegionalFormats formats(us);
+    const RegionalFormats formats(English);
     // 2023-11-14 22:13:20 UTC; the next day in UTC, still the 14th in New York.
     EXPECT_EQ(formats.fileTime(1700000000), QStringLiteral("11/14/23 5:13:20 PM"));
     EXPECT_EQ(formats.fileTime(1700000000 + 3 * 3600), QStringLiteral("11/14/23 8:13:20 PM"));
@@ -83,14 +83,14 @@ TEST(FileTime, ManyTimesInARowReadAsEachAlone)
                             1700000000, 1700000001, 1700000039, 1700000040, 1700000041};
     for (const char *zone : {"America/New_York", "right/America/New_York", "Asia/Kolkata"}) {
         test::TimeZone scope(zone);
-        const RegionalFormats inARow(us);
+        const RegionalFormats inARow(English);
         for (const qint64 t : times) {
             SCOPED_TRACE(std::string(zone) + " " + std::to_string(t));
-            EXPECT_EQ(inARow.fileTime(t), RegionalFormats(us).fileTime(t));
+            EXPECT_EQ(inARow.fileTime(t), RegionalFormats(English).fileTime(t));
         }
     }
     test::TimeZone scope("America/New_York");
-    const RegionalFormats formats(us);
+    const RegionalFormats formats(English);
     EXPECT_EQ(formats.fileTime(1699163999), QStringLiteral("11/5/23 1:59:59 AM"));
     EXPECT_EQ(formats.fileTime(1699164000), QStringLiteral("11/5/23 1:00:00 AM"));
     EXPECT_EQ(formats.fileTime(-2999999999LL), QStringLiteral("12/7/74 1:43:59 PM"));

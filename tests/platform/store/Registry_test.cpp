@@ -31,7 +31,7 @@ using ::testing::HasSubstr;
 namespace {
 
 // These tests read the store's messages in English, as the command line shows them.
-const bool englishMessages = [] {
+const bool EnglishMessages = [] {
     msg::currentLanguage() = msg::Language::English;
     return true;
 }();

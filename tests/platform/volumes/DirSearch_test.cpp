@@ -16,7 +16,7 @@ namespace {
 
 using test::FakeVolumes;
 
-QMap<QString, quint32> Search(const QString &dir, DirSearch::Options options = {})
+QMap<QString, quint32> search(const QString &dir, DirSearch::Options options = {})
 {
     QMap<QString, quint32> found;
     DirSearch search(dir, options);
@@ -26,7 +26,7 @@ QMap<QString, quint32> Search(const QString &dir, DirSearch::Options options = {
     return found;
 }
 
-void Link(const FakeVolumes &fake, const char *target, const QString &relative)
+void link(const FakeVolumes &fake, const char *target, const QString &relative)
 {
     ASSERT_EQ(::symlink(target, QFile::encodeName(fake.Path(relative)).constData()), 0);
 }
@@ -40,9 +40,9 @@ TEST(DirSearchTest, AttributesOfEachKindOfEntry)
     fake.File(QStringLiteral("d/photo.jpg"));
     fake.File(QStringLiteral("d/.notes"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir + QStringLiteral("/pipe")).constData(), 0600), 0);
-    Link(fake, "plain", QStringLiteral("d/to-dir"));
-    Link(fake, "photo.jpg", QStringLiteral("d/to-file"));
-    Link(fake, "missing", QStringLiteral("d/broken"));
+    link(fake, "plain", QStringLiteral("d/to-dir"));
+    link(fake, "photo.jpg", QStringLiteral("d/to-file"));
+    link(fake, "missing", QStringLiteral("d/broken"));
 
     const QMap<QString, quint32> expected = {
         {QStringLiteral("plain"), fa::Directory},
@@ -54,14 +54,14 @@ TEST(DirSearchTest, AttributesOfEachKindOfEntry)
         {QStringLiteral("to-file"), 0},
         {QStringLiteral("broken"), fa::System},
     };
-    EXPECT_EQ(Search(dir), expected);
+    EXPECT_EQ(search(dir), expected);
 
     QMap<QString, quint32> directories;
     for (auto it = expected.begin(); it != expected.end(); ++it) {
         if (it.value() & fa::Directory)
             directories.insert(it.key(), it.value());
     }
-    EXPECT_EQ(Search(dir, {true, false}), directories);
+    EXPECT_EQ(search(dir, {true, false}), directories);
 }
 
 TEST(DirSearchTest, NamesThatAreNotUtf8AreLeftOut)
@@ -72,12 +72,12 @@ TEST(DirSearchTest, NamesThatAreNotUtf8AreLeftOut)
     const QByteArray latin1 = QFile::encodeName(dir) + "/caf\xe9";
     ASSERT_EQ(::mkdir(latin1.constData(), 0755), 0);
 
-    EXPECT_EQ(Search(dir).keys(), QStringList{QString::fromUtf8("caf\xc3\xa9")});
+    EXPECT_EQ(search(dir).keys(), QStringList{QString::fromUtf8("caf\xc3\xa9")});
 }
 
 TEST(DirSearchTest, ReadOnlyOnlyWhenAsked)
 {
-    if (test::RunningAsRoot())
+    if (test::runningAsRoot())
         GTEST_SKIP() << "root may write anything";
     FakeVolumes fake(false);
     const QString dir = fake.Dir(QStringLiteral("d"));
@@ -85,9 +85,9 @@ TEST(DirSearchTest, ReadOnlyOnlyWhenAsked)
     fake.Dir(QStringLiteral("d/open"));
     ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
 
-    EXPECT_EQ(Search(dir, {false, true}).value(QStringLiteral("locked")), fa::Directory | fa::ReadOnly);
-    EXPECT_EQ(Search(dir, {false, true}).value(QStringLiteral("open")), fa::Directory);
-    EXPECT_EQ(Search(dir).value(QStringLiteral("locked")), fa::Directory);
+    EXPECT_EQ(search(dir, {false, true}).value(QStringLiteral("locked")), fa::Directory | fa::ReadOnly);
+    EXPECT_EQ(search(dir, {false, true}).value(QStringLiteral("open")), fa::Directory);
+    EXPECT_EQ(search(dir).value(QStringLiteral("locked")), fa::Directory);
     ::chmod(QFile::encodeName(locked).constData(), 0755);
 }
 

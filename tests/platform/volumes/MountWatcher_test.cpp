@@ -9,7 +9,7 @@
 namespace galerix {
 namespace {
 
-using test::ProcessEventsUntil;
+using test::processEventsUntil;
 using test::TmpfsMount;
 
 TEST(MountWatcherTest, OneWatcherPerTableWhileAnyoneHoldsIt)
@@ -79,14 +79,14 @@ TEST(MountWatcherTest, RealMountAndUnmountAreNoticed)
     const int before = notices;
 
     TmpfsMount mount(point);
-    if (!mount.Mounted())
-        GTEST_SKIP() << qPrintable(mount.Skipped());
-    EXPECT_TRUE(ProcessEventsUntil([&] { return notices > before; }));
+    if (!mount.mounted())
+        GTEST_SKIP() << qPrintable(mount.skipped());
+    EXPECT_TRUE(processEventsUntil([&] { return notices > before; }));
 
     const int mounted = notices;
-    mount.Unmount();
-    EXPECT_FALSE(mount.Mounted());
-    EXPECT_TRUE(ProcessEventsUntil([&] { return notices > mounted; }));
+    mount.unmount();
+    EXPECT_FALSE(mount.mounted());
+    EXPECT_TRUE(processEventsUntil([&] { return notices > mounted; }));
 }
 
 } // namespace

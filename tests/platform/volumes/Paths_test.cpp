@@ -118,7 +118,7 @@ TEST(PathsTest, ProperPathNameRebuildsEveryName)
 {
     FakeVolumes fake(false);
     fake.Dir(QStringLiteral("Program Files/Demo"));
-    const QString base = fake.Base();
+    const QString base = fake.base();
 
     struct Case
     {

@@ -9,7 +9,7 @@ namespace {
 
 using test::FakeVolumes;
 
-const Volume &Get(const VolumeTable &table, const QString &mountPoint)
+const Volume &get(const VolumeTable &table, const QString &mountPoint)
 {
     const Volume *volume = table.find(mountPoint + QLatin1Char('/'));
     if (!volume)
@@ -20,20 +20,20 @@ const Volume &Get(const VolumeTable &table, const QString &mountPoint)
 TEST(VolumesTest, KindsLabelsAndCaptions)
 {
     FakeVolumes fake(true, QStringLiteral("SISTEMA"));
-    const QString fotos = fake.FixedVolume(QStringLiteral("fotos"), QStringLiteral("Fotos\\x20Viaje"));
+    const QString fotos = fake.fixedVolume(QStringLiteral("fotos"), QStringLiteral("Fotos\\x20Viaje"));
 
-    fake.Disk(QStringLiteral("sdb"), true, {QStringLiteral("sdb1")});
-    const QString usbDevice = fake.Device(QStringLiteral("sdb1"));
-    fake.Label(usbDevice, QStringLiteral("KINGSTON"));
+    fake.disk(QStringLiteral("sdb"), true, {QStringLiteral("sdb1")});
+    const QString usbDevice = fake.device(QStringLiteral("sdb1"));
+    fake.label(usbDevice, QStringLiteral("KINGSTON"));
     const QString usb = fake.Dir(QStringLiteral("home/usb"));
-    fake.Mount(usb, "vfat", usbDevice);
+    fake.mount(usb, "vfat", usbDevice);
 
-    fake.Disk(QStringLiteral("sdc"), true);
+    fake.disk(QStringLiteral("sdc"), true);
     const QString stick = fake.Dir(QStringLiteral("home/stick"));
-    fake.Mount(stick, "vfat", fake.Device(QStringLiteral("sdc")));
+    fake.mount(stick, "vfat", fake.device(QStringLiteral("sdc")));
 
     const QString camera = fake.Dir(QStringLiteral("home/media/cam"));
-    fake.Mount(camera, "ext4", fake.Device(QStringLiteral("vdcam")));
+    fake.mount(camera, "ext4", fake.device(QStringLiteral("vdcam")));
 
     struct Case
     {
@@ -43,8 +43,8 @@ TEST(VolumesTest, KindsLabelsAndCaptions)
         DriveKind kind;
     };
     const Case others[] = {
-        {fake.Dir(QStringLiteral("home/cd")), "iso9660", fake.Device(QStringLiteral("sr0")), DriveKind::Optical},
-        {fake.Dir(QStringLiteral("home/dvd")), "udf", fake.Device(QStringLiteral("sr1")), DriveKind::Optical},
+        {fake.Dir(QStringLiteral("home/cd")), "iso9660", fake.device(QStringLiteral("sr0")), DriveKind::Optical},
+        {fake.Dir(QStringLiteral("home/dvd")), "udf", fake.device(QStringLiteral("sr1")), DriveKind::Optical},
         {fake.Dir(QStringLiteral("home/nas")), "nfs4", QStringLiteral("server:/export"), DriveKind::Remote},
         {fake.Dir(QStringLiteral("home/share")), "cifs", QStringLiteral("//server/share"), DriveKind::Remote},
         {fake.Dir(QStringLiteral("home/ssh")), "fuse.sshfs", QStringLiteral("ana@host:"), DriveKind::Remote},
@@ -52,43 +52,43 @@ TEST(VolumesTest, KindsLabelsAndCaptions)
         {fake.Dir(QStringLiteral("home/fuse")), "fuse.archivemount", QStringLiteral("fotos.zip"), DriveKind::Unknown},
     };
     for (const Case &c : others)
-        fake.Mount(c.mountPoint, c.fsType, c.source);
+        fake.mount(c.mountPoint, c.fsType, c.source);
 
     const VolumeTable table = VolumeTable::read(fake.Sources());
 
-    const Volume &root = Get(table, QString());
+    const Volume &root = get(table, QString());
     EXPECT_EQ(root.root, QStringLiteral("/"));
     EXPECT_EQ(root.kind, DriveKind::Fixed);
     EXPECT_EQ(volumeCaption(root), QStringLiteral("SISTEMA (/)"));
 
-    const Volume &fixed = Get(table, fotos);
+    const Volume &fixed = get(table, fotos);
     EXPECT_EQ(fixed.kind, DriveKind::Fixed);
     EXPECT_EQ(fixed.label, QStringLiteral("Fotos Viaje"));
     EXPECT_EQ(volumeCaption(fixed), QStringLiteral("Fotos Viaje (") + fotos + QLatin1Char(')'));
     EXPECT_GT(fixed.serial(), 0);
 
-    EXPECT_EQ(Get(table, usb).kind, DriveKind::Removable);        // partition of a removable disk
-    EXPECT_EQ(volumeDisplayName(Get(table, usb)), QStringLiteral("KINGSTON"));
-    EXPECT_EQ(Get(table, stick).kind, DriveKind::Removable);      // a removable disk itself
-    EXPECT_EQ(volumeDisplayName(Get(table, stick)), QStringLiteral("stick"));
-    EXPECT_EQ(Get(table, camera).kind, DriveKind::Removable);     // mounted where media go
+    EXPECT_EQ(get(table, usb).kind, DriveKind::Removable);        // partition of a removable disk
+    EXPECT_EQ(volumeDisplayName(get(table, usb)), QStringLiteral("KINGSTON"));
+    EXPECT_EQ(get(table, stick).kind, DriveKind::Removable);      // a removable disk itself
+    EXPECT_EQ(volumeDisplayName(get(table, stick)), QStringLiteral("stick"));
+    EXPECT_EQ(get(table, camera).kind, DriveKind::Removable);     // mounted where media go
     for (const Case &c : others)
-        EXPECT_EQ(Get(table, c.mountPoint).kind, c.kind) << qPrintable(c.mountPoint);
-    EXPECT_EQ(volumeCaption(Get(table, others[2].mountPoint)), QStringLiteral(" (") + others[2].mountPoint + QLatin1Char(')'));
+        EXPECT_EQ(get(table, c.mountPoint).kind, c.kind) << qPrintable(c.mountPoint);
+    EXPECT_EQ(volumeCaption(get(table, others[2].mountPoint)), QStringLiteral(" (") + others[2].mountPoint + QLatin1Char(')'));
 }
 
 TEST(VolumesTest, OnlyUserVolumesAreListed)
 {
     FakeVolumes fake;
-    const QString kept = fake.FixedVolume(QStringLiteral("kept"));
-    fake.Mount(fake.Dir(QStringLiteral("home/proc")), "proc", QStringLiteral("proc"));
-    fake.Mount(fake.Dir(QStringLiteral("home/overlay")), "overlay", QStringLiteral("overlay"));
-    fake.Mount(fake.Dir(QStringLiteral("home/bind")), "ext4", fake.Device(QStringLiteral("vdx")), "/sub");
-    fake.Mount(fake.Dir(QStringLiteral("elsewhere")), "ext4", fake.Device(QStringLiteral("vdy")));
-    fake.Mount(fake.File(QStringLiteral("home/file.img")), "ext4", fake.Device(QStringLiteral("vdz")));
-    fake.Mount(fake.Home(), "ext4", fake.Device(QStringLiteral("vdh")));
-    fake.MountRaw(QFile::encodeName(fake.Home()) + "/caf\xe9", "ext4", "/dev/vdw");
-    fake.Mount(fake.Path(QStringLiteral("home/gone")), "ext4", fake.Device(QStringLiteral("vdg")));
+    const QString kept = fake.fixedVolume(QStringLiteral("kept"));
+    fake.mount(fake.Dir(QStringLiteral("home/proc")), "proc", QStringLiteral("proc"));
+    fake.mount(fake.Dir(QStringLiteral("home/overlay")), "overlay", QStringLiteral("overlay"));
+    fake.mount(fake.Dir(QStringLiteral("home/bind")), "ext4", fake.device(QStringLiteral("vdx")), "/sub");
+    fake.mount(fake.Dir(QStringLiteral("elsewhere")), "ext4", fake.device(QStringLiteral("vdy")));
+    fake.mount(fake.File(QStringLiteral("home/file.img")), "ext4", fake.device(QStringLiteral("vdz")));
+    fake.mount(fake.Home(), "ext4", fake.device(QStringLiteral("vdh")));
+    fake.mountRaw(QFile::encodeName(fake.Home()) + "/caf\xe9", "ext4", "/dev/vdw");
+    fake.mount(fake.Path(QStringLiteral("home/gone")), "ext4", fake.device(QStringLiteral("vdg")));
 
     const VolumeTable table = VolumeTable::read(fake.Sources());
     EXPECT_EQ(table.roots(), (QStringList{QStringLiteral("/"), kept + QLatin1Char('/')}));
@@ -98,25 +98,25 @@ TEST(VolumesTest, TheLastMountOnAMountPointHidesTheEarlierOnes)
 {
     FakeVolumes fake;
     const QString stacked = fake.Dir(QStringLiteral("home/stacked"));
-    fake.Mount(stacked, "ext4", fake.Device(QStringLiteral("vds")));
-    const int top = fake.Mount(stacked, "tmpfs", QStringLiteral("tmpfs"));
+    fake.mount(stacked, "ext4", fake.device(QStringLiteral("vds")));
+    const int top = fake.mount(stacked, "tmpfs", QStringLiteral("tmpfs"));
 
     const VolumeTable table = VolumeTable::read(fake.Sources());
     ASSERT_EQ(table.volumes().size(), 2);
-    EXPECT_EQ(Get(table, stacked).kind, DriveKind::Ram);
-    EXPECT_EQ(Get(table, stacked).mountId, top);
+    EXPECT_EQ(get(table, stacked).kind, DriveKind::Ram);
+    EXPECT_EQ(get(table, stacked).mountId, top);
 }
 
 TEST(VolumesTest, RootIsAlwaysThereAndHoldsWhatNoOtherVolumeDoes)
 {
     FakeVolumes fake(false);
-    const QString outer = fake.FixedVolume(QStringLiteral("outer"));
+    const QString outer = fake.fixedVolume(QStringLiteral("outer"));
     const QString inner = fake.Dir(QStringLiteral("home/outer/inner"));
-    fake.Mount(inner, "ext4", fake.Device(QStringLiteral("vdi")));
+    fake.mount(inner, "ext4", fake.device(QStringLiteral("vdi")));
 
     const VolumeTable table = VolumeTable::read(fake.Sources());
     EXPECT_EQ(table.roots(), (QStringList{QStringLiteral("/"), outer + QLatin1Char('/'), inner + QLatin1Char('/')}));
-    EXPECT_EQ(volumeCaption(Get(table, QString())), QStringLiteral(" (/)"));
+    EXPECT_EQ(volumeCaption(get(table, QString())), QStringLiteral(" (/)"));
     EXPECT_EQ(table.rootOf(inner + QStringLiteral("/a/b")), inner + QLatin1Char('/'));
     EXPECT_EQ(table.rootOf(outer + QStringLiteral("/in")), outer + QLatin1Char('/'));
     EXPECT_EQ(table.rootOf(outer), outer + QLatin1Char('/'));

@@ -592,8 +592,8 @@ protected:
         ResultForm::SetUp();
         ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("disk")));
         mount.emplace(disk());
-        if (!mount->Mounted())
-            GTEST_SKIP() << mount->Skipped().toStdString();
+        if (!mount->mounted())
+            GTEST_SKIP() << mount->skipped().toStdString();
     }
     void TearDown() override
     {
