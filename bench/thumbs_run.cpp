@@ -22,9 +22,9 @@ int main(int argc, char **argv)
         return 2;
     }
     msg::currentLanguage() = msg::Language::English;
-    const PictureListing listing = ListPictures(argv[2]);
+    const PictureListing listing = listPictures(argv[2]);
     std::vector<const FileRecord *> files;
-    for (const std::vector<FileRecord> &pass : listing.Passes) {
+    for (const std::vector<FileRecord> &pass : listing.passes) {
         for (const FileRecord &file : pass)
             files.push_back(&file);
     }
@@ -37,7 +37,7 @@ int main(int argc, char **argv)
     if (argc > 4)
         request.jobs = std::atoi(argv[4]);
     try {
-        const PictureWorkResult result = RunPictureWork(request, files);
+        const PictureWorkResult result = runPictureWork(request, files);
         qsizetype thumbs = 0;
         for (const PictureFacts &facts : result.facts)
             thumbs += facts.hasThumb;

@@ -197,7 +197,7 @@ int generate(const CommandArguments &arguments, Console &console, const CommandC
             request.progress = [&, format](qsizetype done, qsizetype total) { progress.show(format, done, total); };
             const InterruptScope interrupts(context.catchInterrupt);
             request.cancelled = interrupts.cancelled();
-            PictureWorkResult result = RunPictureWork(request, files);
+            PictureWorkResult result = runPictureWork(request, files);
             progress.show(format, qsizetype(files.size()), qsizetype(files.size()));
             progress.finish();
             return result;

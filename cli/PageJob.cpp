@@ -65,7 +65,7 @@ QString settleDirectory(const std::optional<QString> &given, const QString &stor
 
 void checkDirectory(const QString &path)
 {
-    if (!DirectoryExists(path))
+    if (!directoryExists(path))
         throw Error(msg::cliNotADirectory().arg(shownName(path)));
 }
 
@@ -73,7 +73,7 @@ void checkReadableDirectory(const QString &path)
 {
     checkDirectory(path);
     errno = 0;
-    DirectoryReader reader(NativePath(path));
+    DirectoryReader reader(nativePath(path));
     if (!reader.isOpen()) {
         const int cause = errno;
         throw Error(

@@ -61,8 +61,8 @@ void TDirTree::fail(std::exception_ptr error)
             m_pendingError = error;
         return;
     }
-    if (OnError) {
-        OnError(error);
+    if (onError) {
+        onError(error);
         return;
     }
     try {
@@ -138,7 +138,7 @@ TDirTree::~TDirTree()
 // ---------------------------------------------------------------------------
 // Properties
 
-void TDirTree::SetDirTypes(TDirTypes value)
+void TDirTree::setDirTypes(TDirTypes value)
 {
     if (value == m_dirTypes)
         return;
@@ -146,7 +146,7 @@ void TDirTree::SetDirTypes(TDirTypes value)
     RebuildTree();
 }
 
-void TDirTree::SetGoBelowRecycleBin(bool value)
+void TDirTree::setGoBelowRecycleBin(bool value)
 {
     if (value == m_goBelowRecycleBin)
         return;
@@ -154,7 +154,7 @@ void TDirTree::SetGoBelowRecycleBin(bool value)
     RebuildTree();
 }
 
-void TDirTree::SetDriveTypes(TDriveTypes value)
+void TDirTree::setDriveTypes(TDriveTypes value)
 {
     if (value == m_driveTypes)
         return;
@@ -164,7 +164,7 @@ void TDirTree::SetDriveTypes(TDriveTypes value)
     call.finish();
 }
 
-void TDirTree::SetHideSelection(bool value)
+void TDirTree::setHideSelection(bool value)
 {
     m_hideSelection = value;
     keepSelectionOnCurrent();
@@ -182,10 +182,10 @@ void TDirTree::setReadOnly(bool value)
 // ---------------------------------------------------------------------------
 // Window step and the view's notifications
 
-void TDirTree::Loaded()
+void TDirTree::loaded()
 {
     OwnCall call(*this);
-    SelectPath(DirectoryExists(m_initialDirectory) ? m_initialDirectory : currentDirectory());
+    SelectPath(directoryExists(m_initialDirectory) ? m_initialDirectory : currentDirectory());
     call.finish();
 }
 

@@ -65,7 +65,7 @@ using TErrorEvent = std::function<void(std::exception_ptr error)>;
 // being selected; until then a probe decides whether a node gets an expand
 // button.
 //
-// Life: construct, set the properties and handlers, then call Loaded(), which
+// Life: construct, set the properties and handlers, then call loaded(), which
 // reads the volumes (with ReadOnStart) and selects InitialDirectory. Showing
 // the tree or selecting a path before that reads the volumes as well.
 //
@@ -88,19 +88,19 @@ public:
     // tree anew and keeps the selection (RebuildTree); giving DriveTypes one
     // adds and removes volume nodes only (RefreshDrives).
     bool ReadOnStart() const { return m_readOnStart; }
-    void SetReadOnStart(bool value) { m_readOnStart = value; }
+    void setReadOnStart(bool value) { m_readOnStart = value; }
     bool FastLoad() const { return m_fastLoad; }
-    void SetFastLoad(bool value) { m_fastLoad = value; }
+    void setFastLoad(bool value) { m_fastLoad = value; }
     TDirTypes DirTypes() const { return m_dirTypes; }
-    void SetDirTypes(TDirTypes value);
+    void setDirTypes(TDirTypes value);
     bool GoBelowRecycleBin() const { return m_goBelowRecycleBin; }
-    void SetGoBelowRecycleBin(bool value);
+    void setGoBelowRecycleBin(bool value);
     QString InitialDirectory() const { return m_initialDirectory; }
-    void SetInitialDirectory(const QString &value) { m_initialDirectory = value; }
+    void setInitialDirectory(const QString &value) { m_initialDirectory = value; }
     TDriveTypes DriveTypes() const { return m_driveTypes; }
-    void SetDriveTypes(TDriveTypes value);
+    void setDriveTypes(TDriveTypes value);
     bool HideSelection() const { return m_hideSelection; }
-    void SetHideSelection(bool value);
+    void setHideSelection(bool value);
     bool ReadOnly() const { return m_readOnly; }
     void setReadOnly(bool value);
 
@@ -120,11 +120,11 @@ public:
     // A handler failed while the view itself ran it (a click, an expansion by
     // the user, a paint). Without it the failure is logged. Failures while an
     // operation of the tree runs go to that operation's caller instead.
-    TErrorEvent OnError;
+    TErrorEvent onError;
 
     // The step after the owner has set the properties: selects InitialDirectory
     // when it is an existing directory, else the current directory.
-    void Loaded();
+    void loaded();
 
     // Volumes and directories.
     void ReadDrives();
@@ -290,7 +290,7 @@ private:
     TDirTypes m_dirTypes = {dtNormal, dtAll};
     bool m_goBelowRecycleBin = true;
     QString m_initialDirectory;
-    TDriveTypes m_driveTypes = kAllDriveTypes;
+    TDriveTypes m_driveTypes = AllDriveTypes;
     bool m_hideSelection = false;
     bool m_readOnly = false;
 

@@ -61,7 +61,7 @@ using TDirTypes = EnumSet<TDirType, quint8>;
 enum TDriveType : quint8 { drtUnknown, drtRemovable, drtFixed, drtRemote, drtCDRom, drtRamDisk };
 using TDriveTypes = EnumSet<TDriveType, quint8>;
 
-inline constexpr TDriveTypes kAllDriveTypes = {drtUnknown, drtRemovable, drtFixed,
+inline constexpr TDriveTypes AllDriveTypes = {drtUnknown, drtRemovable, drtFixed,
                                                drtRemote, drtCDRom, drtRamDisk};
 
 // What the tree keeps for each node other than a placeholder child.

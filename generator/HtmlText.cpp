@@ -203,14 +203,14 @@ QString htmlEscaped(QStringView text)
     return out;
 }
 
-void AppendHtmlName(QString &out, const QByteArray &name)
+void appendHtmlName(QString &out, const QByteArray &name)
 {
     forEachCharacter(
         name, Plain.inText, [&](char32_t c) { appendNameCharacter(out, c); },
         [&](unsigned char) { out += QChar(QChar::ReplacementCharacter); }, out);
 }
 
-void AppendLinkPath(QString &out, QStringView directories)
+void appendLinkPath(QString &out, QStringView directories)
 {
     const qsizetype n = directories.size();
     for (qsizetype i = 0; i < n; ++i) {
@@ -224,7 +224,7 @@ void AppendLinkPath(QString &out, QStringView directories)
     }
 }
 
-void AppendLinkPath(QString &out, const QByteArray &name)
+void appendLinkPath(QString &out, const QByteArray &name)
 {
     forEachCharacter(
         name, Plain.inLink, [&](char32_t c) { appendLinkCharacter(out, c); },

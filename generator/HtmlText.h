@@ -18,7 +18,7 @@ QString htmlEscaped(QStringView text);
 // control characters and whatever else the code view takes for the end of a
 // line (U+2028, U+2029, U+FDD0, U+FDD1) become numeric character references
 // ("&#10;"), so the name stays on its line.
-void AppendHtmlName(QString &out, const QByteArray &name);
+void appendHtmlName(QString &out, const QByteArray &name);
 
 // Appends a link path: each character that would change where a link points
 // or end its line (% # ? : \, control characters, the code view's other line
@@ -26,7 +26,7 @@ void AppendHtmlName(QString &out, const QByteArray &name);
 // byte of `name` that is not valid UTF-8 percent-encoded as itself so the
 // link still reaches the real file; "/" between segments, blanks and
 // non-ASCII letters stay. Then HTML-escaped like a name.
-void AppendLinkPath(QString &out, QStringView directories);
-void AppendLinkPath(QString &out, const QByteArray &name);
+void appendLinkPath(QString &out, QStringView directories);
+void appendLinkPath(QString &out, const QByteArray &name);
 
 } // namespace galerix

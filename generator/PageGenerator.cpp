@@ -117,7 +117,7 @@ QString PageGenerator::linkPrefix()
     if (prefix.endsWith(u'\\'))
         prefix.replace(u'\\', u'/');
     QString link;
-    AppendLinkPath(link, QStringView(prefix));
+    appendLinkPath(link, QStringView(prefix));
     return link;
 }
 
@@ -136,7 +136,7 @@ void PageGenerator::WritePage(const TemplateSet &templates, const QString &direc
     if (plan.needsPictureWork()) {
         PictureWorkRequest request = plan.pictureRequest();
         pictures = m_pictureRunner ? m_pictureRunner(request, plan.pictureFiles())
-                                   : RunPictureWork(request, plan.pictureFiles());
+                                   : runPictureWork(request, plan.pictureFiles());
     }
     writePlannedPage(std::move(plan), std::move(pictures), out);
 }
@@ -162,16 +162,16 @@ void PageGenerator::listPictures(Run &run, const QString &directory)
     const FileDetails details = needsDetails(run.pairs) || needsDetails(run.nones) || readsPictures
         ? FileDetails::SizesAndTimes
         : FileDetails::NamesOnly;
-    run.listing = ListPictures(QFile::encodeName(directory), details, run.types);
+    run.listing = galerix::listPictures(QFile::encodeName(directory), details, run.types);
 
     const NameOrder order(m_locale);
     qsizetype count = 0;
-    for (std::vector<FileRecord> &pass : run.listing.Passes) {
+    for (std::vector<FileRecord> &pass : run.listing.passes) {
         order.sort(pass);
         count += qsizetype(pass.size());
     }
     run.files.reserve(std::size_t(count));
-    for (const std::vector<FileRecord> &pass : run.listing.Passes) {
+    for (const std::vector<FileRecord> &pass : run.listing.passes) {
         for (const FileRecord &file : pass)
             run.files.push_back(&file);
     }
@@ -311,7 +311,7 @@ void PageGenerator::appendEntry(Run &run, const FileRecord &file, const PictureF
         switch (key) {
         case EntryKey::Thumb:
             if (hasThumb) {
-                AppendLinkPath(text, facts->thumbLink);
+                appendLinkPath(text, facts->thumbLink);
                 break;
             }
             Q_FALLTHROUGH(); // no thumbnail: the picture itself
@@ -319,7 +319,7 @@ void PageGenerator::appendEntry(Run &run, const FileRecord &file, const PictureF
             if (!haveFile) {
                 run.fileText.resize(0);
                 run.fileText += run.linkPrefix;
-                AppendLinkPath(run.fileText, file.Name);
+                appendLinkPath(run.fileText, file.Name);
                 haveFile = true;
             }
             text += run.fileText;
@@ -327,7 +327,7 @@ void PageGenerator::appendEntry(Run &run, const FileRecord &file, const PictureF
         case EntryKey::Name:
             if (!haveName) {
                 run.nameText.resize(0);
-                AppendHtmlName(run.nameText, file.Name);
+                appendHtmlName(run.nameText, file.Name);
                 haveName = true;
             }
             text += run.nameText;

@@ -64,7 +64,7 @@ public:
     void setBaseDirectory(const QString &properBase) { m_baseDirectory = properBase; }
 
     // What reads the pictures' facts and makes their thumbnails when the
-    // templates of WritePage ask for them: by default RunPictureWork on the
+    // templates of WritePage ask for them: by default runPictureWork on the
     // calling thread. The command line runs it with its --jobs and Ctrl-C.
     // The runner may raise Cancelled or galerix::Error.
     using PictureRunner = std::function<PictureWorkResult(PictureWorkRequest &request,
@@ -149,7 +149,7 @@ public:
 
     // The templates ask for the pictures' facts or thumbnails, and there are pictures.
     bool needsPictureWork() const;
-    // What RunPictureWork is to do; the caller adds jobs, progress and cancelled.
+    // What runPictureWork is to do; the caller adds jobs, progress and cancelled.
     const PictureWorkRequest &pictureRequest() const;
     // The pictures in page order, in the listing this plan keeps.
     const std::vector<const FileRecord *> &pictureFiles() const;

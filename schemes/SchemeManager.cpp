@@ -143,7 +143,7 @@ void SchemeManager::Button4Click()
     m_combo.setCurrentIndex(-1);
 }
 
-void SchemeManager::SaveBeforeGenerate()
+void SchemeManager::saveBeforeGenerate()
 {
     if (!m_registry.isWritable()) {
         // Told once: the page is still wanted, and a box at every press would nag.

@@ -49,7 +49,7 @@ public:
     // the scheme selected in the combo box (the default again when none). A
     // store that cannot be written saves nothing: the user is told so the
     // first time, and generation goes on.
-    void SaveBeforeGenerate();
+    void saveBeforeGenerate();
 
 private:
     Registry &m_registry;

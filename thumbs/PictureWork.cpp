@@ -84,7 +84,7 @@ void setFacts(PictureFacts &facts, const RecordEntry &entry)
 
 bool samePicture(const RecordEntry &entry, const FileRecord &file)
 {
-    return entry.pictureSize == file.Size && entry.pictureTime == file.Time && entry.pictureTimeNs == file.TimeNs;
+    return entry.pictureSize == file.Size && entry.pictureTime == file.Time && entry.pictureTimeNs == file.timeNs;
 }
 
 // What became of one picture.
@@ -457,7 +457,7 @@ private:
         entry.pictureName = file.Name;
         entry.pictureSize = file.Size;
         entry.pictureTime = file.Time;
-        entry.pictureTimeNs = file.TimeNs;
+        entry.pictureTimeNs = file.timeNs;
         entry.box = m_request.thumbSize;
         entry.thumb = identity;
         entry.thumbWidth = made.width;
@@ -628,7 +628,7 @@ private:
 
 } // namespace
 
-PictureWorkResult RunPictureWork(const PictureWorkRequest &request, const std::vector<const FileRecord *> &files)
+PictureWorkResult runPictureWork(const PictureWorkRequest &request, const std::vector<const FileRecord *> &files)
 {
     PictureWorkResult result;
     result.facts.resize(files.size());

@@ -36,7 +36,7 @@ void reserveFromSize(PictureListing &listing, int fd)
     if (::fstat(fd, &st) != 0 || st.st_size <= 0)
         return;
     const auto bound = static_cast<std::size_t>(qMin<qint64>(st.st_size / 8, 1 << 22));
-    for (std::vector<FileRecord> &pass : listing.Passes)
+    for (std::vector<FileRecord> &pass : listing.passes)
         pass.reserve(bound);
 }
 
@@ -57,7 +57,7 @@ void statRange(int dirFd, std::vector<FileRecord> &records, const std::vector<bo
         if (wantDetails) {
             records[i].Size = static_cast<qint64>(st.st_size);
             records[i].Time = static_cast<qint64>(st.st_mtim.tv_sec);
-            records[i].TimeNs = static_cast<qint32>(st.st_mtim.tv_nsec);
+            records[i].timeNs = static_cast<qint32>(st.st_mtim.tv_nsec);
         }
     }
 }
@@ -97,11 +97,11 @@ void statEntries(int dirFd, std::vector<FileRecord> &records, const std::vector<
 
 } // namespace
 
-PictureListing ListPictures(const QByteArray &nativeDirectory, FileDetails details,
+PictureListing listPictures(const QByteArray &nativeDirectory, FileDetails details,
                             const std::vector<PictureType> &types)
 {
     PictureListing listing;
-    listing.Passes.resize(types.size());
+    listing.passes.resize(types.size());
     std::array<int, PictureTypeCount> passOfType;
     passOfType.fill(-1);
     for (std::size_t i = types.size(); i-- > 0;)
@@ -127,11 +127,11 @@ PictureListing ListPictures(const QByteArray &nativeDirectory, FileDetails detai
 
         FileRecord record;
         record.Name = QByteArray(entry.name, static_cast<qsizetype>(entry.length));
-        listing.Passes[std::size_t(pass)].push_back(std::move(record));
+        listing.passes[std::size_t(pass)].push_back(std::move(record));
         looks[std::size_t(pass)].push_back(mustLook || wantDetails);
     }
     for (std::size_t i = 0; i < types.size(); ++i)
-        statEntries(reader.fd(), listing.Passes[i], looks[i], wantDetails);
+        statEntries(reader.fd(), listing.passes[i], looks[i], wantDetails);
     return listing;
 }
 

@@ -14,7 +14,7 @@ struct FileRecord
     QByteArray Name; // as stored on disk, raw bytes, without any directory
     qint64 Size = 0; // bytes; 64-bit, so files of 2 GiB and more stay exact
     qint64 Time = 0; // last write, seconds since the epoch
-    qint32 TimeNs = 0; // and its nanoseconds, so a rewrite within a second still shows
+    qint32 timeNs = 0; // and its nanoseconds, so a rewrite within a second still shows
 };
 
 // The picture files of one directory, one pass per asked type in the asked
@@ -26,7 +26,7 @@ struct FileRecord
 // followed and carry the size and time of their target.
 struct PictureListing
 {
-    std::vector<std::vector<FileRecord>> Passes;
+    std::vector<std::vector<FileRecord>> passes;
 };
 
 enum class FileDetails {
@@ -36,7 +36,7 @@ enum class FileDetails {
 
 // A directory that is missing or cannot be read gives an empty listing; a
 // read error part way keeps what was read up to it.
-PictureListing ListPictures(const QByteArray &nativeDirectory,
+PictureListing listPictures(const QByteArray &nativeDirectory,
                             FileDetails details = FileDetails::SizesAndTimes,
                             const std::vector<PictureType> &types = {PictureType::Gif,
                                                                      PictureType::Jpg});

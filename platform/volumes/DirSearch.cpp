@@ -61,7 +61,7 @@ quint32 attributesOf(bool hidden, unsigned char type)
 } // namespace
 
 DirSearch::DirSearch(const QString &directory, Options options)
-    : m_reader(NativePath(directory))
+    : m_reader(nativePath(directory))
     , m_options(options)
     , m_error(m_reader.isOpen() ? 0 : errno)
 {
@@ -94,7 +94,7 @@ bool DirSearch::next(FoundEntry &found)
 
 std::optional<quint32> fileAttributes(const QString &path)
 {
-    const QByteArray native = NativePath(path);
+    const QByteArray native = nativePath(path);
     struct stat st;
     if (path.isEmpty() || ::stat(native.constData(), &st) != 0)
         return std::nullopt;

@@ -23,7 +23,7 @@ qsizetype firstLevelEnd(const QString &path, const QStringList &roots)
 // The one entry of dir whose name equals name when letter case is ignored.
 std::optional<QString> uniqueCaseInsensitiveMatch(const QString &dir, const QString &name)
 {
-    DirectoryReader reader(NativePath(dir));
+    DirectoryReader reader(nativePath(dir));
     std::optional<QString> match;
     DirectoryReader::Entry entry;
     while (reader.next(entry)) {
@@ -90,13 +90,13 @@ QString PathPrefix(const QString &path, int level, const QStringList &roots)
 bool PathExists(const QString &path)
 {
     struct stat st;
-    return !path.isEmpty() && ::stat(NativePath(path).constData(), &st) == 0;
+    return !path.isEmpty() && ::stat(nativePath(path).constData(), &st) == 0;
 }
 
-bool DirectoryExists(const QString &path)
+bool directoryExists(const QString &path)
 {
     struct stat st;
-    return !path.isEmpty() && ::stat(NativePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.isEmpty() && ::stat(nativePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 QString DiskName(const QString &path)
@@ -107,7 +107,7 @@ QString DiskName(const QString &path)
     if (name.isEmpty())
         return QString();
     struct stat st;
-    if (::lstat(NativePath(stripped).constData(), &st) == 0)
+    if (::lstat(nativePath(stripped).constData(), &st) == 0)
         return AddBackslash(name);
     const QString dir = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : stripped.left(slash);
     return AddBackslash(uniqueCaseInsensitiveMatch(dir, name).value_or(name));
@@ -126,7 +126,7 @@ QString ProperPathName(const QString &path)
     return StripBackslash(result);
 }
 
-QByteArray NativePath(const QString &path)
+QByteArray nativePath(const QString &path)
 {
     return path.toUtf8();
 }

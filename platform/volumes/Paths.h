@@ -38,7 +38,7 @@ QString longestRoot(const QString &path, const QStringList &roots);
 // True when the file system has an object of that path (symbolic links followed).
 bool PathExists(const QString &path);
 // True when the path names a directory (symbolic links followed).
-bool DirectoryExists(const QString &path);
+bool directoryExists(const QString &path);
 
 // The last name of the path as the file system stores it, followed by "/".
 // A name that does not exist as spelled takes the spelling of its one match
@@ -51,7 +51,7 @@ QString DiskName(const QString &path);
 QString ProperPathName(const QString &path);
 
 // The bytes the file system sees for a path.
-QByteArray NativePath(const QString &path);
+QByteArray nativePath(const QString &path);
 // A name from the file system as text, or nothing when its bytes are not
 // valid UTF-8 (such a name could not be given back to the file system).
 std::optional<QString> decodeName(QByteArrayView bytes);

@@ -51,7 +51,7 @@ bool startsWithAny(const QString &path, const QStringList &parents)
 bool isDirectory(const QString &path)
 {
     struct stat st;
-    return ::stat(NativePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(nativePath(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // A device path with its symbolic links resolved, so that /dev/disk/by-uuid/...
@@ -88,7 +88,7 @@ public:
         if (QFileInfo::exists(block + name))
             return readsOne(block + name + QStringLiteral("/removable"));
         // A partition: its directory lies inside its disk's.
-        DirectoryReader disks(NativePath(m_sources.sysBlock));
+        DirectoryReader disks(nativePath(m_sources.sysBlock));
         DirectoryReader::Entry entry;
         while (disks.next(entry)) {
             const std::optional<QString> disk = decodeName(QByteArrayView(entry.name, entry.length));
@@ -107,7 +107,7 @@ private:
 
     void readLabels()
     {
-        DirectoryReader reader(NativePath(m_sources.labelDir));
+        DirectoryReader reader(nativePath(m_sources.labelDir));
         DirectoryReader::Entry entry;
         while (reader.next(entry)) {
             const std::optional<QString> name = decodeName(QByteArrayView(entry.name, entry.length));

@@ -294,8 +294,8 @@ TEST_F(ProcessTest, AStoreInAReadOnlyFolderIsReadAndWritesAreRefusedNamingTheFol
     const QString folder = path("config") + QStringLiteral("/galerix");
     const QByteArray storeBefore = readBytes(storePath());
     ReadOnlyFolder readOnly(folder);
-    if (!readOnly.Ready())
-        GTEST_SKIP() << readOnly.Skipped().toStdString();
+    if (!readOnly.ready())
+        GTEST_SKIP() << readOnly.skipped().toStdString();
 
     const Result list = run({QStringLiteral("--list-schemes")});
     EXPECT_EQ(list.status, 0) << list.error.toStdString();

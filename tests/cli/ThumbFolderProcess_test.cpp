@@ -179,8 +179,8 @@ TEST_F(ThumbFolderProcessTest, ABaseDirectoryWhereNoThumbnailCanBeWrittenStillGi
     const int denied = ::geteuid() == 0 ? EROFS : EACCES; // root is kept out by a read-only mount
     {
         ReadOnlyFolder readOnly(path("web"));
-        if (!readOnly.Ready())
-            GTEST_SKIP() << readOnly.Skipped().toStdString();
+        if (!readOnly.ready())
+            GTEST_SKIP() << readOnly.skipped().toStdString();
         const Result result = generate();
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(
@@ -198,7 +198,7 @@ TEST_F(ThumbFolderProcessTest, ABaseDirectoryWhereNoThumbnailCanBeWrittenStillGi
     for (const char *name : {"b.jpg", "c.jpg"})
         put(name, jpeg(40, 30));
     ReadOnlyFolder readOnly(QFile::decodeName(folder()));
-    ASSERT_TRUE(readOnly.Ready()) << readOnly.Skipped().toStdString();
+    ASSERT_TRUE(readOnly.ready()) << readOnly.skipped().toStdString();
     const Result result = generate();
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(QString::fromUtf8(result.error),

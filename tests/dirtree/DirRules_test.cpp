@@ -120,7 +120,7 @@ TEST(DirRulesTest, EachDriveTypeShowsTheKindOfTheSamePlace)
     for (int t = 0; t < 6; ++t) {
         for (int k = 0; k < 6; ++k)
             EXPECT_EQ(showsDriveKind({types[t]}, kinds[k]), t == k) << "type " << t << " kind " << k;
-        EXPECT_TRUE(showsDriveKind(kAllDriveTypes, kinds[t]));
+        EXPECT_TRUE(showsDriveKind(AllDriveTypes, kinds[t]));
         EXPECT_FALSE(showsDriveKind({}, kinds[t]));
     }
 }

@@ -43,7 +43,7 @@ protected:
 
     QString removableVolume(const QString &name)
     {
-        const QString path = fake.Dir(QStringLiteral("home/") + name);
+        const QString path = fake.dir(QStringLiteral("home/") + name);
         fake.disk(name, true);
         fake.mount(path, "vfat", fake.device(name));
         return path;
@@ -77,7 +77,7 @@ TEST_F(DrivesTest, AVolumeThatAppearsIsInsertedInOrderAsReadDrivesWouldGiveIt)
 {
     const QString b = fake.fixedVolume(QStringLiteral("b"));
     const QString e = fake.fixedVolume(QStringLiteral("e"));
-    fake.Dir(QStringLiteral("home/b/Sub"));
+    fake.dir(QStringLiteral("home/b/Sub"));
     load();
     tree->SelectPath(b + QStringLiteral("/Sub"));
     TDirNode *selected = tree->selected();
@@ -85,7 +85,7 @@ TEST_F(DrivesTest, AVolumeThatAppearsIsInsertedInOrderAsReadDrivesWouldGiveIt)
 
     // A fixed volume with a directory, a fixed one without, a removable one.
     const QString c = fake.fixedVolume(QStringLiteral("c"));
-    fake.Dir(QStringLiteral("home/c/Fotos"));
+    fake.dir(QStringLiteral("home/c/Fotos"));
     const QString d = fake.fixedVolume(QStringLiteral("d"));
     const QString a = removableVolume(QStringLiteral("a"));
     notice();
@@ -116,8 +116,8 @@ TEST_F(DrivesTest, AVolumeThatVanishesTakesItsSubtreeAndTheSelectionMovesOn)
     const QString a = fake.fixedVolume(QStringLiteral("a"));
     const QString b = fake.fixedVolume(QStringLiteral("b"));
     const QString c = fake.fixedVolume(QStringLiteral("c"));
-    fake.Dir(QStringLiteral("home/b/X/Y"));
-    fake.Dir(QStringLiteral("home/b/Z"));
+    fake.dir(QStringLiteral("home/b/X/Y"));
+    fake.dir(QStringLiteral("home/b/Z"));
     load();
     tree->SelectPath(b + QStringLiteral("/X/Y"));
     const int nodesOfB = 1 + countNodes(nodeOf(b));
@@ -140,13 +140,13 @@ TEST_F(DrivesTest, AVolumeThatVanishesTakesItsSubtreeAndTheSelectionMovesOn)
 TEST_F(DrivesTest, KindsOutsideDriveTypesAreNeitherAddedNorRemoved)
 {
     const QString fixed = fake.fixedVolume(QStringLiteral("fixed"));
-    const QString ram = fake.Dir(QStringLiteral("home/ram"));
+    const QString ram = fake.dir(QStringLiteral("home/ram"));
     fake.mount(ram, "tmpfs", QStringLiteral("tmpfs"));
-    load([](TDirTree &t) { t.SetDriveTypes({drtFixed}); });
+    load([](TDirTree &t) { t.setDriveTypes({drtFixed}); });
     EXPECT_EQ(topLevelPaths(), QStringList{slash(fixed)});
     record();
 
-    const QString ram2 = fake.Dir(QStringLiteral("home/ram2"));
+    const QString ram2 = fake.dir(QStringLiteral("home/ram2"));
     fake.mount(ram2, "tmpfs", QStringLiteral("tmpfs"));
     EXPECT_FALSE(tree->RefreshDrives());
     unmount(ram);
@@ -161,10 +161,10 @@ TEST_F(DrivesTest, KindsOutsideDriveTypesAreNeitherAddedNorRemoved)
 TEST_F(DrivesTest, DriveTypesSetterKeepsTheOtherNodesWithExpansionAndSelection)
 {
     const QString fixed = fake.fixedVolume(QStringLiteral("fixed"));
-    fake.Dir(QStringLiteral("home/fixed/Web/Img"));
-    fake.Dir(QStringLiteral("home/fixed/Zeta"));
+    fake.dir(QStringLiteral("home/fixed/Web/Img"));
+    fake.dir(QStringLiteral("home/fixed/Zeta"));
     const QString usb = removableVolume(QStringLiteral("usb"));
-    const QString ram = fake.Dir(QStringLiteral("home/ram"));
+    const QString ram = fake.dir(QStringLiteral("home/ram"));
     fake.mount(ram, "tmpfs", QStringLiteral("tmpfs"));
     load();
     tree->SelectPath(fixed + QStringLiteral("/Web/Img"));
@@ -175,7 +175,7 @@ TEST_F(DrivesTest, DriveTypesSetterKeepsTheOtherNodesWithExpansionAndSelection)
         goneNodes += 1 + countNodes(nodeOf(path));
     record();
 
-    tree->SetDriveTypes({drtFixed});
+    tree->setDriveTypes({drtFixed});
     EXPECT_EQ(topLevelPaths(), QStringList{slash(fixed)});
     EXPECT_EQ(tree->selected(), selected);
     EXPECT_EQ(nodeOf(fixed + QStringLiteral("/Web")), web);  // not read anew
@@ -184,7 +184,7 @@ TEST_F(DrivesTest, DriveTypesSetterKeepsTheOtherNodesWithExpansionAndSelection)
     EXPECT_EQ(deleted, goneNodes);
     EXPECT_EQ(changes, QList<TDirNode *>{selected});
 
-    tree->SetDriveTypes(kAllDriveTypes);
+    tree->setDriveTypes(AllDriveTypes);
     EXPECT_EQ(topLevelPaths(), (QStringList{QStringLiteral("/"), slash(fixed), slash(ram), slash(usb)}));
     EXPECT_EQ(tree->selected(), selected);
     EXPECT_TRUE(web->isExpanded());
@@ -194,7 +194,7 @@ TEST_F(DrivesTest, DriveTypesSetterKeepsTheOtherNodesWithExpansionAndSelection)
 TEST_F(DrivesTest, ClickAfterAChangeOfMediumResetsTheVolumeAndReportsItAsAChange)
 {
     const QString disc = fake.fixedVolume(QStringLiteral("disc"));
-    fake.Dir(QStringLiteral("home/disc/Old/Deep"));
+    fake.dir(QStringLiteral("home/disc/Old/Deep"));
     load();
     tree->SelectPath(disc + QStringLiteral("/Old"));
     TDirNode *old = tree->selected();
@@ -234,7 +234,7 @@ TEST_F(DrivesTest, ClickAfterAChangeOfMediumResetsTheVolumeAndReportsItAsAChange
 TEST_F(DrivesTest, SelectingOnAChangedMediumSelectsTheVolume)
 {
     const QString disc = fake.fixedVolume(QStringLiteral("disc"));
-    fake.Dir(QStringLiteral("home/disc/A"));
+    fake.dir(QStringLiteral("home/disc/A"));
     load();
     tree->SelectPath(disc);
     record();
@@ -253,8 +253,8 @@ TEST_F(DrivesTest, ANoticeResetsAVolumeMountedAnew)
 {
     const QString disc = fake.fixedVolume(QStringLiteral("disc"));
     const QString other = fake.fixedVolume(QStringLiteral("other"));
-    fake.Dir(QStringLiteral("home/disc/A"));
-    fake.Dir(QStringLiteral("home/other/B"));
+    fake.dir(QStringLiteral("home/disc/A"));
+    fake.dir(QStringLiteral("home/other/B"));
     load();
     expand(disc);
     tree->SelectPath(other + QStringLiteral("/B"));
@@ -291,8 +291,8 @@ TEST_F(DrivesTest, LastPathsFollowTheSelectionPerVolume)
 {
     const QString a = fake.fixedVolume(QStringLiteral("a"));
     const QString b = fake.fixedVolume(QStringLiteral("b"));
-    fake.Dir(QStringLiteral("home/a/Web/Img"));
-    fake.Dir(QStringLiteral("home/b/Fotos"));
+    fake.dir(QStringLiteral("home/a/Web/Img"));
+    fake.dir(QStringLiteral("home/b/Fotos"));
     load();
 
     tree->SelectPath(a + QStringLiteral("/Web/Img"));
@@ -311,8 +311,8 @@ TEST_F(DrivesTest, LastPathsFollowTheSelectionPerVolume)
 TEST_F(DrivesTest, AMountPointReadAsADirectoryGivesWayToItsVolume)
 {
     const QString host = fake.fixedVolume(QStringLiteral("host"));
-    const QString inner = fake.Dir(QStringLiteral("home/host/inner"));
-    fake.Dir(QStringLiteral("home/host/inner/Sub"));
+    const QString inner = fake.dir(QStringLiteral("home/host/inner"));
+    fake.dir(QStringLiteral("home/host/inner/Sub"));
     load();
     tree->SelectPath(inner + QStringLiteral("/Sub"));
     record();
@@ -329,8 +329,8 @@ TEST_F(DrivesTest, AMountPointReadAsADirectoryGivesWayToItsVolume)
     EXPECT_EQ(changes, QList<TDirNode *>{nodeOf(host)});
 
     // Unmounted, it is a directory of its read parent again, in name order.
-    fake.Dir(QStringLiteral("home/host/alpha"));
-    fake.Dir(QStringLiteral("home/host/zeta"));
+    fake.dir(QStringLiteral("home/host/alpha"));
+    fake.dir(QStringLiteral("home/host/zeta"));
     tree->ResetNode(nodeOf(host));
     expand(host);
     unmount(inner);
@@ -345,7 +345,7 @@ TEST_F(DrivesTest, EveryTreeReactsToANotice)
 {
     fake.fixedVolume(QStringLiteral("a"));
     load();
-    TDirTree second(fake.Sources());
+    TDirTree second(fake.sources());
     second.handleNeeded();
     EXPECT_EQ(second.mountNotices(), tree->mountNotices());
 

@@ -28,15 +28,15 @@ int openDescriptors()
 TEST_F(TreeWithRootTest, VolumesBecomeTopLevelNodesWithTheirCaptions)
 {
     const QString fotos = fake.fixedVolume(QStringLiteral("fotos"), QStringLiteral("FOTOS"));
-    fake.Dir(QStringLiteral("home/fotos/2024"));
+    fake.dir(QStringLiteral("home/fotos/2024"));
     const QString empty = fake.fixedVolume(QStringLiteral("empty"));
-    fake.File(QStringLiteral("home/empty/only-a-file.jpg"));
+    fake.file(QStringLiteral("home/empty/only-a-file.jpg"));
     fake.disk(QStringLiteral("sdb"), true, {QStringLiteral("sdb1")});
     const QString usbDevice = fake.device(QStringLiteral("sdb1"));
     fake.label(usbDevice, QStringLiteral("KINGSTON"));
-    const QString usb = fake.Dir(QStringLiteral("home/usb"));
+    const QString usb = fake.dir(QStringLiteral("home/usb"));
     fake.mount(usb, "vfat", usbDevice);
-    const QString cd = fake.Dir(QStringLiteral("home/cd"));
+    const QString cd = fake.dir(QStringLiteral("home/cd"));
     fake.mount(cd, "iso9660", fake.device(QStringLiteral("sr0")));
 
     RecordingSearch search;
@@ -77,13 +77,13 @@ TEST_F(TreeWithRootTest, VolumesBecomeTopLevelNodesWithTheirCaptions)
 TEST_F(TreeTest, DriveTypesChooseTheVolumesShown)
 {
     const QString fixed = fake.fixedVolume(QStringLiteral("fixed"));
-    fake.Dir(QStringLiteral("home/fixed/plain"));
+    fake.dir(QStringLiteral("home/fixed/plain"));
     // A removable volume mounted inside the fixed one.
-    const QString stick = fake.Dir(QStringLiteral("home/fixed/stick"));
+    const QString stick = fake.dir(QStringLiteral("home/fixed/stick"));
     fake.mount(stick, "vfat", fake.Path(QStringLiteral("dev/stick")));
     fake.disk(QStringLiteral("stick"), true);
     fake.device(QStringLiteral("stick"));
-    const QString ram = fake.Dir(QStringLiteral("home/ram"));
+    const QString ram = fake.dir(QStringLiteral("home/ram"));
     fake.mount(ram, "tmpfs", QStringLiteral("tmpfs"));
 
     load();
@@ -91,13 +91,13 @@ TEST_F(TreeTest, DriveTypesChooseTheVolumesShown)
     // A mounted volume has its own node and is not listed in its parent.
     EXPECT_EQ(captions(expand(fixed)), QStringList{QStringLiteral("plain")});
 
-    tree->SetDriveTypes({drtFixed});
+    tree->setDriveTypes({drtFixed});
     EXPECT_EQ(topLevelPaths(), QStringList{slash(fixed)});
     EXPECT_EQ(tree->DriveMask(), QStringList{slash(fixed)});
     // Left out by kind, it does not come back as a directory either.
     EXPECT_EQ(captions(expand(fixed)), QStringList{QStringLiteral("plain")});
 
-    tree->SetDriveTypes({drtUnknown, drtRamDisk});
+    tree->setDriveTypes({drtUnknown, drtRamDisk});
     EXPECT_EQ(topLevelPaths(), (QStringList{QStringLiteral("/"), slash(ram)}));
 }
 
@@ -105,8 +105,8 @@ TEST_F(TreeTest, OnAddDirLeavesOutVolumesAndDirectories)
 {
     const QString kept = fake.fixedVolume(QStringLiteral("kept"));
     const QString dropped = fake.fixedVolume(QStringLiteral("dropped"));
-    fake.Dir(QStringLiteral("home/kept/Keep"));
-    fake.Dir(QStringLiteral("home/kept/Skip"));
+    fake.dir(QStringLiteral("home/kept/Keep"));
+    fake.dir(QStringLiteral("home/kept/Skip"));
 
     QStringList asked;
     load([&](TDirTree &t) {
@@ -130,7 +130,7 @@ TEST_F(TreeTest, OnAddDirLeavesOutVolumesAndDirectories)
 TEST_F(TreeTest, FastLoadGivesEveryVolumeAButtonUntilRead)
 {
     const QString empty = fake.fixedVolume(QStringLiteral("empty"));
-    load([](TDirTree &t) { t.SetFastLoad(true); });
+    load([](TDirTree &t) { t.setFastLoad(true); });
 
     EXPECT_TRUE(hasOnlyPlaceholder(nodeOf(empty)));
     TDirNode *node = expand(empty);
@@ -141,9 +141,9 @@ TEST_F(TreeTest, FastLoadGivesEveryVolumeAButtonUntilRead)
 TEST_F(TreeTest, DirectoriesAreReadOnExpansionAndProbedForButtons)
 {
     const QString vol = fake.fixedVolume(QStringLiteral("vol"));
-    fake.Dir(QStringLiteral("home/vol/Nested/deeper"));
-    fake.File(QStringLiteral("home/vol/FilesOnly/a.jpg"));
-    fake.Dir(QStringLiteral("home/vol/HiddenInside/.cache"));
+    fake.dir(QStringLiteral("home/vol/Nested/deeper"));
+    fake.file(QStringLiteral("home/vol/FilesOnly/a.jpg"));
+    fake.dir(QStringLiteral("home/vol/HiddenInside/.cache"));
 
     RecordingSearch search;
     load([&](TDirTree &t) { search.install(t); });
@@ -174,7 +174,7 @@ TEST_F(TreeTest, DirectoriesAreReadOnExpansionAndProbedForButtons)
     EXPECT_TRUE(hasOnlyPlaceholder(nested));
 
     // Plain directories only: the hidden one is not a reason for a button.
-    tree->SetDirTypes({dtNormal});
+    tree->setDirTypes({dtNormal});
     expand(vol);
     EXPECT_FALSE(hasExpandButton(nodeOf(vol + QStringLiteral("/HiddenInside"))));
 }
@@ -183,7 +183,7 @@ TEST_F(TreeTest, ChildrenAreSortedIgnoringCaseAndKeepTheirSpelling)
 {
     const QString vol = fake.fixedVolume(QStringLiteral("vol"));
     for (const char *name : {"beta", "Alpha", "gamma", "Zeta", "_x", "FOTOS", "Fotos", "fotos", "dir10", "dir9"})
-        fake.Dir(QStringLiteral("home/vol/") + QLatin1String(name));
+        fake.dir(QStringLiteral("home/vol/") + QLatin1String(name));
     load();
     TDirNode *volume = expand(vol);
 
@@ -252,7 +252,7 @@ TEST_F(TreeTest, DirTypesFilterByAttributes)
     };
     for (const Case &c : cases) {
         load([&](TDirTree &t) {
-            t.SetDirTypes(c.types);
+            t.setDirTypes(c.types);
             offerEntries(t, slash(vol), entries);
         });
         EXPECT_EQ(captions(expand(vol)), c.shown) << int(c.types.toBits());
@@ -262,11 +262,11 @@ TEST_F(TreeTest, DirTypesFilterByAttributes)
 TEST_F(TreeTest, HiddenDirectoriesOnDisk)
 {
     const QString vol = fake.fixedVolume(QStringLiteral("vol"));
-    fake.Dir(QStringLiteral("home/vol/.config"));
-    fake.Dir(QStringLiteral("home/vol/Fotos"));
+    fake.dir(QStringLiteral("home/vol/.config"));
+    fake.dir(QStringLiteral("home/vol/Fotos"));
     load();
     EXPECT_EQ(captions(expand(vol)), (QStringList{QStringLiteral(".config"), QStringLiteral("Fotos")}));
-    tree->SetDirTypes({dtNormal});
+    tree->setDirTypes({dtNormal});
     EXPECT_EQ(captions(expand(vol)), QStringList{QStringLiteral("Fotos")});
 }
 
@@ -296,7 +296,7 @@ TEST_F(TreeTest, RecycleFoldersHideWhatLiesBelowThem)
     };
     for (const Case &c : cases)
         EXPECT_TRUE(tree->AcceptDirectory(c.path)) << qPrintable(c.path);
-    tree->SetGoBelowRecycleBin(false);
+    tree->setGoBelowRecycleBin(false);
     for (const Case &c : cases)
         EXPECT_EQ(tree->AcceptDirectory(c.path), c.shownWhenHidingBelow) << qPrintable(c.path);
 }
@@ -304,14 +304,14 @@ TEST_F(TreeTest, RecycleFoldersHideWhatLiesBelowThem)
 TEST_F(TreeTest, RecycleFolderOnDiskShowsWithoutChildren)
 {
     const QString vol = fake.fixedVolume(QStringLiteral("vol"));
-    fake.Dir(QStringLiteral("home/vol/Recycled/old"));
-    load([](TDirTree &t) { t.SetGoBelowRecycleBin(false); });
+    fake.dir(QStringLiteral("home/vol/Recycled/old"));
+    load([](TDirTree &t) { t.setGoBelowRecycleBin(false); });
     expand(vol);
     TDirNode *recycled = nodeOf(vol + QStringLiteral("/Recycled"));
     ASSERT_NE(recycled, nullptr);
     EXPECT_FALSE(hasExpandButton(recycled));
 
-    tree->SetGoBelowRecycleBin(true);
+    tree->setGoBelowRecycleBin(true);
     expand(vol);
     EXPECT_TRUE(hasExpandButton(nodeOf(vol + QStringLiteral("/Recycled"))));
 }
@@ -319,7 +319,7 @@ TEST_F(TreeTest, RecycleFolderOnDiskShowsWithoutChildren)
 TEST_F(TreeTest, OnFindDirProtocol)
 {
     const QString vol = fake.fixedVolume(QStringLiteral("vol"));
-    const QString sub = fake.Dir(QStringLiteral("home/vol/one"));
+    const QString sub = fake.dir(QStringLiteral("home/vol/one"));
     int dataOne = 1;
     int dataTwo = 2;
 
@@ -387,10 +387,10 @@ TEST_F(TreeTest, OnFindDirProtocol)
 TEST_F(TreeTest, EveryDeletedNodeIsReportedOnceWithItsEntryFreed)
 {
     const QString vol = fake.fixedVolume(QStringLiteral("vol"));
-    fake.Dir(QStringLiteral("home/vol/a/b/c"));
-    fake.Dir(QStringLiteral("home/vol/d/e"));
+    fake.dir(QStringLiteral("home/vol/a/b/c"));
+    fake.dir(QStringLiteral("home/vol/d/e"));
     fake.fixedVolume(QStringLiteral("other"));
-    fake.Dir(QStringLiteral("home/other/x"));
+    fake.dir(QStringLiteral("home/other/x"));
 
     QList<TDirNode *> deleted;
     load([&](TDirTree &t) {
@@ -425,7 +425,7 @@ TEST_F(TreeTest, EveryDeletedNodeIsReportedOnceWithItsEntryFreed)
 TEST_F(TreeTest, AFailingOnDeleteItemStillFreesEveryNode)
 {
     const QString vol = fake.fixedVolume(QStringLiteral("vol"));
-    fake.Dir(QStringLiteral("home/vol/a/b"));
+    fake.dir(QStringLiteral("home/vol/a/b"));
     load();
     expand(vol);
     int calls = 0;
@@ -443,10 +443,10 @@ TEST_F(TreeTest, AFailingOnDeleteItemStillFreesEveryNode)
 TEST_F(TreeTest, UnreadableOrVanishedDirectoriesShowNoChildren)
 {
     const QString vol = fake.fixedVolume(QStringLiteral("vol"));
-    const QString gone = fake.Dir(QStringLiteral("home/vol/gone"));
-    fake.Dir(QStringLiteral("home/vol/gone/sub"));
-    const QString refused = fake.Dir(QStringLiteral("home/vol/refused"));
-    fake.Dir(QStringLiteral("home/vol/refused/sub"));
+    const QString gone = fake.dir(QStringLiteral("home/vol/gone"));
+    fake.dir(QStringLiteral("home/vol/gone/sub"));
+    const QString refused = fake.dir(QStringLiteral("home/vol/refused"));
+    fake.dir(QStringLiteral("home/vol/refused/sub"));
     load();
     expand(vol);
     ASSERT_TRUE(hasExpandButton(nodeOf(vol + QStringLiteral("/gone"))));
@@ -481,7 +481,7 @@ TEST_F(TreeTest, DirectoryWithoutReadPermission)
     if (test::runningAsRoot())
         GTEST_SKIP() << "root reads every directory; the OnFindDir failure case covers it";
     const QString vol = fake.fixedVolume(QStringLiteral("vol"));
-    const QString locked = fake.Dir(QStringLiteral("home/vol/locked/sub"));
+    const QString locked = fake.dir(QStringLiteral("home/vol/locked/sub"));
     const QByteArray lockedDir = QFile::encodeName(vol + QStringLiteral("/locked"));
     ASSERT_EQ(::chmod(lockedDir.constData(), 0), 0);
     load();
@@ -496,7 +496,7 @@ TEST_F(TreeTest, NamesOnDiskAreKeptExactlyOrLeftOut)
     const QStringList hostile = {QStringLiteral("line\nbreak"), QStringLiteral("back\\slash"), QStringLiteral("sp ace"),
                                  QStringLiteral("*star?"), QStringLiteral("<b>bold"), QString::fromUtf8("caf\xc3\xa9")};
     for (const QString &name : hostile)
-        fake.Dir(QStringLiteral("home/vol/") + name + QStringLiteral("/inner"));
+        fake.dir(QStringLiteral("home/vol/") + name + QStringLiteral("/inner"));
     ASSERT_EQ(::mkdir((QFile::encodeName(vol) + "/latin\xe9").constData(), 0755), 0);
 
     load();
@@ -515,7 +515,7 @@ TEST_F(TreeTest, BigFoldersProbeTheRowsInView)
     const QString vol = fake.fixedVolume(QStringLiteral("vol"));
     const int count = TDirTree::ProbeAtOnce + 100;
     for (int i = 0; i < count; ++i)
-        fake.Dir(QStringLiteral("home/vol/d%1/sub").arg(i, 4, 10, QLatin1Char('0')));
+        fake.dir(QStringLiteral("home/vol/d%1/sub").arg(i, 4, 10, QLatin1Char('0')));
     load();
     tree->resize(300, 200);
     tree->show();
@@ -546,9 +546,9 @@ TEST_F(TreeTest, AProbeOfARowInViewThatFailsIsReportedFromTheEventLoop)
     const QString vol = fake.fixedVolume(QStringLiteral("vol"));
     const int count = TDirTree::ProbeAtOnce + 100;
     for (int i = 0; i < count; ++i)
-        fake.Dir(QStringLiteral("home/vol/d%1").arg(i, 4, 10, QLatin1Char('0')));
+        fake.dir(QStringLiteral("home/vol/d%1").arg(i, 4, 10, QLatin1Char('0')));
     QStringList errors;
-    load([&](TDirTree &t) { t.OnError = collectErrors(errors); });
+    load([&](TDirTree &t) { t.onError = collectErrors(errors); });
     tree->resize(300, 200);
     tree->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(tree.get()));
@@ -570,8 +570,8 @@ TEST_F(TreeTest, AProbeOfARowInViewThatFailsIsReportedFromTheEventLoop)
 TEST_F(TreeTest, NodeImagesAndOnGetIcon)
 {
     const QString vol = fake.fixedVolume(QStringLiteral("vol"));
-    fake.Dir(QStringLiteral("home/vol/special"));
-    fake.Dir(QStringLiteral("home/vol/plain"));
+    fake.dir(QStringLiteral("home/vol/special"));
+    fake.dir(QStringLiteral("home/vol/plain"));
     const int star = SystemImages::shared().add(QIcon());
 
     QList<TDirNode *> asked;
@@ -597,7 +597,7 @@ TEST_F(TreeTest, NodeImagesAndOnGetIcon)
 TEST_F(TreeTest, ExpandAndCollapseNotifications)
 {
     const QString vol = fake.fixedVolume(QStringLiteral("vol"));
-    fake.Dir(QStringLiteral("home/vol/a/b"));
+    fake.dir(QStringLiteral("home/vol/a/b"));
     QStringList events;
     bool allowExpand = false;
     bool allowCollapse = false;
@@ -637,9 +637,9 @@ TEST_F(TreeTest, ExpandAndCollapseNotifications)
 TEST_F(TreeTest, HandlerFailuresFromTheViewGoToOnError)
 {
     const QString vol = fake.fixedVolume(QStringLiteral("vol"));
-    fake.Dir(QStringLiteral("home/vol/a"));
+    fake.dir(QStringLiteral("home/vol/a"));
     QStringList errors;
-    load([&](TDirTree &t) { t.OnError = collectErrors(errors); });
+    load([&](TDirTree &t) { t.onError = collectErrors(errors); });
     tree->OnExpanded = [](TDirTree *, TDirNode *) { throw Error(QStringLiteral("expanded failed")); };
     expand(vol);
     EXPECT_EQ(errors, QStringList{QStringLiteral("expanded failed")});

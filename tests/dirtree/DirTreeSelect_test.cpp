@@ -20,10 +20,10 @@ protected:
     {
         vol = fake.fixedVolume(QStringLiteral("vol"));
         other = fake.fixedVolume(QStringLiteral("other"));
-        fake.Dir(QStringLiteral("home/vol/Web/img/thumbs"));
-        fake.Dir(QStringLiteral("home/vol/Web/.hidden/inside"));
-        fake.File(QStringLiteral("home/vol/Web/index.html"));
-        fake.Dir(QStringLiteral("home/other/Fotos"));
+        fake.dir(QStringLiteral("home/vol/Web/img/thumbs"));
+        fake.dir(QStringLiteral("home/vol/Web/.hidden/inside"));
+        fake.file(QStringLiteral("home/vol/Web/index.html"));
+        fake.dir(QStringLiteral("home/other/Fotos"));
     }
 
     QString vol;
@@ -98,7 +98,7 @@ TEST_F(SelectTest, AMissingPathSelectsTheVolumeOfTheCurrentDirectory)
 
 TEST_F(SelectTest, AnExistingPathWithoutANodeKeepsTheSelection)
 {
-    load([](TDirTree &t) { t.SetDirTypes({dtNormal}); });
+    load([](TDirTree &t) { t.setDirTypes({dtNormal}); });
     const QString web = vol + QStringLiteral("/Web/");
     const QString kept[] = {
         vol + QStringLiteral("/Web/index.html"),     // a file
@@ -134,8 +134,8 @@ TEST_F(SelectTest, FindPathNodeSeesOnlyWhatIsRead)
 
 TEST_F(SelectTest, NestedVolumesHaveTheirOwnNodes)
 {
-    const QString inner = fake.Dir(QStringLiteral("home/vol/Web/inner"));
-    fake.Dir(QStringLiteral("home/vol/Web/inner/deep"));
+    const QString inner = fake.dir(QStringLiteral("home/vol/Web/inner"));
+    fake.dir(QStringLiteral("home/vol/Web/inner/deep"));
     fake.mount(inner, "ext4", fake.device(QStringLiteral("vdinner")));
     load();
     tree->SelectPath(inner + QStringLiteral("/deep"));
@@ -152,10 +152,10 @@ TEST_F(SelectTest, ADeepPathReadsOnlyTheDirectoriesOnTheWay)
 {
     QString relative = QStringLiteral("home/vol");
     for (int level = 1; level <= 30; ++level) {
-        fake.Dir(relative + QStringLiteral("/side%1/below").arg(level));
+        fake.dir(relative + QStringLiteral("/side%1/below").arg(level));
         relative += QStringLiteral("/d%1").arg(level);
     }
-    fake.Dir(relative);
+    fake.dir(relative);
     RecordingSearch search;
     load([&](TDirTree &t) { search.install(t); });
     search.searched.clear();
@@ -189,24 +189,24 @@ TEST_F(SelectTest, ADeepPathReadsOnlyTheDirectoriesOnTheWay)
 TEST_F(SelectTest, LoadedSelectsTheInitialDirectoryOrTheCurrentOne)
 {
     const CurrentDirectoryScope cwd(other + QStringLiteral("/Fotos"));
-    make([&](TDirTree &t) { t.SetInitialDirectory(vol + QStringLiteral("/Web")); });
+    make([&](TDirTree &t) { t.setInitialDirectory(vol + QStringLiteral("/Web")); });
     EXPECT_FALSE(tree->handleAllocated());
-    tree->Loaded();
+    tree->loaded();
     EXPECT_EQ(tree->SelectedPath(), vol + QStringLiteral("/Web/"));
 
-    make([&](TDirTree &t) { t.SetInitialDirectory(vol + QStringLiteral("/nope")); });
-    tree->Loaded();
+    make([&](TDirTree &t) { t.setInitialDirectory(vol + QStringLiteral("/nope")); });
+    tree->loaded();
     EXPECT_EQ(tree->SelectedPath(), other + QStringLiteral("/Fotos/"));
 
     // Built with the current directory as its initial one.
     make();
     EXPECT_EQ(tree->InitialDirectory(), other + QStringLiteral("/Fotos"));
-    tree->Loaded();
+    tree->loaded();
     EXPECT_EQ(tree->SelectedPath(), other + QStringLiteral("/Fotos/"));
 
     // Not reading at start leaves the tree empty.
-    make([](TDirTree &t) { t.SetReadOnStart(false); });
-    tree->Loaded();
+    make([](TDirTree &t) { t.setReadOnStart(false); });
+    tree->loaded();
     EXPECT_EQ(tree->topLevelItemCount(), 0);
     EXPECT_EQ(tree->SelectedPath(), QStringLiteral("?"));
 }
@@ -218,22 +218,22 @@ TEST_F(SelectTest, RebuildKeepsTheSelectionOrFallsBackToItsVolume)
     // A new node may take the freed one's address: count deletions instead.
     int rebuilt = 0;
     tree->OnDeleteItem = [&](QObject *, TDirNode *) { ++rebuilt; };
-    tree->SetDirTypes({dtNormal, dtHidden});
+    tree->setDirTypes({dtNormal, dtHidden});
     tree->OnDeleteItem = nullptr;
     EXPECT_GT(rebuilt, 0);
     EXPECT_EQ(tree->SelectedPath(), vol + QStringLiteral("/Web/img/"));
 
     tree->SelectPath(vol + QStringLiteral("/Web/.hidden"));
     EXPECT_EQ(tree->SelectedPath(), vol + QStringLiteral("/Web/.hidden/"));
-    tree->SetDirTypes({dtNormal});
+    tree->setDirTypes({dtNormal});
     EXPECT_EQ(tree->SelectedPath(), slash(vol));
 
     // The same value again does nothing.
     int deleted = 0;
     tree->OnDeleteItem = [&](QObject *, TDirNode *) { ++deleted; };
-    tree->SetDirTypes({dtNormal});
-    tree->SetGoBelowRecycleBin(true);
-    tree->SetDriveTypes(kAllDriveTypes);
+    tree->setDirTypes({dtNormal});
+    tree->setGoBelowRecycleBin(true);
+    tree->setDriveTypes(AllDriveTypes);
     EXPECT_EQ(deleted, 0);
     // The tree outlives this counter: its last nodes go after the test body.
     tree->OnDeleteItem = nullptr;
@@ -248,13 +248,13 @@ TEST_F(SelectTest, RebuildWithoutSelectionGoesToAVolumesLastPath)
     ASSERT_EQ(tree->SelectedPath(), QStringLiteral("?"));
 
     // After a fresh reading no volume has a child read: the walk ends at the last volume.
-    tree->SetGoBelowRecycleBin(false);
+    tree->setGoBelowRecycleBin(false);
     EXPECT_EQ(topLevelPaths().last(), slash(vol));
     EXPECT_EQ(tree->SelectedPath(), slash(vol));
 
     tree->SelectPath(vol + QStringLiteral("/Web"));
     tree->setCurrentItem(nullptr);
-    tree->SetGoBelowRecycleBin(true);
+    tree->setGoBelowRecycleBin(true);
     EXPECT_EQ(tree->SelectedPath(), vol + QStringLiteral("/Web/"));
 }
 
@@ -269,7 +269,7 @@ TEST_F(SelectTest, TheCurrentDirectoryAsFirstLastPathEndsOnItsVolume)
         t.OnChange = [&](TDirTree *, TDirNode *node) { changes.append(node ? node->entry()->Path : QStringLiteral("-")); };
     });
     EXPECT_EQ(tree->lastPath(slash(vol)), vol + QStringLiteral("/Web"));
-    tree->SetDirTypes({dtNormal});
+    tree->setDirTypes({dtNormal});
     EXPECT_EQ(tree->SelectedPath(), slash(vol));
     EXPECT_EQ(changes, (QStringList{vol + QStringLiteral("/Web/"), slash(vol), slash(vol)}));
 }
@@ -297,10 +297,10 @@ TEST_F(SelectTest, ChangeNotificationsAndTheirVeto)
     EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem *>{tree->selected()});
 
     // Hidden while the tree has no focus, the selection is still there.
-    tree->SetHideSelection(true);
+    tree->setHideSelection(true);
     EXPECT_TRUE(tree->selectedItems().isEmpty());
     EXPECT_EQ(tree->SelectedPath(), vol + QStringLiteral("/Web/"));
-    tree->SetHideSelection(false);
+    tree->setHideSelection(false);
     EXPECT_EQ(tree->selectedItems(), QList<QTreeWidgetItem *>{tree->selected()});
 }
 

@@ -27,7 +27,7 @@ protected:
         QLocale::setDefault(QLocale::c());
     }
 
-    // An OnError that keeps the messages of the errors it is handed.
+    // An onError that keeps the messages of the errors it is handed.
     static TErrorEvent collectErrors(QStringList &messages)
     {
         return [&messages](std::exception_ptr error) {
@@ -42,7 +42,7 @@ protected:
     // A tree with the fake volumes; configure runs before anything is read.
     TDirTree &make(const std::function<void(TDirTree &)> &configure = {})
     {
-        tree = std::make_unique<TDirTree>(fake.Sources());
+        tree = std::make_unique<TDirTree>(fake.sources());
         tree->resize(320, 400);
         if (configure)
             configure(*tree);

@@ -20,9 +20,9 @@ TEST(VolumeBookTest, ReadMaskNotesEveryMountPointAndReturnsTheKindsAsked)
 {
     FakeVolumes fake;
     const QString fixed = fake.fixedVolume(QStringLiteral("fixed"));
-    const QString ram = fake.Dir(QStringLiteral("home/fixed/ram"));
+    const QString ram = fake.dir(QStringLiteral("home/fixed/ram"));
     fake.mount(ram, "tmpfs", QStringLiteral("tmpfs"));
-    VolumeBook book(fake.Sources());
+    VolumeBook book(fake.sources());
     // Roots are looked up in the table of the last mask, not in a new reading.
     EXPECT_EQ(book.maskRootOf(ram), QStringLiteral("/"));
 
@@ -36,7 +36,7 @@ TEST(VolumeBookTest, ReadMaskNotesEveryMountPointAndReturnsTheKindsAsked)
     EXPECT_TRUE(book.isMountPoint(slash(fixed)));
     EXPECT_FALSE(book.isMountPoint(QStringLiteral("/")));
     EXPECT_TRUE(book.holdsMountPoints(slash(fixed)));
-    EXPECT_TRUE(book.holdsMountPoints(slash(fake.Home())));
+    EXPECT_TRUE(book.holdsMountPoints(slash(fake.home())));
     EXPECT_FALSE(book.holdsMountPoints(slash(ram)));
 
     EXPECT_EQ(book.maskRootOf(ram + QStringLiteral("/a/b")), slash(ram));
@@ -47,7 +47,7 @@ TEST(VolumeBookTest, ReadMaskNotesEveryMountPointAndReturnsTheKindsAsked)
     QFile table(fake.Path(QStringLiteral("mountinfo")));
     ASSERT_TRUE(table.open(QIODevice::WriteOnly | QIODevice::Truncate));
     table.close();
-    EXPECT_EQ(book.readMask(kAllDriveTypes).size(), 1);
+    EXPECT_EQ(book.readMask(AllDriveTypes).size(), 1);
     EXPECT_FALSE(book.isMountPoint(slash(ram)));
     EXPECT_FALSE(book.holdsMountPoints(slash(fixed)));
 }
@@ -56,7 +56,7 @@ TEST(VolumeBookTest, AReadingReadsTheTableOnceUntilForgotten)
 {
     FakeVolumes fake;
     const QString a = fake.fixedVolume(QStringLiteral("a"));
-    VolumeBook book(fake.Sources());
+    VolumeBook book(fake.sources());
 
     // Outside a reading every question reads the table as it is.
     const QString b = fake.fixedVolume(QStringLiteral("b"));
@@ -73,7 +73,7 @@ TEST(VolumeBookTest, AReadingReadsTheTableOnceUntilForgotten)
         }
         // The nested reading was part of the same change.
         EXPECT_EQ(book.caption(c).caption, QLatin1Char('(') + c + QLatin1Char(')'));
-        EXPECT_EQ(book.readMask(kAllDriveTypes).size(), 3);
+        EXPECT_EQ(book.readMask(AllDriveTypes).size(), 3);
 
         book.forget();
         EXPECT_GT(book.VolumeSerial(c), 0);
@@ -91,10 +91,10 @@ TEST(VolumeBookTest, CaptionsAndDisplayNames)
     fake.disk(QStringLiteral("sdb"), true);
     const QString usbDevice = fake.device(QStringLiteral("sdb"));
     fake.label(usbDevice, QStringLiteral("KINGSTON"));
-    const QString usb = fake.Dir(QStringLiteral("home/usb"));
+    const QString usb = fake.dir(QStringLiteral("home/usb"));
     fake.mount(usb, "vfat", usbDevice);
-    const QString plain = fake.Dir(QStringLiteral("home/fotos/Viaje"));
-    const VolumeBook book(fake.Sources());
+    const QString plain = fake.dir(QStringLiteral("home/fotos/Viaje"));
+    const VolumeBook book(fake.sources());
 
     struct Case
     {

@@ -23,10 +23,10 @@ TEST_P(FileNames, ShowAsTextAndLinkSafely)
 {
     const NameCase &c = GetParam();
     QString text;
-    AppendHtmlName(text, c.name);
+    appendHtmlName(text, c.name);
     EXPECT_EQ(text, QString::fromUtf16(c.text));
     QString link;
-    AppendLinkPath(link, c.name);
+    appendLinkPath(link, c.name);
     EXPECT_EQ(link, QString::fromUtf16(c.link));
 }
 
@@ -66,12 +66,12 @@ TEST(FileNames, EveryPrintableAsciiCharacter)
             name += c;
     }
     QString text;
-    AppendHtmlName(text, name);
+    appendHtmlName(text, name);
     EXPECT_EQ(text, QStringLiteral(
         " !&quot;#$%&amp;&#39;()*+,-.0123456789:;&lt;=&gt;?@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
         "[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"));
     QString link;
-    AppendLinkPath(link, name);
+    appendLinkPath(link, name);
     EXPECT_EQ(link, QStringLiteral(
         " !&quot;%23$%25&amp;&#39;()*+,-.0123456789%3A;&lt;=&gt;%3F@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
         "[%5C]^_`abcdefghijklmnopqrstuvwxyz{|}~"));
@@ -80,7 +80,7 @@ TEST(FileNames, EveryPrintableAsciiCharacter)
 TEST(LinkPath, KeepsSlashesBetweenDirectories)
 {
     QString link;
-    AppendLinkPath(link, QStringView(u"../Año: 1 #2/sub?/\U0001F600/"));
+    appendLinkPath(link, QStringView(u"../Año: 1 #2/sub?/\U0001F600/"));
     EXPECT_EQ(link, QStringLiteral("../Año%3A 1 %232/sub%3F/\U0001F600/"));
 }
 

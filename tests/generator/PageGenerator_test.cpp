@@ -15,8 +15,8 @@ using test::PictureDir;
 const QString Comment = QStringLiteral("<!-- Generado por Galerix -->");
 const QString G1 = QStringLiteral("<!-- Group 1 -->");
 const QString G2 = QStringLiteral("<!-- Group 2 -->");
-const QString FG1 = QStringLiteral("<!-- Fin Group 1 -->");
-const QString FG2 = QStringLiteral("<!-- Fin Group 2 -->");
+const QString Fg1 = QStringLiteral("<!-- Fin Group 1 -->");
+const QString Fg2 = QStringLiteral("<!-- Fin Group 2 -->");
 
 // Every item of the page; the page must end in CR LF.
 QStringList itemsOf(const OutputLines &out)
@@ -72,7 +72,7 @@ TEST_F(PageTest, WorkedExample)
     t.DefTextPairs = QStringLiteral("P $NAME #$NUMB");
     t.DefTextNones = QStringLiteral("N $NAME #$NUMB");
 
-    const QStringList expected{Comment, "H", G1, "SG1", "P a.gif #1", "MID", "N b.gif #2", "EG1", FG1,
+    const QStringList expected{Comment, "H", G1, "SG1", "P a.gif #1", "MID", "N b.gif #2", "EG1", Fg1,
                                G2, "SG2", "MID", "P c.jpg #3", "F"};
     EXPECT_EQ(run(t), expected);
     EXPECT_FALSE(generator.state().PairsTurn);
@@ -114,13 +114,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, Groups, ::testing::Values(
     GroupCase{3, 0, {Comment, "H", "F"}},
     GroupCase{0, 3, {Comment, "H", "P1", "MID", "N2", "MID", "P3", "F"}},
     GroupCase{-1, 2, {Comment, "H", "P1", "MID", "N2", "F"}},
-    GroupCase{1, 3, {Comment, "H", G1, "SG1", "P1", "EG1", FG1, G2, "SG2", "MID", "N2", "EG2", FG2,
-                     G1, "SG1", "MID", "P3", "EG1", FG1, G2, "SG2", "F"}},
+    GroupCase{1, 3, {Comment, "H", G1, "SG1", "P1", "EG1", Fg1, G2, "SG2", "MID", "N2", "EG2", Fg2,
+                     G1, "SG1", "MID", "P3", "EG1", Fg1, G2, "SG2", "F"}},
     GroupCase{5, 3, {Comment, "H", G1, "SG1", "P1", "MID", "N2", "MID", "P3", "F"}},
-    GroupCase{3, 6, {Comment, "H", G1, "SG1", "P1", "MID", "N2", "MID", "P3", "EG1", FG1, G2, "SG2",
-                     "MID", "N4", "MID", "P5", "MID", "N6", "EG2", FG2, G1, "SG1", "F"}},
-    GroupCase{2, 4, {Comment, "H", G1, "SG1", "P1", "MID", "N2", "EG1", FG1, G2, "SG2", "MID", "P3",
-                     "MID", "N4", "EG2", FG2, G1, "SG1", "F"}}));
+    GroupCase{3, 6, {Comment, "H", G1, "SG1", "P1", "MID", "N2", "MID", "P3", "EG1", Fg1, G2, "SG2",
+                     "MID", "N4", "MID", "P5", "MID", "N6", "EG2", Fg2, G1, "SG1", "F"}},
+    GroupCase{2, 4, {Comment, "H", G1, "SG1", "P1", "MID", "N2", "EG1", Fg1, G2, "SG2", "MID", "P3",
+                     "MID", "N4", "EG2", Fg2, G1, "SG1", "F"}}));
 
 TEST_F(PageTest, OnlyJpgFilesStartWithoutSeparator)
 {

@@ -90,7 +90,7 @@ TEST_F(SchemeManagerTest, GenerateWithoutASelectedSchemeSavesOnlyTheDefault)
 {
     manager.LoadTags();
     fields.fill("g");
-    manager.SaveBeforeGenerate();
+    manager.saveBeforeGenerate();
 
     const QStringList values = savedValues(QString(), "g");
     QStringList expected;
@@ -105,7 +105,7 @@ TEST_F(SchemeManagerTest, GenerateWithASelectedSchemeSavesBothAlike)
     newScheme("Fotos");
     combo.select("Fotos");
     fields.fill("g");
-    manager.SaveBeforeGenerate();
+    manager.saveBeforeGenerate();
 
     const QStringList root = savedValues(QString(), "g");
     const QStringList fotos = savedValues("Fotos", "g");
@@ -164,7 +164,7 @@ TEST_F(SchemeManagerTest, NamesThatReachTheStoresOwnKeysAreRefused)
 {
     manager.LoadTags();
     fields.fill("default");
-    manager.SaveBeforeGenerate();
+    manager.saveBeforeGenerate();
     const QStringList before = dump(registry);
 
     const QString longPart(256, u'n');
@@ -313,8 +313,8 @@ TEST_F(SchemeManagerTest, WithoutAWritableStoreGenerateSavesNothingAndSaysSoOnce
     EXPECT_EQ(fields.values["StartPath"], Home);
 
     fields.fill("editado");
-    readOnly.SaveBeforeGenerate();
-    readOnly.SaveBeforeGenerate();
+    readOnly.saveBeforeGenerate();
+    readOnly.saveBeforeGenerate();
     EXPECT_THAT(dialogs.messages,
                 ElementsAre(msg::schemeNotStored().arg(QStringLiteral("el almacén está dañado"))));
     EXPECT_THROW(readOnly.CreateTagFolder(QStringLiteral("Nuevo")), Error);
@@ -325,7 +325,7 @@ TEST_F(SchemeManagerTest, DeletingWithoutANameDeletesNothing)
     plantList({{"1", "A"}, {"2", ""}});
     manager.LoadTags();
     fields.fill("default");
-    manager.SaveBeforeGenerate();
+    manager.saveBeforeGenerate();
     const QStringList before = dump(registry);
 
     combo.current = -1;
@@ -358,7 +358,7 @@ TEST_F(SchemeManagerTest, SwitchingLoadsTheChosenSchemeWithoutSaving)
     newScheme("Fotos");
     combo.select("Fotos");
     fields.fill("fotos");
-    manager.SaveBeforeGenerate();
+    manager.saveBeforeGenerate();
 
     fields.fill("editado, sin guardar");
     combo.addItem("");

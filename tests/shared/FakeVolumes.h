@@ -36,18 +36,18 @@ public:
     }
 
     QString base() const { return m_base; }
-    QString Home() const { return m_base + QStringLiteral("/home"); }
+    QString home() const { return m_base + QStringLiteral("/home"); }
     QString Path(const QString &relative) const { return m_base + QLatin1Char('/') + relative; }
 
     // Makes the directory (and its parents) below the base; returns its path.
-    QString Dir(const QString &relative) const
+    QString dir(const QString &relative) const
     {
         const QString path = Path(relative);
         EXPECT_TRUE(QDir().mkpath(path)) << qPrintable(path);
         return path;
     }
 
-    QString File(const QString &relative, const QByteArray &content = QByteArray()) const
+    QString file(const QString &relative, const QByteArray &content = QByteArray()) const
     {
         const QString path = Path(relative);
         QDir().mkpath(path.section(QLatin1Char('/'), 0, -2));
@@ -58,14 +58,14 @@ public:
     }
 
     // A device file under the fake /dev.
-    QString device(const QString &name) const { return File(QStringLiteral("dev/") + name); }
+    QString device(const QString &name) const { return file(QStringLiteral("dev/") + name); }
 
     // A disk in the fake /sys/block with its partitions.
     void disk(const QString &name, bool removable, const QStringList &partitions = {}) const
     {
-        File(QStringLiteral("sys/block/") + name + QStringLiteral("/removable"), removable ? "1\n" : "0\n");
+        file(QStringLiteral("sys/block/") + name + QStringLiteral("/removable"), removable ? "1\n" : "0\n");
         for (const QString &partition : partitions)
-            Dir(QStringLiteral("sys/block/") + name + QLatin1Char('/') + partition);
+            dir(QStringLiteral("sys/block/") + name + QLatin1Char('/') + partition);
     }
 
     // A by-label link to device; escaped is the file name as udev writes it.
@@ -96,7 +96,7 @@ public:
     // A directory below home mounted as a fixed disk volume; returns its path.
     QString fixedVolume(const QString &name, const QString &volumeLabel = QString())
     {
-        const QString path = Dir(QStringLiteral("home/") + name);
+        const QString path = dir(QStringLiteral("home/") + name);
         const QString volumeDevice = device(QStringLiteral("vd") + name);
         if (!volumeLabel.isEmpty())
             label(volumeDevice, volumeLabel);
@@ -104,14 +104,14 @@ public:
         return path;
     }
 
-    VolumeSources Sources() const
+    VolumeSources sources() const
     {
         VolumeSources sources;
         sources.mountTable = Path(QStringLiteral("mountinfo"));
         sources.sysBlock = Path(QStringLiteral("sys/block"));
         sources.devDir = Path(QStringLiteral("dev"));
         sources.labelDir = Path(QStringLiteral("dev/disk/by-label"));
-        sources.userParents = {Home() + QLatin1Char('/')};
+        sources.userParents = {home() + QLatin1Char('/')};
         sources.removableParents = {Path(QStringLiteral("home/media/"))};
         return sources;
     }

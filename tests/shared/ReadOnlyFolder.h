@@ -15,7 +15,7 @@ namespace galerix::test {
 // Makes a folder read-only for the lifetime of the object, as a locked-down
 // account or a backup restored read-only has it. For a user a mode does it;
 // root writes whatever the mode says, so the folder is bind-mounted onto
-// itself read-only instead. When neither works, Skipped() says why.
+// itself read-only instead. When neither works, skipped() says why.
 class ReadOnlyFolder
 {
 public:
@@ -47,8 +47,8 @@ public:
     ReadOnlyFolder(const ReadOnlyFolder &) = delete;
     ReadOnlyFolder &operator=(const ReadOnlyFolder &) = delete;
 
-    bool Ready() const { return m_reason.isEmpty(); }
-    QString Skipped() const { return m_reason; }
+    bool ready() const { return m_reason.isEmpty(); }
+    QString skipped() const { return m_reason; }
 
 private:
     void fail(const char *what)

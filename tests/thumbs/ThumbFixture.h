@@ -65,7 +65,7 @@ public:
         std::vector<const FileRecord *> pointers;
         for (const FileRecord &file : files)
             pointers.push_back(&file);
-        return RunPictureWork(request, pointers);
+        return runPictureWork(request, pointers);
     }
     PictureWorkResult run(const std::vector<QByteArray> &names) const { return run(request(), names); }
 

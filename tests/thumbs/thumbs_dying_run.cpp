@@ -46,6 +46,6 @@ int main(int argc, char **argv)
         // Progress comes at most every 100 ms: waiting longer makes it come after every picture.
         std::this_thread::sleep_for(std::chrono::milliseconds(120));
     };
-    RunPictureWork(request, pointers);
+    runPictureWork(request, pointers);
     return 0;
 }

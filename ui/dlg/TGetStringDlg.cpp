@@ -89,11 +89,11 @@ TGetStringDlg::TGetStringDlg(QWidget *parent)
     setTabOrder(Edit1, Button1);
     setTabOrder(Button1, Button2);
 
-    connect(Button1, &QPushButton::clicked, this, [this] { done(mrOk); });
-    connect(Button2, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(Button1, &QPushButton::clicked, this, [this] { done(Ok); });
+    connect(Button2, &QPushButton::clicked, this, [this] { done(Cancel); });
 }
 
-int TGetStringDlg::ShowModal()
+int TGetStringDlg::showModal()
 {
     if (m_runner)
         return m_runner(*this);
@@ -121,7 +121,7 @@ void TGetStringDlg::setModalRunner(ModalRunner runner)
 
 void TGetStringDlg::reject()
 {
-    done(mrCancel);
+    done(Cancel);
 }
 
 void TGetStringDlg::keyPressEvent(QKeyEvent *event)

@@ -17,26 +17,26 @@ class TGetStringDlg : public QDialog
     Q_OBJECT
 
 public:
-    // The results of ShowModal.
-    enum ModalResult { mrOk = 1, mrCancel = 2 };
+    // The results of showModal.
+    enum ModalResult { Ok = 1, Cancel = 2 };
     // Characters (code points), whatever their length in UTF-16.
     static constexpr int MaxNameLength = 127;
 
     explicit TGetStringDlg(QWidget *parent = nullptr);
 
-    // Shows the dialog modally and gives mrOk or mrCancel.
-    int ShowModal();
+    // Shows the dialog modally and gives Ok or Cancel.
+    int showModal();
 
     // The name typed in the edit.
     QString text() const;
     void setText(const QString &text);
 
-    // Stands in for the modal loop in tests: ShowModal hands the dialog to it
+    // Stands in for the modal loop in tests: showModal hands the dialog to it
     // and returns its result.
     using ModalRunner = std::function<int(TGetStringDlg &)>;
     void setModalRunner(ModalRunner runner);
 
-    // Every way of closing without "&Aceptar" gives mrCancel.
+    // Every way of closing without "&Aceptar" gives Cancel.
     void reject() override;
 
     QLabel *Label1;

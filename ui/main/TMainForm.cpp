@@ -202,8 +202,8 @@ TMainForm::TMainForm(Registry &registry, PageGenerator &generator, const VolumeS
     setFixedSize(sizeHint());
 
     // Both trees have their settings: read the volumes and select the start directories.
-    DirTree1->Loaded();
-    DirTree2->Loaded();
+    DirTree1->loaded();
+    DirTree2->loaded();
 }
 
 TMainForm::~TMainForm()
@@ -220,20 +220,20 @@ void TMainForm::buildLeftColumn()
 
     // The base directory may be any directory; the examined one lists plain
     // directories, hidden and system ones included, and goes below trash folders.
-    DirTree1->SetDirTypes({dtReadOnly, dtHidden, dtSystem, dtArchive, dtNormal, dtAll});
-    DirTree1->SetGoBelowRecycleBin(false);
-    DirTree2->SetDirTypes({dtNormal, dtAll});
-    DirTree2->SetGoBelowRecycleBin(true);
+    DirTree1->setDirTypes({dtReadOnly, dtHidden, dtSystem, dtArchive, dtNormal, dtAll});
+    DirTree1->setGoBelowRecycleBin(false);
+    DirTree2->setDirTypes({dtNormal, dtAll});
+    DirTree2->setGoBelowRecycleBin(true);
     for (TDirTree *tree : {DirTree1, DirTree2}) {
-        tree->SetReadOnStart(true);
-        tree->SetFastLoad(false);
-        tree->SetDriveTypes(kAllDriveTypes);
-        tree->SetHideSelection(false);
+        tree->setReadOnStart(true);
+        tree->setFastLoad(false);
+        tree->setDriveTypes(AllDriveTypes);
+        tree->setHideSelection(false);
         tree->setMinimumSize(240, 180);
     }
-    DirTree1->SetInitialDirectory(QStringLiteral("/"));
+    DirTree1->setInitialDirectory(QStringLiteral("/"));
     // Any start serves for the examined tree: the stored scheme replaces it.
-    DirTree2->SetInitialDirectory(QString());
+    DirTree2->setInitialDirectory(QString());
 }
 
 QWidget *TMainForm::buildHeaderPage()
@@ -318,32 +318,32 @@ QWidget *TMainForm::buildGroupPage()
 
 void TMainForm::buildThumbnailRows(QVBoxLayout *page)
 {
-    Label17 = makeLabel(QStringLiteral("Label17"), QStringLiteral("Lado de las miniaturas (píxeles)"), TabSheet2);
+    label17 = makeLabel(QStringLiteral("Label17"), QStringLiteral("Lado de las miniaturas (píxeles)"), TabSheet2);
     ThumbSize = new QSpinBox(TabSheet2);
     ThumbSize->setObjectName(QStringLiteral("ThumbSize"));
     ThumbSize->setRange(layout::MinThumbSize, layout::MaxThumbSize);
     ThumbSize->setValue(DefaultThumbSize);
-    Label17->setBuddy(ThumbSize);
+    label17->setBuddy(ThumbSize);
 
-    Label18 = makeLabel(QStringLiteral("Label18"), QStringLiteral("Carpeta de miniaturas"), TabSheet2);
+    label18 = makeLabel(QStringLiteral("Label18"), QStringLiteral("Carpeta de miniaturas"), TabSheet2);
     ThumbFolder = new QLineEdit(DefaultThumbFolder.toString(), TabSheet2);
     ThumbFolder->setObjectName(QStringLiteral("ThumbFolder"));
     ThumbFolder->setToolTip(QStringLiteral("Dentro del directorio base; por ejemplo «miniaturas»."));
-    Label18->setBuddy(ThumbFolder);
+    label18->setBuddy(ThumbFolder);
 
-    Label19 = makeLabel(QStringLiteral("Label19"), QStringLiteral("Tipos de imagen"), TabSheet2);
+    label19 = makeLabel(QStringLiteral("Label19"), QStringLiteral("Tipos de imagen"), TabSheet2);
     PictureTypes = new QLineEdit(DefaultPictureTypes.toString(), TabSheet2);
     PictureTypes->setObjectName(QStringLiteral("PictureTypes"));
     PictureTypes->setToolTip(
         QStringLiteral("Una pasada por tipo, en este orden: gif, jpg, png, webp, tif, heic, avif."));
-    Label19->setBuddy(PictureTypes);
+    label19->setBuddy(PictureTypes);
 
     auto *grid = new QGridLayout;
-    grid->addWidget(Label17, 0, 0);
+    grid->addWidget(label17, 0, 0);
     grid->addWidget(ThumbSize, 0, 1, Qt::AlignLeft);
-    grid->addWidget(Label18, 1, 0);
+    grid->addWidget(label18, 1, 0);
     grid->addWidget(ThumbFolder, 1, 1);
-    grid->addWidget(Label19, 2, 0);
+    grid->addWidget(label19, 2, 0);
     grid->addWidget(PictureTypes, 2, 1);
     grid->setColumnStretch(1, 1);
     page->addLayout(grid);
@@ -386,7 +386,7 @@ void TMainForm::connectHandlers()
     // Only a pick by the user loads a scheme, never a change made by the program.
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
     for (TDirTree *tree : {DirTree1, DirTree2})
-        tree->OnError = [this](std::exception_ptr error) {
+        tree->onError = [this](std::exception_ptr error) {
             guarded(this, [&] { std::rethrow_exception(error); });
         };
 }
@@ -477,7 +477,7 @@ void TMainForm::Button1Click()
         if (m_pictureJob)
             return;
         checkSettings();
-        m_schemes->SaveBeforeGenerate();
+        m_schemes->saveBeforeGenerate();
         const QString examined = DirTree2->SelectedPath();
         const QString base = DirTree1->SelectedPath();
         if (!checkSelected(base, Label16) || !checkSelected(examined, Label1))
@@ -523,7 +523,7 @@ void TMainForm::startPictureWork(PagePlan plan)
 
     PictureJob *running = job.get();
     m_pictureJob = std::move(job);
-    const PictureWork work = m_pictureWork ? m_pictureWork : PictureWork(&RunPictureWork);
+    const PictureWork work = m_pictureWork ? m_pictureWork : PictureWork(&runPictureWork);
     m_pictureWatcher->setFuture(QtConcurrent::run([running, work](QPromise<void> &promise) {
         PictureWorkRequest request = running->plan.pictureRequest();
         const std::vector<const FileRecord *> &files = running->plan.pictureFiles();
@@ -746,7 +746,7 @@ void TMainForm::setCurrentIndex(int index)
 
 std::optional<QString> TMainForm::askSchemeName()
 {
-    if (!m_nameDialog || m_nameDialog->ShowModal() != TGetStringDlg::mrOk)
+    if (!m_nameDialog || m_nameDialog->showModal() != TGetStringDlg::Ok)
         return std::nullopt;
     return m_nameDialog->text();
 }

@@ -53,7 +53,7 @@ public:
     void setNameDialog(TGetStringDlg *dialog) { m_nameDialog = dialog; }
 
     // What reads the pictures and makes the thumbnails, on a thread of Qt's
-    // pool beside the progress dialog; RunPictureWork unless a test stands in.
+    // pool beside the progress dialog; runPictureWork unless a test stands in.
     using PictureWork = std::function<PictureWorkResult(const PictureWorkRequest &request,
                                                         const std::vector<const FileRecord *> &files)>;
     void setPictureWork(PictureWork work) { m_pictureWork = std::move(work); }
@@ -128,11 +128,11 @@ public:
     QPlainTextEdit *EndGroup2 = nullptr;
     QLabel *Label2 = nullptr;
     QSpinBox *GroupCant = nullptr; // with its arrows, what was an edit with an up-down control
-    QLabel *Label17 = nullptr;
+    QLabel *label17 = nullptr;
     QSpinBox *ThumbSize = nullptr;     // side of the thumbnails' box, in pixels
-    QLabel *Label18 = nullptr;
+    QLabel *label18 = nullptr;
     QLineEdit *ThumbFolder = nullptr;  // the thumbnails' folder under the base directory
-    QLabel *Label19 = nullptr;
+    QLabel *label19 = nullptr;
     QLineEdit *PictureTypes = nullptr; // the kinds of picture, one pass each
     // "Definición de Tag"
     QWidget *TabSheet3 = nullptr;

@@ -137,12 +137,12 @@ void TResultForm::FormCreate()
     // A long address is cut at the window's edge rather than widening it.
     statusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusBar1->addWidget(statusText, 1);
-    PictureProblems = new QLabel(StatusBar1);
-    PictureProblems->setObjectName(QStringLiteral("PictureProblems"));
-    PictureProblems->setTextFormat(Qt::PlainText);
-    PictureProblems->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    PictureProblems->hide();
-    StatusBar1->addPermanentWidget(PictureProblems, 2);
+    pictureProblems = new QLabel(StatusBar1);
+    pictureProblems->setObjectName(QStringLiteral("PictureProblems"));
+    pictureProblems->setTextFormat(Qt::PlainText);
+    pictureProblems->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    pictureProblems->hide();
+    StatusBar1->addPermanentWidget(pictureProblems, 2);
 
     m_hasBrowser = bool(m_viewFactory);
     if (!m_hasBrowser)
@@ -357,15 +357,15 @@ void TResultForm::StopClick()
 void TResultForm::showPictureProblems(const QStringList &messages)
 {
     if (messages.isEmpty()) {
-        PictureProblems->clear();
-        PictureProblems->setToolTip(QString());
-        PictureProblems->hide();
+        pictureProblems->clear();
+        pictureProblems->setToolTip(QString());
+        pictureProblems->hide();
         return;
     }
     // One line a problem, whatever a picture's name holds: a name that
     // reached the message with its line breaks would split it.
     const QString first = shownName(messages.front());
-    PictureProblems->setText(messages.size() == 1
+    pictureProblems->setText(messages.size() == 1
                                  ? first
                                  : QStringLiteral("%1 imágenes con problemas. %2").arg(messages.size()).arg(first));
     // A tooltip of thousands of lines would not fit any screen.
@@ -375,8 +375,8 @@ void TResultForm::showPictureProblems(const QStringList &messages)
         listed.append(shownName(message));
     if (messages.size() > MaxListed)
         listed.append(QStringLiteral("… y %1 más.").arg(messages.size() - MaxListed));
-    PictureProblems->setToolTip(listed.join(u'\n'));
-    PictureProblems->show();
+    pictureProblems->setToolTip(listed.join(u'\n'));
+    pictureProblems->show();
 }
 
 void TResultForm::WebBrowser1StatusTextChange(const QString &text)

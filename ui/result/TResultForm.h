@@ -93,7 +93,7 @@ public:
     QFrame *Panel1;
     QStatusBar *StatusBar1;
     QLabel *statusText;
-    QLabel *PictureProblems; // what went wrong with single pictures of the page
+    QLabel *pictureProblems; // what went wrong with single pictures of the page
     QAction *CopyButton;
     QAction *CloseButton;
     QAction *SaveButton;

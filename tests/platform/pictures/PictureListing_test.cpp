@@ -65,18 +65,18 @@ protected:
 
 TEST_F(Listing, TakesPicturesOnlySkippingHiddenAndNonRegularEntries)
 {
-    const PictureListing listing = ListPictures(dir.path());
-    EXPECT_EQ(sortedNames(listing.Passes[0]), (QList<QByteArray>{"Q.GIF", "a.gif", "m.GiF"}));
-    EXPECT_EQ(sortedNames(listing.Passes[1]),
+    const PictureListing listing = listPictures(dir.path());
+    EXPECT_EQ(sortedNames(listing.passes[0]), (QList<QByteArray>{"Q.GIF", "a.gif", "m.GiF"}));
+    EXPECT_EQ(sortedNames(listing.passes[1]),
               (QList<QByteArray>{"C2.JPEG", "b.JPG", "c.jpeg", "link.jpg", "p.jpg"}));
 }
 
 TEST_F(Listing, GivesSizesAndTimesFollowingLinks)
 {
-    const PictureListing listing = ListPictures(dir.path());
-    const FileRecord *a = find(listing.Passes[0], "a.gif");
-    const FileRecord *link = find(listing.Passes[1], "link.jpg");
-    const FileRecord *p = find(listing.Passes[1], "p.jpg");
+    const PictureListing listing = listPictures(dir.path());
+    const FileRecord *a = find(listing.passes[0], "a.gif");
+    const FileRecord *link = find(listing.passes[1], "link.jpg");
+    const FileRecord *p = find(listing.passes[1], "p.jpg");
     ASSERT_TRUE(a && link && p);
     EXPECT_EQ(a->Size, 10);
     EXPECT_EQ(a->Time, 1600000000);
@@ -87,28 +87,28 @@ TEST_F(Listing, GivesSizesAndTimesFollowingLinks)
 
 TEST_F(Listing, NamesOnlyListsTheSameFiles)
 {
-    const PictureListing full = ListPictures(dir.path());
-    const PictureListing names = ListPictures(dir.path(), FileDetails::NamesOnly);
-    EXPECT_EQ(sortedNames(names.Passes[0]), sortedNames(full.Passes[0]));
-    EXPECT_EQ(sortedNames(names.Passes[1]), sortedNames(full.Passes[1]));
+    const PictureListing full = listPictures(dir.path());
+    const PictureListing names = listPictures(dir.path(), FileDetails::NamesOnly);
+    EXPECT_EQ(sortedNames(names.passes[0]), sortedNames(full.passes[0]));
+    EXPECT_EQ(sortedNames(names.passes[1]), sortedNames(full.passes[1]));
 }
 
 TEST_F(Listing, OnePassPerAskedTypeInTheAskedOrder)
 {
     for (const char *name : {"s.PNG", "w.webp", "t.tif", "t2.TIFF", "h.heic", "h2.HEIF", "v.avif", "x.webpx"})
         dir.file(name);
-    const PictureListing listing = ListPictures(
+    const PictureListing listing = listPictures(
         dir.path(), FileDetails::NamesOnly,
         {PictureType::Avif, PictureType::Png, PictureType::Jpg, PictureType::Tif, PictureType::Heic,
          PictureType::Webp});
-    ASSERT_EQ(listing.Passes.size(), 6u);
-    EXPECT_EQ(sortedNames(listing.Passes[0]), (QList<QByteArray>{"v.avif"}));
-    EXPECT_EQ(sortedNames(listing.Passes[1]), (QList<QByteArray>{"e.png", "s.PNG"}));
-    EXPECT_EQ(sortedNames(listing.Passes[2]),
+    ASSERT_EQ(listing.passes.size(), 6u);
+    EXPECT_EQ(sortedNames(listing.passes[0]), (QList<QByteArray>{"v.avif"}));
+    EXPECT_EQ(sortedNames(listing.passes[1]), (QList<QByteArray>{"e.png", "s.PNG"}));
+    EXPECT_EQ(sortedNames(listing.passes[2]),
               (QList<QByteArray>{"C2.JPEG", "b.JPG", "c.jpeg", "link.jpg", "p.jpg"}));
-    EXPECT_EQ(sortedNames(listing.Passes[3]), (QList<QByteArray>{"t.tif", "t2.TIFF"}));
-    EXPECT_EQ(sortedNames(listing.Passes[4]), (QList<QByteArray>{"h.heic", "h2.HEIF"}));
-    EXPECT_EQ(sortedNames(listing.Passes[5]), (QList<QByteArray>{"w.webp"}));
+    EXPECT_EQ(sortedNames(listing.passes[3]), (QList<QByteArray>{"t.tif", "t2.TIFF"}));
+    EXPECT_EQ(sortedNames(listing.passes[4]), (QList<QByteArray>{"h.heic", "h2.HEIF"}));
+    EXPECT_EQ(sortedNames(listing.passes[5]), (QList<QByteArray>{"w.webp"}));
 }
 
 TEST(PictureTypes, ParsesTheSchemesList)
@@ -158,9 +158,9 @@ TEST(ListPictures, AFolderOfThousandsIsStatedWhole)
             dir.file(name, i, 1600000000 + i);
     }
 
-    const PictureListing listing = ListPictures(dir.path());
-    EXPECT_EQ(listing.Passes[0].size() + listing.Passes[1].size(), std::size_t(Count - 9));
-    for (const auto *files : {&listing.Passes[0], &listing.Passes[1]}) {
+    const PictureListing listing = listPictures(dir.path());
+    EXPECT_EQ(listing.passes[0].size() + listing.passes[1].size(), std::size_t(Count - 9));
+    for (const auto *files : {&listing.passes[0], &listing.passes[1]}) {
         for (const FileRecord &file : *files) {
             const int i = file.Name.left(file.Name.indexOf('.')).toInt();
             const int target = i % 1000 == 8 ? i - 2 : i;
@@ -176,8 +176,8 @@ TEST(ListPictures, MissingDirectoryGivesNothing)
     dir.file("a.gif");
     dir.file("plain");
     for (const QByteArray &path : {dir.path() + "nowhere", dir.path() + "plain/", QByteArray()}) {
-        const PictureListing listing = ListPictures(path);
-        EXPECT_TRUE(listing.Passes[0].empty() && listing.Passes[1].empty()) << path.toStdString();
+        const PictureListing listing = listPictures(path);
+        EXPECT_TRUE(listing.passes[0].empty() && listing.passes[1].empty()) << path.toStdString();
     }
 }
 
@@ -188,9 +188,9 @@ TEST(ListPictures, UnreadableDirectoryGivesNothing)
     PictureDir dir;
     dir.file("a.gif");
     ::chmod(dir.path().constData(), 0);
-    const PictureListing listing = ListPictures(dir.path());
+    const PictureListing listing = listPictures(dir.path());
     ::chmod(dir.path().constData(), 0755);
-    EXPECT_TRUE(listing.Passes[0].empty() && listing.Passes[1].empty());
+    EXPECT_TRUE(listing.passes[0].empty() && listing.passes[1].empty());
 }
 
 TEST(ListPictures, KeepsNamesAsBytesAndSizesBeyond32Bits)
@@ -205,10 +205,10 @@ TEST(ListPictures, KeepsNamesAsBytesAndSizesBeyond32Bits)
     dir.file("caf\xe9.jpg");
     dir.file("\xff\xfe.GIF");
     dir.file("huge.gif", 5368709120LL);
-    const PictureListing listing = ListPictures(dir.path());
-    EXPECT_EQ(sortedNames(listing.Passes[0]), (QList<QByteArray>{"huge.gif", "\xff\xfe.GIF"}));
-    EXPECT_EQ(sortedNames(listing.Passes[1]), (QList<QByteArray>{everyCharacter + ".jpg", "caf\xe9.jpg"}));
-    const FileRecord *huge = find(listing.Passes[0], "huge.gif");
+    const PictureListing listing = listPictures(dir.path());
+    EXPECT_EQ(sortedNames(listing.passes[0]), (QList<QByteArray>{"huge.gif", "\xff\xfe.GIF"}));
+    EXPECT_EQ(sortedNames(listing.passes[1]), (QList<QByteArray>{everyCharacter + ".jpg", "caf\xe9.jpg"}));
+    const FileRecord *huge = find(listing.passes[0], "huge.gif");
     ASSERT_TRUE(huge);
     EXPECT_EQ(huge->Size, 5368709120LL);
 }

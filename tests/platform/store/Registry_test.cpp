@@ -421,8 +421,8 @@ TEST_F(RegistryTest, AStoreInAReadOnlyFolderIsReadAndEveryWriteSaysWhy)
     const QString folder = QFileInfo(dbPath()).absolutePath();
     const QByteArray before = readFile(dbPath());
     test::ReadOnlyFolder readOnly(folder);
-    if (!readOnly.Ready())
-        GTEST_SKIP() << readOnly.Skipped().toStdString();
+    if (!readOnly.ready())
+        GTEST_SKIP() << readOnly.skipped().toStdString();
 
     for (const Registry::Access access : {Registry::Access::ReadWrite, Registry::Access::ReadOnly}) {
         Registry registry(dbPath(), access);

@@ -34,11 +34,11 @@ void link(const FakeVolumes &fake, const char *target, const QString &relative)
 TEST(DirSearchTest, AttributesOfEachKindOfEntry)
 {
     FakeVolumes fake(false);
-    const QString dir = fake.Dir(QStringLiteral("d"));
-    fake.Dir(QStringLiteral("d/plain"));
-    fake.Dir(QStringLiteral("d/.hidden"));
-    fake.File(QStringLiteral("d/photo.jpg"));
-    fake.File(QStringLiteral("d/.notes"));
+    const QString dir = fake.dir(QStringLiteral("d"));
+    fake.dir(QStringLiteral("d/plain"));
+    fake.dir(QStringLiteral("d/.hidden"));
+    fake.file(QStringLiteral("d/photo.jpg"));
+    fake.file(QStringLiteral("d/.notes"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(dir + QStringLiteral("/pipe")).constData(), 0600), 0);
     link(fake, "plain", QStringLiteral("d/to-dir"));
     link(fake, "photo.jpg", QStringLiteral("d/to-file"));
@@ -67,8 +67,8 @@ TEST(DirSearchTest, AttributesOfEachKindOfEntry)
 TEST(DirSearchTest, NamesThatAreNotUtf8AreLeftOut)
 {
     FakeVolumes fake(false);
-    const QString dir = fake.Dir(QStringLiteral("d"));
-    fake.Dir(QString::fromUtf8("d/caf\xc3\xa9"));
+    const QString dir = fake.dir(QStringLiteral("d"));
+    fake.dir(QString::fromUtf8("d/caf\xc3\xa9"));
     const QByteArray latin1 = QFile::encodeName(dir) + "/caf\xe9";
     ASSERT_EQ(::mkdir(latin1.constData(), 0755), 0);
 
@@ -80,9 +80,9 @@ TEST(DirSearchTest, ReadOnlyOnlyWhenAsked)
     if (test::runningAsRoot())
         GTEST_SKIP() << "root may write anything";
     FakeVolumes fake(false);
-    const QString dir = fake.Dir(QStringLiteral("d"));
-    const QString locked = fake.Dir(QStringLiteral("d/locked"));
-    fake.Dir(QStringLiteral("d/open"));
+    const QString dir = fake.dir(QStringLiteral("d"));
+    const QString locked = fake.dir(QStringLiteral("d/locked"));
+    fake.dir(QStringLiteral("d/open"));
     ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
 
     EXPECT_EQ(search(dir, {false, true}).value(QStringLiteral("locked")), fa::Directory | fa::ReadOnly);
@@ -103,8 +103,8 @@ TEST(DirSearchTest, MissingDirectoryReportsItsError)
 TEST(DirSearchTest, FileAttributesOfOnePath)
 {
     FakeVolumes fake(false);
-    const QString hidden = fake.Dir(QStringLiteral(".hidden"));
-    const QString file = fake.File(QStringLiteral("a.gif"));
+    const QString hidden = fake.dir(QStringLiteral(".hidden"));
+    const QString file = fake.file(QStringLiteral("a.gif"));
     EXPECT_EQ(fileAttributes(hidden).value_or(0) & ~fa::ReadOnly, fa::Directory | fa::Hidden);
     EXPECT_EQ(fileAttributes(hidden + QLatin1Char('/')).value_or(0) & ~fa::ReadOnly, fa::Directory | fa::Hidden);
     EXPECT_EQ(fileAttributes(file).value_or(0xFF) & ~fa::ReadOnly, 0u);

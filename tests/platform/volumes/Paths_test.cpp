@@ -84,8 +84,8 @@ TEST(PathsTest, AVolumeRootIsOneLevel)
 TEST(PathsTest, ExistenceFollowsLinks)
 {
     FakeVolumes fake(false);
-    const QString dir = fake.Dir(QStringLiteral("d"));
-    const QString file = fake.File(QStringLiteral("d/f.jpg"));
+    const QString dir = fake.dir(QStringLiteral("d"));
+    const QString file = fake.file(QStringLiteral("d/f.jpg"));
     ASSERT_EQ(::symlink("nowhere", QFile::encodeName(fake.Path(QStringLiteral("broken"))).constData()), 0);
 
     EXPECT_TRUE(PathExists(dir));
@@ -93,16 +93,16 @@ TEST(PathsTest, ExistenceFollowsLinks)
     EXPECT_FALSE(PathExists(fake.Path(QStringLiteral("missing"))));
     EXPECT_FALSE(PathExists(fake.Path(QStringLiteral("broken"))));
     EXPECT_FALSE(PathExists(QString()));
-    EXPECT_TRUE(DirectoryExists(dir));
-    EXPECT_FALSE(DirectoryExists(file));
+    EXPECT_TRUE(directoryExists(dir));
+    EXPECT_FALSE(directoryExists(file));
 }
 
 TEST(PathsTest, DiskNameTakesTheStoredSpelling)
 {
     FakeVolumes fake(false);
-    fake.Dir(QStringLiteral("Fotos"));
-    fake.Dir(QStringLiteral("twice/Img"));
-    fake.Dir(QStringLiteral("twice/IMG"));
+    fake.dir(QStringLiteral("Fotos"));
+    fake.dir(QStringLiteral("twice/Img"));
+    fake.dir(QStringLiteral("twice/IMG"));
 
     EXPECT_EQ(DiskName(fake.Path(QStringLiteral("Fotos"))), QStringLiteral("Fotos/"));
     EXPECT_EQ(DiskName(fake.Path(QStringLiteral("FOTOS/"))), QStringLiteral("Fotos/"));
@@ -117,7 +117,7 @@ TEST(PathsTest, DiskNameTakesTheStoredSpelling)
 TEST(PathsTest, ProperPathNameRebuildsEveryName)
 {
     FakeVolumes fake(false);
-    fake.Dir(QStringLiteral("Program Files/Demo"));
+    fake.dir(QStringLiteral("Program Files/Demo"));
     const QString base = fake.base();
 
     struct Case

@@ -25,14 +25,14 @@ TEST(VolumesTest, KindsLabelsAndCaptions)
     fake.disk(QStringLiteral("sdb"), true, {QStringLiteral("sdb1")});
     const QString usbDevice = fake.device(QStringLiteral("sdb1"));
     fake.label(usbDevice, QStringLiteral("KINGSTON"));
-    const QString usb = fake.Dir(QStringLiteral("home/usb"));
+    const QString usb = fake.dir(QStringLiteral("home/usb"));
     fake.mount(usb, "vfat", usbDevice);
 
     fake.disk(QStringLiteral("sdc"), true);
-    const QString stick = fake.Dir(QStringLiteral("home/stick"));
+    const QString stick = fake.dir(QStringLiteral("home/stick"));
     fake.mount(stick, "vfat", fake.device(QStringLiteral("sdc")));
 
-    const QString camera = fake.Dir(QStringLiteral("home/media/cam"));
+    const QString camera = fake.dir(QStringLiteral("home/media/cam"));
     fake.mount(camera, "ext4", fake.device(QStringLiteral("vdcam")));
 
     struct Case
@@ -43,18 +43,18 @@ TEST(VolumesTest, KindsLabelsAndCaptions)
         DriveKind kind;
     };
     const Case others[] = {
-        {fake.Dir(QStringLiteral("home/cd")), "iso9660", fake.device(QStringLiteral("sr0")), DriveKind::Optical},
-        {fake.Dir(QStringLiteral("home/dvd")), "udf", fake.device(QStringLiteral("sr1")), DriveKind::Optical},
-        {fake.Dir(QStringLiteral("home/nas")), "nfs4", QStringLiteral("server:/export"), DriveKind::Remote},
-        {fake.Dir(QStringLiteral("home/share")), "cifs", QStringLiteral("//server/share"), DriveKind::Remote},
-        {fake.Dir(QStringLiteral("home/ssh")), "fuse.sshfs", QStringLiteral("ana@host:"), DriveKind::Remote},
-        {fake.Dir(QStringLiteral("home/ram")), "tmpfs", QStringLiteral("tmpfs"), DriveKind::Ram},
-        {fake.Dir(QStringLiteral("home/fuse")), "fuse.archivemount", QStringLiteral("fotos.zip"), DriveKind::Unknown},
+        {fake.dir(QStringLiteral("home/cd")), "iso9660", fake.device(QStringLiteral("sr0")), DriveKind::Optical},
+        {fake.dir(QStringLiteral("home/dvd")), "udf", fake.device(QStringLiteral("sr1")), DriveKind::Optical},
+        {fake.dir(QStringLiteral("home/nas")), "nfs4", QStringLiteral("server:/export"), DriveKind::Remote},
+        {fake.dir(QStringLiteral("home/share")), "cifs", QStringLiteral("//server/share"), DriveKind::Remote},
+        {fake.dir(QStringLiteral("home/ssh")), "fuse.sshfs", QStringLiteral("ana@host:"), DriveKind::Remote},
+        {fake.dir(QStringLiteral("home/ram")), "tmpfs", QStringLiteral("tmpfs"), DriveKind::Ram},
+        {fake.dir(QStringLiteral("home/fuse")), "fuse.archivemount", QStringLiteral("fotos.zip"), DriveKind::Unknown},
     };
     for (const Case &c : others)
         fake.mount(c.mountPoint, c.fsType, c.source);
 
-    const VolumeTable table = VolumeTable::read(fake.Sources());
+    const VolumeTable table = VolumeTable::read(fake.sources());
 
     const Volume &root = get(table, QString());
     EXPECT_EQ(root.root, QStringLiteral("/"));
@@ -81,27 +81,27 @@ TEST(VolumesTest, OnlyUserVolumesAreListed)
 {
     FakeVolumes fake;
     const QString kept = fake.fixedVolume(QStringLiteral("kept"));
-    fake.mount(fake.Dir(QStringLiteral("home/proc")), "proc", QStringLiteral("proc"));
-    fake.mount(fake.Dir(QStringLiteral("home/overlay")), "overlay", QStringLiteral("overlay"));
-    fake.mount(fake.Dir(QStringLiteral("home/bind")), "ext4", fake.device(QStringLiteral("vdx")), "/sub");
-    fake.mount(fake.Dir(QStringLiteral("elsewhere")), "ext4", fake.device(QStringLiteral("vdy")));
-    fake.mount(fake.File(QStringLiteral("home/file.img")), "ext4", fake.device(QStringLiteral("vdz")));
-    fake.mount(fake.Home(), "ext4", fake.device(QStringLiteral("vdh")));
-    fake.mountRaw(QFile::encodeName(fake.Home()) + "/caf\xe9", "ext4", "/dev/vdw");
+    fake.mount(fake.dir(QStringLiteral("home/proc")), "proc", QStringLiteral("proc"));
+    fake.mount(fake.dir(QStringLiteral("home/overlay")), "overlay", QStringLiteral("overlay"));
+    fake.mount(fake.dir(QStringLiteral("home/bind")), "ext4", fake.device(QStringLiteral("vdx")), "/sub");
+    fake.mount(fake.dir(QStringLiteral("elsewhere")), "ext4", fake.device(QStringLiteral("vdy")));
+    fake.mount(fake.file(QStringLiteral("home/file.img")), "ext4", fake.device(QStringLiteral("vdz")));
+    fake.mount(fake.home(), "ext4", fake.device(QStringLiteral("vdh")));
+    fake.mountRaw(QFile::encodeName(fake.home()) + "/caf\xe9", "ext4", "/dev/vdw");
     fake.mount(fake.Path(QStringLiteral("home/gone")), "ext4", fake.device(QStringLiteral("vdg")));
 
-    const VolumeTable table = VolumeTable::read(fake.Sources());
+    const VolumeTable table = VolumeTable::read(fake.sources());
     EXPECT_EQ(table.roots(), (QStringList{QStringLiteral("/"), kept + QLatin1Char('/')}));
 }
 
 TEST(VolumesTest, TheLastMountOnAMountPointHidesTheEarlierOnes)
 {
     FakeVolumes fake;
-    const QString stacked = fake.Dir(QStringLiteral("home/stacked"));
+    const QString stacked = fake.dir(QStringLiteral("home/stacked"));
     fake.mount(stacked, "ext4", fake.device(QStringLiteral("vds")));
     const int top = fake.mount(stacked, "tmpfs", QStringLiteral("tmpfs"));
 
-    const VolumeTable table = VolumeTable::read(fake.Sources());
+    const VolumeTable table = VolumeTable::read(fake.sources());
     ASSERT_EQ(table.volumes().size(), 2);
     EXPECT_EQ(get(table, stacked).kind, DriveKind::Ram);
     EXPECT_EQ(get(table, stacked).mountId, top);
@@ -111,16 +111,16 @@ TEST(VolumesTest, RootIsAlwaysThereAndHoldsWhatNoOtherVolumeDoes)
 {
     FakeVolumes fake(false);
     const QString outer = fake.fixedVolume(QStringLiteral("outer"));
-    const QString inner = fake.Dir(QStringLiteral("home/outer/inner"));
+    const QString inner = fake.dir(QStringLiteral("home/outer/inner"));
     fake.mount(inner, "ext4", fake.device(QStringLiteral("vdi")));
 
-    const VolumeTable table = VolumeTable::read(fake.Sources());
+    const VolumeTable table = VolumeTable::read(fake.sources());
     EXPECT_EQ(table.roots(), (QStringList{QStringLiteral("/"), outer + QLatin1Char('/'), inner + QLatin1Char('/')}));
     EXPECT_EQ(volumeCaption(get(table, QString())), QStringLiteral(" (/)"));
     EXPECT_EQ(table.rootOf(inner + QStringLiteral("/a/b")), inner + QLatin1Char('/'));
     EXPECT_EQ(table.rootOf(outer + QStringLiteral("/in")), outer + QLatin1Char('/'));
     EXPECT_EQ(table.rootOf(outer), outer + QLatin1Char('/'));
-    EXPECT_EQ(table.rootOf(fake.Home()), QStringLiteral("/"));
+    EXPECT_EQ(table.rootOf(fake.home()), QStringLiteral("/"));
 }
 
 TEST(VolumesTest, UnreadableVolumeHasNoSerialAndABareCaption)

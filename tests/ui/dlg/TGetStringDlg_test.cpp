@@ -117,11 +117,11 @@ TEST(GetStringDlg, ShowModalRunsTheDialogAndGivesItsResult)
         QTest::keyClicks(dlg.Edit1, QStringLiteral("Viaje"));
         dlg.Button1->click();
     });
-    EXPECT_EQ(dlg.ShowModal(), TGetStringDlg::mrOk);
+    EXPECT_EQ(dlg.showModal(), TGetStringDlg::Ok);
     EXPECT_EQ(dlg.text(), QStringLiteral("Viaje"));
 
     QTimer::singleShot(0, &dlg, [&] { dlg.close(); });
-    EXPECT_EQ(dlg.ShowModal(), TGetStringDlg::mrCancel);
+    EXPECT_EQ(dlg.showModal(), TGetStringDlg::Cancel);
 }
 
 TEST(GetStringDlg, KeepsTheTextFromOneUseToTheNextAndOffersItSelected)
@@ -129,9 +129,9 @@ TEST(GetStringDlg, KeepsTheTextFromOneUseToTheNextAndOffersItSelected)
     TGetStringDlg dlg;
     dlg.setModalRunner([](TGetStringDlg &d) {
         d.setText(QStringLiteral("Fotos"));
-        return int(TGetStringDlg::mrCancel);
+        return int(TGetStringDlg::Cancel);
     });
-    EXPECT_EQ(dlg.ShowModal(), TGetStringDlg::mrCancel);
+    EXPECT_EQ(dlg.showModal(), TGetStringDlg::Cancel);
 
     dlg.setModalRunner({});
     QString shown;
@@ -141,7 +141,7 @@ TEST(GetStringDlg, KeepsTheTextFromOneUseToTheNextAndOffersItSelected)
         selected = dlg.Edit1->selectedText();
         dlg.Button1->click();
     });
-    EXPECT_EQ(dlg.ShowModal(), TGetStringDlg::mrOk);
+    EXPECT_EQ(dlg.showModal(), TGetStringDlg::Ok);
     EXPECT_EQ(shown, QStringLiteral("Fotos"));
     EXPECT_EQ(selected, QStringLiteral("Fotos"));
 }

@@ -40,7 +40,7 @@
 namespace galerix::test {
 namespace {
 
-constexpr auto CRLF = "\r\n";
+constexpr auto CrLf = "\r\n";
 
 // Picture work that holds on until it is cancelled, as a large folder would,
 // then finishes the picture at hand and ends as `end` says.
@@ -73,8 +73,8 @@ class MainFormTest : public ::testing::Test
 {
 protected:
     MainFormTest()
-        : home("HOME", fake.Home().toUtf8())
-        , config("XDG_CONFIG_HOME", fake.Dir(QStringLiteral("config")).toUtf8())
+        : home("HOME", fake.home().toUtf8())
+        , config("XDG_CONFIG_HOME", fake.dir(QStringLiteral("config")).toUtf8())
         , presenters([this](QWidget *, const QString &text) { errors.append(text); },
                      [this](QWidget *, const QString &text) { messages.append(text); })
     {
@@ -82,10 +82,10 @@ protected:
     }
 
     // Opens the store as start-up does, unless the test brings its own.
-    void Start(std::unique_ptr<Registry> store = nullptr)
+    void start(std::unique_ptr<Registry> store = nullptr)
     {
         registry = store ? std::move(store) : std::make_unique<Registry>(Registry::defaultDatabasePath());
-        form = std::make_unique<TMainForm>(*registry, generator, fake.Sources());
+        form = std::make_unique<TMainForm>(*registry, generator, fake.sources());
         form->FormCreate();
         result = std::make_unique<TResultForm>(HtmlViewFactory{});
         result->setBasePathSource([this] { return form->selectedPath(SchemeTree::Base); });
@@ -95,32 +95,32 @@ protected:
     }
 
     // The name dialog answers with name, or is cancelled when name is empty.
-    void AnswerNameDialog(const QString &name)
+    void answerNameDialog(const QString &name)
     {
         dialog->setModalRunner([name](TGetStringDlg &dlg) {
             dlg.setText(name);
-            return name.isEmpty() ? int(TGetStringDlg::mrCancel) : int(TGetStringDlg::mrOk);
+            return name.isEmpty() ? int(TGetStringDlg::Cancel) : int(TGetStringDlg::Ok);
         });
     }
 
-    QString Stored(QStringView scheme, QStringView section, QStringView name)
+    QString stored(QStringView scheme, QStringView section, QStringView name)
     {
         return registry->readString(layout::schemeKey(scheme) + u'\\' + section.toString(), name, QStringLiteral("<none>"));
     }
 
     // A base directory web/ with the pictures in web/Fotos/.
-    void MakeGallery()
+    void makeGallery()
     {
-        base = fake.Dir(QStringLiteral("home/web")) + u'/';
-        examined = fake.Dir(QStringLiteral("home/web/Fotos")) + u'/';
-        fake.File(QStringLiteral("home/web/Fotos/b.gif"), "12345");
-        fake.File(QStringLiteral("home/web/Fotos/a.jpg"));
-        fake.File(QStringLiteral("home/web/Fotos/c.GIF"));
-        fake.File(QStringLiteral("home/web/Fotos/notes.txt"));
+        base = fake.dir(QStringLiteral("home/web")) + u'/';
+        examined = fake.dir(QStringLiteral("home/web/Fotos")) + u'/';
+        fake.file(QStringLiteral("home/web/Fotos/b.gif"), "12345");
+        fake.file(QStringLiteral("home/web/Fotos/a.jpg"));
+        fake.file(QStringLiteral("home/web/Fotos/c.GIF"));
+        fake.file(QStringLiteral("home/web/Fotos/notes.txt"));
     }
 
     // The progress dialog of the picture work, once it has shown itself; nullptr if it never does.
-    QProgressDialog *ShownProgress()
+    QProgressDialog *shownProgress()
     {
         const auto shown = [this]() -> QProgressDialog * {
             auto *progress = form->findChild<QProgressDialog *>(QStringLiteral("PictureProgress"));
@@ -130,22 +130,22 @@ protected:
     }
 
     // Whether the picture work of a click has ended; its dialog goes with it.
-    bool PictureWorkEnds()
+    bool pictureWorkEnds()
     {
         return QTest::qWaitFor(
             [this] { return !form->findChild<QProgressDialog *>(QStringLiteral("PictureProgress")); }, 20000);
     }
 
     // Templates that want thumbnails, so "&Generar" reads the pictures.
-    void SetThumbnailTemplates()
+    void setThumbnailTemplates()
     {
-        SetSimpleTemplates();
+        setSimpleTemplates();
         form->DefTextPairs->setPlainText(QStringLiteral("<img src=\"$THUMB\" width=\"$TWIDTH\">"));
         form->selectPath(SchemeTree::Base, base);
         form->selectPath(SchemeTree::Examined, examined);
     }
 
-    void SetSimpleTemplates()
+    void setSimpleTemplates()
     {
         form->StartBody->setPlainText(QStringLiteral("<body>"));
         form->EndBody->setPlainText(QStringLiteral("</body>"));
@@ -173,7 +173,7 @@ protected:
 
 TEST_F(MainFormTest, StartsWithTheDefaultsOnAnEmptyStore)
 {
-    Start();
+    start();
     form->show();
 
     EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
@@ -185,8 +185,8 @@ TEST_F(MainFormTest, StartsWithTheDefaultsOnAnEmptyStore)
     EXPECT_EQ(form->DefTextPairs->toPlainText(), definition);
     EXPECT_EQ(form->DefTextNones->toPlainText(), definition);
     // No pictures folder in the fake home: both trees start at home.
-    EXPECT_EQ(form->selectedPath(SchemeTree::Base), fake.Home() + u'/');
-    EXPECT_EQ(form->selectedPath(SchemeTree::Examined), fake.Home() + u'/');
+    EXPECT_EQ(form->selectedPath(SchemeTree::Base), fake.home() + u'/');
+    EXPECT_EQ(form->selectedPath(SchemeTree::Examined), fake.home() + u'/');
     EXPECT_EQ(form->ComboBox1->count(), 0);
     EXPECT_EQ(form->ComboBox1->currentIndex(), -1);
     EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
@@ -200,7 +200,7 @@ TEST_F(MainFormTest, StartsWithTheDefaultsOnAnEmptyStore)
 
 TEST_F(MainFormTest, ControlsCarryTheirCaptionsAndLimits)
 {
-    Start();
+    start();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Galerix"));
     EXPECT_EQ(form->Button1->text(), QStringLiteral("&Generar"));
     EXPECT_EQ(form->Button2->text(), QStringLiteral("&Cerrar"));
@@ -227,7 +227,7 @@ TEST_F(MainFormTest, ControlsCarryTheirCaptionsAndLimits)
 
 TEST_F(MainFormTest, EveryFieldHasAControlOfItsKind)
 {
-    Start();
+    start();
     for (const SchemeField &field : SchemeFieldTable) {
         SCOPED_TRACE(field.name.toString().toStdString());
         QWidget *control = form->fieldControl(field);
@@ -248,8 +248,8 @@ TEST_F(MainFormTest, EveryFieldHasAControlOfItsKind)
 
 TEST_F(MainFormTest, EveryFieldComesBackFromTheStore)
 {
-    MakeGallery();
-    Start();
+    makeGallery();
+    start();
     // For every field a value it does not hold at start.
     const auto sample = [this](const SchemeField &field) {
         const QString name = field.name.toString();
@@ -271,7 +271,7 @@ TEST_F(MainFormTest, EveryFieldComesBackFromTheStore)
     store.LoadTagsFromFolder(QString());
     for (const SchemeField &field : SchemeFieldTable) {
         SCOPED_TRACE(field.name.toString().toStdString());
-        EXPECT_EQ(Stored(u"Fotos", field.section, field.name), sample(field));
+        EXPECT_EQ(stored(u"Fotos", field.section, field.name), sample(field));
         EXPECT_NE(form->value(field), sample(field));
     }
     store.LoadTagsFromFolder(QStringLiteral("Fotos"));
@@ -285,7 +285,7 @@ TEST_F(MainFormTest, EveryFieldComesBackFromTheStore)
 // bottom, then "&Cerrar" and the examined tree.
 TEST_F(MainFormTest, TabGoesThroughTheControlsInTheirOrder)
 {
-    Start();
+    start();
     QStringList chain;
     for (QWidget *w = form->nextInFocusChain(); w != form.get(); w = w->nextInFocusChain()) {
         if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy())
@@ -302,9 +302,9 @@ TEST_F(MainFormTest, TabGoesThroughTheControlsInTheirOrder)
 
 TEST_F(MainFormTest, GenerateStoresTheSchemeAndShowsThePage)
 {
-    MakeGallery();
-    Start();
-    SetSimpleTemplates();
+    makeGallery();
+    start();
+    setSimpleTemplates();
     form->selectPath(SchemeTree::Base, base);
     form->selectPath(SchemeTree::Examined, examined);
 
@@ -315,16 +315,16 @@ TEST_F(MainFormTest, GenerateStoresTheSchemeAndShowsThePage)
         QStringLiteral("<!-- Generado por Galerix -->"), QStringLiteral("<body>"),
         QStringLiteral("P:Fotos/b.gif"), QStringLiteral("<hr>"),
         QStringLiteral("N:c.GIF"), QStringLiteral("0"), QStringLiteral("<hr>"),
-        QStringLiteral("P:Fotos/a.jpg"), QStringLiteral("</body>"), QString()}.join(QLatin1String(CRLF));
+        QStringLiteral("P:Fotos/a.jpg"), QStringLiteral("</body>"), QString()}.join(QLatin1String(CrLf));
     EXPECT_EQ(result->editorText(), expected);
     EXPECT_TRUE(result->isVisible());
 
     // The scheme reached the store, line breaks as CR LF, paths as selected.
-    EXPECT_EQ(Stored(u"", u"Tags", u"StartBody"), QStringLiteral("<body>"));
-    EXPECT_EQ(Stored(u"", u"Tags", u"Group"), QStringLiteral("0"));
-    EXPECT_EQ(Stored(u"", u"DefText", u"DefTextNones"), QStringLiteral("N:$NAME\r\n$SIZE"));
-    EXPECT_EQ(Stored(u"", u"Options", u"StartPath"), base);
-    EXPECT_EQ(Stored(u"", u"Options", u"StartPath2"), examined);
+    EXPECT_EQ(stored(u"", u"Tags", u"StartBody"), QStringLiteral("<body>"));
+    EXPECT_EQ(stored(u"", u"Tags", u"Group"), QStringLiteral("0"));
+    EXPECT_EQ(stored(u"", u"DefText", u"DefTextNones"), QStringLiteral("N:$NAME\r\n$SIZE"));
+    EXPECT_EQ(stored(u"", u"Options", u"StartPath"), base);
+    EXPECT_EQ(stored(u"", u"Options", u"StartPath2"), examined);
 
     // The same inputs give the same page.
     form->Button1Click();
@@ -333,8 +333,8 @@ TEST_F(MainFormTest, GenerateStoresTheSchemeAndShowsThePage)
 
 TEST_F(MainFormTest, ThumbnailSettingsAreStoredWithTheScheme)
 {
-    MakeGallery();
-    Start();
+    makeGallery();
+    start();
     EXPECT_EQ(form->ThumbSize->value(), 200);
     EXPECT_EQ(form->ThumbSize->minimum(), 16);
     EXPECT_EQ(form->ThumbSize->maximum(), 2000);
@@ -342,7 +342,7 @@ TEST_F(MainFormTest, ThumbnailSettingsAreStoredWithTheScheme)
     EXPECT_EQ(form->PictureTypes->text(), QStringLiteral("gif jpg"));
     EXPECT_EQ(form->ThumbSize->parentWidget(), form->TabSheet2);
 
-    SetSimpleTemplates();
+    setSimpleTemplates();
     form->DefTextPairs->setPlainText(QStringLiteral("$NAME"));
     form->DefTextNones->setPlainText(QStringLiteral("$NAME"));
     form->ThumbSize->setValue(320);
@@ -352,9 +352,9 @@ TEST_F(MainFormTest, ThumbnailSettingsAreStoredWithTheScheme)
     form->selectPath(SchemeTree::Examined, examined);
     form->Button1Click();
     ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
-    EXPECT_EQ(Stored(u"", u"Tags", u"ThumbSize"), QStringLiteral("320"));
-    EXPECT_EQ(Stored(u"", u"Tags", u"ThumbFolder"), QStringLiteral("img/mini"));
-    EXPECT_EQ(Stored(u"", u"Tags", u"PictureTypes"), QStringLiteral("jpg gif"));
+    EXPECT_EQ(stored(u"", u"Tags", u"ThumbSize"), QStringLiteral("320"));
+    EXPECT_EQ(stored(u"", u"Tags", u"ThumbFolder"), QStringLiteral("img/mini"));
+    EXPECT_EQ(stored(u"", u"Tags", u"PictureTypes"), QStringLiteral("jpg gif"));
     // The passes in the order typed: the jpg pass first.
     EXPECT_TRUE(result->editorText().contains(QStringLiteral("<body>\r\na.jpg\r\n<hr>\r\nb.gif")))
         << qPrintable(result->editorText());
@@ -370,9 +370,9 @@ TEST_F(MainFormTest, ThumbnailSettingsAreStoredWithTheScheme)
 
 TEST_F(MainFormTest, ARefusedSettingIsNeverStoredAndItsControlIsAtHand)
 {
-    MakeGallery();
-    Start();
-    SetSimpleTemplates();
+    makeGallery();
+    start();
+    setSimpleTemplates();
     form->selectPath(SchemeTree::Base, base);
     form->selectPath(SchemeTree::Examined, examined);
     form->Button1Click();
@@ -398,9 +398,9 @@ TEST_F(MainFormTest, ARefusedSettingIsNeverStoredAndItsControlIsAtHand)
         EXPECT_FALSE(result->isVisible());
         // Nothing of this click reached the store, so the next start and the command line find the
         // scheme as it was.
-        EXPECT_EQ(Stored(u"", u"Tags", u"ThumbFolder"), QStringLiteral("miniaturas"));
-        EXPECT_EQ(Stored(u"", u"Tags", u"PictureTypes"), QStringLiteral("gif jpg"));
-        EXPECT_EQ(Stored(u"", u"DefText", u"DefTextPairs"), QStringLiteral("P:$FILE"));
+        EXPECT_EQ(stored(u"", u"Tags", u"ThumbFolder"), QStringLiteral("miniaturas"));
+        EXPECT_EQ(stored(u"", u"Tags", u"PictureTypes"), QStringLiteral("gif jpg"));
+        EXPECT_EQ(stored(u"", u"DefText", u"DefTextPairs"), QStringLiteral("P:$FILE"));
         EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet2);
         bad.control->setText(bad.control == form->ThumbFolder ? QStringLiteral("miniaturas")
                                                               : QStringLiteral("gif jpg"));
@@ -409,13 +409,13 @@ TEST_F(MainFormTest, ARefusedSettingIsNeverStoredAndItsControlIsAtHand)
     errors.clear();
     form->Button1Click();
     ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
-    EXPECT_EQ(Stored(u"", u"DefText", u"DefTextPairs"), QStringLiteral("changed:$NAME"));
+    EXPECT_EQ(stored(u"", u"DefText", u"DefTextPairs"), QStringLiteral("changed:$NAME"));
 }
 
 TEST_F(MainFormTest, OfTwoRefusedSettingsTheOneThePageRunRefusesFirstIsTold)
 {
-    MakeGallery();
-    Start();
+    makeGallery();
+    start();
     form->selectPath(SchemeTree::Base, base);
     form->selectPath(SchemeTree::Examined, examined);
     form->ThumbFolder->setText(QStringLiteral("../fuera"));
@@ -428,14 +428,14 @@ TEST_F(MainFormTest, OfTwoRefusedSettingsTheOneThePageRunRefusesFirstIsTold)
 
 TEST_F(MainFormTest, PictureWorkRunsBesideAProgressDialogThatCanCancel)
 {
-    MakeGallery();
-    Start();
-    SetThumbnailTemplates();
+    makeGallery();
+    start();
+    setThumbnailTemplates();
 
     // The click returns at once; the window goes on while the work waits to be cancelled.
     form->setPictureWork(blocking.work());
     form->Button1Click();
-    QProgressDialog *progress = ShownProgress();
+    QProgressDialog *progress = shownProgress();
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->windowTitle(), QStringLiteral("Galerix"));
     EXPECT_EQ(progress->windowModality(), Qt::ApplicationModal);
@@ -448,7 +448,7 @@ TEST_F(MainFormTest, PictureWorkRunsBesideAProgressDialogThatCanCancel)
     EXPECT_EQ(progress->labelText(),
               QStringLiteral("Cancelando… Las miniaturas ya terminadas se conservan."));
     EXPECT_EQ(progress->findChild<QPushButton *>(), nullptr);
-    ASSERT_TRUE(PictureWorkEnds());
+    ASSERT_TRUE(pictureWorkEnds());
     EXPECT_TRUE(blocking.sawCancel);
     EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
     EXPECT_FALSE(result->isVisible()); // cancelled: no page
@@ -466,23 +466,23 @@ TEST_F(MainFormTest, PictureWorkRunsBesideAProgressDialogThatCanCancel)
         return done;
     });
     form->Button1Click();
-    ASSERT_TRUE(PictureWorkEnds());
+    ASSERT_TRUE(pictureWorkEnds());
     ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
     EXPECT_TRUE(result->isVisible());
     EXPECT_TRUE(result->editorText().contains(QStringLiteral("<img src=\"Fotos/b.gif\" width=\"\">")))
         << qPrintable(result->editorText());
     EXPECT_TRUE(result->editorText().contains(QStringLiteral("<img src=\"miniaturas/Fotos/a.jpg.jpg\" width=\"90\">")));
-    EXPECT_TRUE(result->PictureProblems->isVisible());
-    EXPECT_EQ(result->PictureProblems->text(), QStringLiteral("No se pudo leer la imagen «b.gif»."));
+    EXPECT_TRUE(result->pictureProblems->isVisible());
+    EXPECT_EQ(result->pictureProblems->text(), QStringLiteral("No se pudo leer la imagen «b.gif»."));
 }
 
 // Cancelled from the dialog's button or by closing the dialog, the run
 // leaves the page shown before as it was and tells nothing.
 TEST_F(MainFormTest, CancellingLeavesThePreviousPageAndTellsNothing)
 {
-    MakeGallery();
-    Start();
-    SetSimpleTemplates();
+    makeGallery();
+    start();
+    setSimpleTemplates();
     form->selectPath(SchemeTree::Base, base);
     form->selectPath(SchemeTree::Examined, examined);
     form->Button1Click(); // no picture keys: the page comes at once
@@ -491,19 +491,19 @@ TEST_F(MainFormTest, CancellingLeavesThePreviousPageAndTellsNothing)
     const QString lines = result->outputLines().text();
     ASSERT_TRUE(page.contains(QStringLiteral("P:Fotos/b.gif"))) << qPrintable(page);
 
-    SetThumbnailTemplates();
+    setThumbnailTemplates();
     form->setPictureWork(blocking.work());
     for (const bool byButton : {true, false}) {
         SCOPED_TRACE(byButton ? "button" : "closed");
         blocking.sawCancel = false;
         form->Button1Click();
-        QProgressDialog *progress = ShownProgress();
+        QProgressDialog *progress = shownProgress();
         ASSERT_NE(progress, nullptr);
         if (byButton)
             progress->findChild<QPushButton *>()->click();
         else
             progress->close();
-        ASSERT_TRUE(PictureWorkEnds());
+        ASSERT_TRUE(pictureWorkEnds());
         EXPECT_TRUE(blocking.sawCancel);
         EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
         EXPECT_TRUE(messages.isEmpty()) << qPrintable(messages.join(u'\n'));
@@ -518,9 +518,9 @@ TEST_F(MainFormTest, CancellingLeavesThePreviousPageAndTellsNothing)
 // page is shown; the next click works again.
 TEST_F(MainFormTest, AnErrorOfThePictureWorkIsReportedOnce)
 {
-    MakeGallery();
-    Start();
-    SetThumbnailTemplates();
+    makeGallery();
+    start();
+    setThumbnailTemplates();
     const QString refused = QStringLiteral("La carpeta de miniaturas «miniaturas» no se puede usar.");
     for (const bool cancelledFirst : {false, true}) {
         SCOPED_TRACE(cancelledFirst ? "cancelled first" : "not cancelled");
@@ -535,11 +535,11 @@ TEST_F(MainFormTest, AnErrorOfThePictureWorkIsReportedOnce)
         }
         form->Button1Click();
         if (cancelledFirst) {
-            QProgressDialog *progress = ShownProgress();
+            QProgressDialog *progress = shownProgress();
             ASSERT_NE(progress, nullptr);
             progress->findChild<QPushButton *>()->click();
         }
-        ASSERT_TRUE(PictureWorkEnds());
+        ASSERT_TRUE(pictureWorkEnds());
         EXPECT_EQ(errors, QStringList{refused});
         EXPECT_FALSE(result->isVisible());
     }
@@ -551,7 +551,7 @@ TEST_F(MainFormTest, AnErrorOfThePictureWorkIsReportedOnce)
         return done;
     });
     form->Button1Click();
-    ASSERT_TRUE(PictureWorkEnds());
+    ASSERT_TRUE(pictureWorkEnds());
     EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
     EXPECT_TRUE(result->isVisible());
     EXPECT_TRUE(result->editorText().contains(QStringLiteral("<img src=\"Fotos/a.jpg\" width=\"\">")))
@@ -563,15 +563,15 @@ TEST_F(MainFormTest, AnErrorOfThePictureWorkIsReportedOnce)
 // comes after.
 TEST_F(MainFormTest, ClosingOrDestroyingTheWindowMidWorkCancelsAndWaits)
 {
-    MakeGallery();
+    makeGallery();
     for (const bool destroyed : {false, true}) {
         SCOPED_TRACE(destroyed ? "destroyed" : "closed");
         form.reset();
         result.reset();
         registry.reset();
-        Start();
+        start();
         form->show();
-        SetThumbnailTemplates();
+        setThumbnailTemplates();
         blocking.sawCancel = false;
         blocking.ended = false;
         const int begun = blocking.calls;
@@ -596,32 +596,32 @@ TEST_F(MainFormTest, ClosingOrDestroyingTheWindowMidWorkCancelsAndWaits)
 // while the pictures are read, "&Generar" neither stores nor starts anything.
 TEST_F(MainFormTest, ASecondGenerateDuringTheWorkStartsNothing)
 {
-    MakeGallery();
-    Start();
-    SetThumbnailTemplates();
+    makeGallery();
+    start();
+    setThumbnailTemplates();
     const QString definition = form->DefTextPairs->toPlainText();
     form->setPictureWork(blocking.work());
     form->Button1Click();
     form->DefTextPairs->setPlainText(QStringLiteral("otra $NAME"));
     form->Button1Click();
 
-    QProgressDialog *progress = ShownProgress();
+    QProgressDialog *progress = shownProgress();
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(form->findChildren<QProgressDialog *>().size(), 1);
     EXPECT_EQ(blocking.calls, 1);
-    EXPECT_EQ(Stored(u"", u"DefText", u"DefTextPairs"), definition);
+    EXPECT_EQ(stored(u"", u"DefText", u"DefTextPairs"), definition);
 
     progress->findChild<QPushButton *>()->click();
-    ASSERT_TRUE(PictureWorkEnds());
+    ASSERT_TRUE(pictureWorkEnds());
     EXPECT_EQ(blocking.calls, 1);
     EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
 }
 
 TEST_F(MainFormTest, SchemeComesBackAtTheNextStart)
 {
-    MakeGallery();
-    Start();
-    SetSimpleTemplates();
+    makeGallery();
+    start();
+    setSimpleTemplates();
     form->GroupCant->setValue(7);
     form->selectPath(SchemeTree::Base, base);
     form->selectPath(SchemeTree::Examined, examined);
@@ -630,7 +630,7 @@ TEST_F(MainFormTest, SchemeComesBackAtTheNextStart)
     form.reset();
     result.reset();
     registry.reset();
-    Start();
+    start();
 
     EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
     EXPECT_EQ(form->StartBody->toPlainText(), QStringLiteral("<body>"));
@@ -642,8 +642,8 @@ TEST_F(MainFormTest, SchemeComesBackAtTheNextStart)
 
 TEST_F(MainFormTest, GenerateWithoutADirectoryAsksForOneAndGeneratesNothing)
 {
-    MakeGallery();
-    Start();
+    makeGallery();
+    start();
     form->selectPath(SchemeTree::Base, base);
     form->DirTree2->clearSelection();
     form->DirTree2->setCurrentItem(nullptr);
@@ -657,14 +657,14 @@ TEST_F(MainFormTest, GenerateWithoutADirectoryAsksForOneAndGeneratesNothing)
     EXPECT_FALSE(result->isVisible());
     EXPECT_TRUE(result->editorText().isEmpty());
     // The scheme is stored all the same.
-    EXPECT_EQ(Stored(u"", u"Options", u"StartPath2"), QStringLiteral("?"));
+    EXPECT_EQ(stored(u"", u"Options", u"StartPath2"), QStringLiteral("?"));
 }
 
 TEST_F(MainFormTest, NewSwitchAndDeleteSchemes)
 {
-    MakeGallery();
-    Start();
-    AnswerNameDialog(QStringLiteral("Fotos"));
+    makeGallery();
+    start();
+    answerNameDialog(QStringLiteral("Fotos"));
     form->Button3Click();
     ASSERT_EQ(form->ComboBox1->count(), 1);
     EXPECT_EQ(form->ComboBox1->itemText(0), QStringLiteral("Fotos"));
@@ -674,14 +674,14 @@ TEST_F(MainFormTest, NewSwitchAndDeleteSchemes)
     // Generating with "Fotos" chosen stores it beside the default scheme.
     form->ComboBox1->setCurrentIndex(0);
     form->ComboBox1Change();
-    SetSimpleTemplates();
+    setSimpleTemplates();
     form->selectPath(SchemeTree::Base, base);
     form->selectPath(SchemeTree::Examined, examined);
     form->Button1Click();
-    EXPECT_EQ(Stored(u"Fotos", u"Tags", u"StartBody"), QStringLiteral("<body>"));
+    EXPECT_EQ(stored(u"Fotos", u"Tags", u"StartBody"), QStringLiteral("<body>"));
 
     // A scheme chosen from the list replaces the editors without saving them.
-    AnswerNameDialog(QStringLiteral("Vacío"));
+    answerNameDialog(QStringLiteral("Vacío"));
     form->Button3Click();
     form->StartBody->setPlainText(QStringLiteral("sin guardar"));
     form->ComboBox1->setCurrentIndex(1);
@@ -692,7 +692,7 @@ TEST_F(MainFormTest, NewSwitchAndDeleteSchemes)
     EXPECT_EQ(form->StartBody->toPlainText(), QStringLiteral("<body>"));
 
     // An existing name, in any letter case, is refused and not listed twice.
-    AnswerNameDialog(QStringLiteral("FOTOS"));
+    answerNameDialog(QStringLiteral("FOTOS"));
     form->Button3Click();
     EXPECT_EQ(messages, QStringList{QStringLiteral("Esquema ya existente.")});
     EXPECT_EQ(form->ComboBox1->count(), 2);
@@ -702,20 +702,20 @@ TEST_F(MainFormTest, NewSwitchAndDeleteSchemes)
     EXPECT_EQ(form->ComboBox1->currentIndex(), -1);
     EXPECT_FALSE(registry->keyExists(layout::schemeKey(u"Fotos")));
     EXPECT_FALSE(registry->valueExists(layout::listKey(), u"1"));
-    EXPECT_EQ(Stored(u"", u"Tags", u"StartBody"), QStringLiteral("<body>"));
+    EXPECT_EQ(stored(u"", u"Tags", u"StartBody"), QStringLiteral("<body>"));
     EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
 }
 
 TEST_F(MainFormTest, PastedNamesNeitherEndInHalfACharacterNorHoldLineBreaks)
 {
     const QString emoji = QString::fromUcs4(U"\U0001F4F7");
-    Start();
+    start();
     auto pasteIntoDialog = [this](const QString &typed, const QString &pasted) {
         dialog->setModalRunner([typed, pasted](TGetStringDlg &dlg) {
             dlg.Edit1->clear();
             QTest::keyClicks(dlg.Edit1, typed);
             dlg.Edit1->insert(pasted);
-            return int(TGetStringDlg::mrOk);
+            return int(TGetStringDlg::Ok);
         });
     };
 
@@ -737,7 +737,7 @@ TEST_F(MainFormTest, PastedNamesNeitherEndInHalfACharacterNorHoldLineBreaks)
     form.reset();
     result.reset();
     registry.reset();
-    Start();
+    start();
     EXPECT_EQ(form->ComboBox1->count(), 0);
     EXPECT_TRUE(registry->values(layout::listKey()).isEmpty());
     EXPECT_TRUE(registry->subkeys(layout::schemeKey(u"")).filter(QStringLiteral("x")).isEmpty());
@@ -746,8 +746,8 @@ TEST_F(MainFormTest, PastedNamesNeitherEndInHalfACharacterNorHoldLineBreaks)
 
 TEST_F(MainFormTest, CancelledNameDialogChangesNothing)
 {
-    Start();
-    AnswerNameDialog(QString());
+    start();
+    answerNameDialog(QString());
     form->Button3Click();
     EXPECT_EQ(form->ComboBox1->count(), 0);
     EXPECT_TRUE(registry->values(layout::listKey()).isEmpty());
@@ -755,8 +755,8 @@ TEST_F(MainFormTest, CancelledNameDialogChangesNothing)
 
 TEST_F(MainFormTest, EnterGeneratesExceptInAMultiLineEditor)
 {
-    MakeGallery();
-    Start();
+    makeGallery();
+    start();
     form->selectPath(SchemeTree::Base, base);
     form->selectPath(SchemeTree::Examined, examined);
     form->show();
@@ -781,7 +781,7 @@ TEST_F(MainFormTest, AStartUpErrorIsReportedAndTheSchemesAreListed)
         store.writeString(layout::listKey(), u"1", QStringLiteral("Fotos"));
         store.createKey(layout::schemeKey(u"Fotos"));
     }
-    Start();
+    start();
     EXPECT_EQ(errors, QStringList{QStringLiteral("Invalid data type for 'Group'")}); // no "." after a quote
     ASSERT_EQ(form->ComboBox1->count(), 1);
     EXPECT_EQ(form->ComboBox1->itemText(0), QStringLiteral("Fotos"));
@@ -789,7 +789,7 @@ TEST_F(MainFormTest, AStartUpErrorIsReportedAndTheSchemesAreListed)
 
 TEST_F(MainFormTest, AStoreThatCannotBeOpenedIsToldOnceAndTheWindowsWorkWithoutIt)
 {
-    MakeGallery();
+    makeGallery();
     const QString storePath = Registry::defaultDatabasePath();
     QDir().mkpath(QFileInfo(storePath).absolutePath());
     const QByteArray foreign(3000, 'z');
@@ -799,14 +799,14 @@ TEST_F(MainFormTest, AStoreThatCannotBeOpenedIsToldOnceAndTheWindowsWorkWithoutI
         file.write(foreign);
     }
 
-    Start(openStore(storePath));
+    start(openStore(storePath));
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].startsWith(QStringLiteral("El almacén de configuración %1 está dañado").arg(storePath)))
         << qPrintable(errors[0]);
     EXPECT_TRUE(errors[0].contains(QStringLiteral("plantillas predeterminadas")));
     EXPECT_EQ(form->DefTextPairs->toPlainText(), layout::DefaultDefinition.toString());
 
-    SetSimpleTemplates();
+    setSimpleTemplates();
     form->selectPath(SchemeTree::Base, base);
     form->selectPath(SchemeTree::Examined, examined);
     form->Button1Click();
@@ -827,7 +827,7 @@ TEST_F(MainFormTest, AStoreThatCannotBeOpenedIsToldOnceAndTheWindowsWorkWithoutI
 
 TEST_F(MainFormTest, AStoreInAReadOnlyFolderLoadsItsSchemesAndRefusesWritesNamingTheFolder)
 {
-    MakeGallery();
+    makeGallery();
     {
         Registry store(Registry::defaultDatabasePath());
         store.writeString(layout::schemeKey(u"") + QStringLiteral("\\Tags"), u"StartBody",
@@ -837,10 +837,10 @@ TEST_F(MainFormTest, AStoreInAReadOnlyFolderLoadsItsSchemesAndRefusesWritesNamin
     }
     const QString folder = QFileInfo(Registry::defaultDatabasePath()).absolutePath();
     ReadOnlyFolder readOnly(folder);
-    if (!readOnly.Ready())
-        GTEST_SKIP() << readOnly.Skipped().toStdString();
+    if (!readOnly.ready())
+        GTEST_SKIP() << readOnly.skipped().toStdString();
 
-    Start(openStore(Registry::defaultDatabasePath()));
+    start(openStore(Registry::defaultDatabasePath()));
     EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
     EXPECT_EQ(form->StartBody->toPlainText(), QStringLiteral("<guardado>"));
     ASSERT_EQ(form->ComboBox1->count(), 1);
@@ -854,7 +854,7 @@ TEST_F(MainFormTest, AStoreInAReadOnlyFolderLoadsItsSchemesAndRefusesWritesNamin
         << qPrintable(messages[0]);
     EXPECT_TRUE(result->isVisible());
 
-    AnswerNameDialog(QStringLiteral("Nuevo"));
+    answerNameDialog(QStringLiteral("Nuevo"));
     form->Button3Click();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(QStringLiteral("la carpeta %1 es de solo lectura").arg(folder)))
@@ -864,7 +864,7 @@ TEST_F(MainFormTest, AStoreInAReadOnlyFolderLoadsItsSchemesAndRefusesWritesNamin
 
 TEST_F(MainFormTest, ClosingTheMainWindowEndsTheProgramWithoutStoring)
 {
-    Start();
+    start();
     form->show();
     form->StartBody->setPlainText(QStringLiteral("sin guardar"));
     bool quit = false;
@@ -872,7 +872,7 @@ TEST_F(MainFormTest, ClosingTheMainWindowEndsTheProgramWithoutStoring)
     QTimer::singleShot(0, form.get(), [this] { form->Button2Click(); });
     QCoreApplication::exec();
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(Stored(u"", u"Tags", u"StartBody"), QStringLiteral("<none>"));
+    EXPECT_EQ(stored(u"", u"Tags", u"StartBody"), QStringLiteral("<none>"));
     (void)quit;
 }
 

@@ -646,9 +646,9 @@ TEST_F(ResultForm, NamesWithControlCharactersKeepEachMessageOneLine)
     generate(QStringLiteral("pagina"));
     form->showPictureProblems({QStringLiteral("No se pudo leer la imagen «a\nb.jpg»."),
                                QStringLiteral("No se pudo leer la imagen «x\x1b]0;pwn\x07.jpg».")});
-    EXPECT_EQ(form->PictureProblems->text(),
+    EXPECT_EQ(form->pictureProblems->text(),
               QStringLiteral("2 imágenes con problemas. No se pudo leer la imagen «a\uFFFDb.jpg»."));
-    EXPECT_EQ(form->PictureProblems->toolTip(),
+    EXPECT_EQ(form->pictureProblems->toolTip(),
               QStringLiteral("No se pudo leer la imagen «a\uFFFDb.jpg».\n"
                              "No se pudo leer la imagen «x\uFFFD]0;pwn\uFFFD.jpg»."));
 
