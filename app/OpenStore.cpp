@@ -1,8 +1,8 @@
 #include "app/OpenStore.h"
 
-#include "ui/support/ErrorReport.h"
 #include "platform/base/Error.h"
 #include "platform/store/Registry.h"
+#include "ui/support/ErrorReport.h"
 
 namespace galerix {
 
@@ -11,7 +11,8 @@ namespace {
 // %1 is why the store could not be opened.
 QString storeUnavailableMessage()
 {
-    return QStringLiteral("%1.\n\nGalerix trabajará con las plantillas predeterminadas y no podrá guardar los esquemas.");
+    return QStringLiteral(
+        "%1.\n\nGalerix trabajará con las plantillas predeterminadas y no podrá guardar los esquemas.");
 }
 
 } // namespace

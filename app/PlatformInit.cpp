@@ -12,11 +12,11 @@
 #include <QProcessEnvironment>
 #include <QTranslator>
 
+#include <unistd.h>
+
 #include <array>
 #include <mutex>
 #include <vector>
-
-#include <unistd.h>
 
 namespace galerix {
 

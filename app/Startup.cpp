@@ -1,6 +1,5 @@
 #include "app/Startup.h"
 
-#include "ui/support/ErrorReport.h"
 #include "app/OpenStore.h"
 #include "app/PlatformInit.h"
 #include "generator/PageGenerator.h"
@@ -10,6 +9,7 @@
 #include "ui/main/TMainForm.h"
 #include "ui/result/TResultForm.h"
 #include "ui/result/WebEngineHtmlView.h"
+#include "ui/support/ErrorReport.h"
 
 #include <QApplication>
 #include <QTimer>

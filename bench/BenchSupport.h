@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QByteArray>
-
 #include <benchmark/benchmark.h>
+
+#include <QByteArray>
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -9,13 +9,13 @@
 #include "platform/store/Registry.h"
 #include "schemes/SchemeLayout.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -39,9 +39,8 @@ using galerix::bench::wallMs;
 
 constexpr int PictureCount = 100000;
 
-const QString Entry = QStringLiteral(
-    "<td><a href=\"$FILE\"><img src=\"$FILE\" alt=\"$NAME\"></a><br>"
-    "$NAME, $KSIZE KB ($SIZE bytes), $TIME, #$NUMB</td>");
+const QString Entry = QStringLiteral("<td><a href=\"$FILE\"><img src=\"$FILE\" alt=\"$NAME\"></a><br>"
+                                     "$NAME, $KSIZE KB ($SIZE bytes), $TIME, #$NUMB</td>");
 
 // The pictures, a store whose default scheme writes them, and room for pages.
 class Setting
@@ -66,8 +65,10 @@ public:
         }
         galerix::Registry store(m_config + QStringLiteral("/galerix/registry.db"));
         const QString scheme = galerix::layout::schemeKey(QString());
-        store.writeString(scheme + QStringLiteral("\\Tags"), QStringLiteral("StartBody"), QStringLiteral("<table>"));
-        store.writeString(scheme + QStringLiteral("\\Tags"), QStringLiteral("EndBody"), QStringLiteral("</table>"));
+        store.writeString(scheme + QStringLiteral("\\Tags"), QStringLiteral("StartBody"),
+                          QStringLiteral("<table>"));
+        store.writeString(scheme + QStringLiteral("\\Tags"), QStringLiteral("EndBody"),
+                          QStringLiteral("</table>"));
         store.writeString(scheme + QStringLiteral("\\Tags"), QStringLiteral("Group"), QStringLiteral("0"));
         store.writeString(scheme + QStringLiteral("\\DefText"), QStringLiteral("DefTextPairs"), Entry);
         store.writeString(scheme + QStringLiteral("\\DefText"), QStringLiteral("DefTextNones"), Entry);
@@ -112,7 +113,8 @@ double runTimed(const std::vector<std::string> &arguments, const std::string &ou
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     const double start = wallMs();
     pid_t pid = 0;
     const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
@@ -137,11 +139,12 @@ double runOnce(Runner runner)
                          "--output", s.page()},
                         discard);
     case Find:
-        return runTimed({"find", s.pictures(), "-maxdepth", "1", "-type", "f", "-printf", "%f\t%s\t%T@\n"}, discard);
+        return runTimed({"find", s.pictures(), "-maxdepth", "1", "-type", "f", "-printf", "%f\t%s\t%T@\n"},
+                        discard);
     case Python:
-        return runTimed({"python3", GALERIX_BENCH_SCRIPT, s.pictures(), "../Fotos/", s.page() + ".py"}, discard);
-    case RunnerCount:
-        break;
+        return runTimed({"python3", GALERIX_BENCH_SCRIPT, s.pictures(), "../Fotos/", s.page() + ".py"},
+                        discard);
+    case RunnerCount: break;
     }
     return -1;
 }
@@ -197,9 +200,9 @@ public:
                 continue;
             auto counter = [&](const char *name) { return double(run.counters.at(name)); };
             m_summary += "galerix --generate " + std::to_string(counter("galerix_ms")) + " ms, find "
-                         + std::to_string(counter("find_ms")) + " ms, python " + std::to_string(counter("python_ms"))
-                         + " ms; galerix/find " + std::to_string(counter("galerix/find")) + ", galerix/python "
-                         + std::to_string(counter("galerix/python")) + "\n";
+                + std::to_string(counter("find_ms")) + " ms, python " + std::to_string(counter("python_ms"))
+                + " ms; galerix/find " + std::to_string(counter("galerix/find")) + ", galerix/python "
+                + std::to_string(counter("galerix/python")) + "\n";
         }
     }
     const std::string &summary() const { return m_summary; }

@@ -11,13 +11,13 @@
 #include "dirtree/DirTree.h"
 #include "platform/volumes/Volumes.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 #include <dirent.h>
 
@@ -54,7 +54,8 @@ private:
         const QString base = QDir(m_temp.path()).canonicalPath();
         wide = base + QStringLiteral("/home/wide");
         for (int i = 0; i < WideFolders; ++i)
-            QDir().mkpath(wide + QStringLiteral("/Carpeta %1").arg(i * 7919 % WideFolders, 5, 10, QLatin1Char('0')));
+            QDir().mkpath(
+                wide + QStringLiteral("/Carpeta %1").arg(i * 7919 % WideFolders, 5, 10, QLatin1Char('0')));
         QString deep = base + QStringLiteral("/home/deep");
         for (int level = 1; level <= DeepLevels; ++level) {
             QDir().mkpath(deep + QStringLiteral("/side%1/below").arg(level));
@@ -66,7 +67,8 @@ private:
         QFile table(base + QStringLiteral("/mountinfo"));
         if (table.open(QIODevice::WriteOnly)) {
             table.write("30 1 8:1 / " + QFile::encodeName(wide) + " rw - ext4 /dev/wide rw\n");
-            table.write("31 1 8:2 / " + QFile::encodeName(base + QStringLiteral("/home/deep")) + " rw - ext4 /dev/deep rw\n");
+            table.write("31 1 8:2 / " + QFile::encodeName(base + QStringLiteral("/home/deep"))
+                        + " rw - ext4 /dev/deep rw\n");
         }
         sources.mountTable = table.fileName();
         sources.sysBlock = base + QStringLiteral("/sys/block");

@@ -11,6 +11,7 @@
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise
 // (xvfb-run with QT_QPA_PLATFORM=xcb gives a real X server).
 
+#include "BenchSupport.h"
 #include "generator/PageGenerator.h"
 #include "generator/TemplateSet.h"
 #include "platform/store/Registry.h"
@@ -19,14 +20,14 @@
 #include "ui/main/TMainForm.h"
 #include "ui/result/TResultForm.h"
 
+#include <benchmark/benchmark.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -38,8 +39,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "BenchSupport.h"
 
 namespace {
 
@@ -93,9 +92,8 @@ void setTemplates(galerix::TMainForm &form)
     form.StartGroup2->setPlainText(QStringLiteral("<tr class=\"impar\">"));
     form.EndGroup2->setPlainText(QStringLiteral("</tr>"));
     form.MiddleThumbnail->setPlainText(QStringLiteral("  "));
-    const QString entry = QStringLiteral(
-        "<td><a href=\"$FILE\"><img src=\"$FILE\" alt=\"$NAME\"></a><br>"
-        "$NAME, $KSIZE KB ($SIZE bytes), $TIME, #$NUMB</td>");
+    const QString entry = QStringLiteral("<td><a href=\"$FILE\"><img src=\"$FILE\" alt=\"$NAME\"></a><br>"
+                                         "$NAME, $KSIZE KB ($SIZE bytes), $TIME, #$NUMB</td>");
     form.DefTextPairs->setPlainText(entry);
     form.DefTextNones->setPlainText(entry);
     form.GroupCant->setValue(4);
@@ -170,10 +168,12 @@ void BM_GenerateToWindow(benchmark::State &state)
     ::getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024;
     std::printf("\nclick to window %.0f ms (goal 1000), to the whole page in the code view %.0f ms; "
-                "the plain way, without the saves %.0f ms (page run %.0f ms, code view filled at once and painted %.0f ms): "
+                "the plain way, without the saves %.0f ms (page run %.0f ms, code view filled at once and "
+                "painted %.0f ms): "
                 "ratio %.2f to the window, %.2f to the whole page; bare listing %.0f ms; peak %.0f MB\n",
-                toWindow / n, toWholePage / n, (page + fill) / n, page / n, fill / n, toWindow / (page + fill),
-                toWholePage / (page + fill), listing / n, double(usage.ru_maxrss) / 1024);
+                toWindow / n, toWholePage / n, (page + fill) / n, page / n, fill / n,
+                toWindow / (page + fill), toWholePage / (page + fill), listing / n,
+                double(usage.ru_maxrss) / 1024);
 }
 
 BENCHMARK(BM_GenerateToWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

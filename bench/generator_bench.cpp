@@ -7,14 +7,15 @@
 //
 //   generator_bench [--benchmark_filter=...]   (Release or RelWithDebInfo build)
 
+#include "BenchSupport.h"
 #include "generator/PageGenerator.h"
 #include "generator/RelativePath.h"
+
+#include <benchmark/benchmark.h>
 
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -26,8 +27,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "BenchSupport.h"
 
 namespace {
 
@@ -80,8 +79,8 @@ const PictureDirectory &accentedPictures()
 // Accented names that begin differently: every name goes through the collator.
 const PictureDirectory &mixedPictures()
 {
-    static const char *const words[] = {"A\xc3\xb1o ", "Ni\xc3\xb1os ", "Canci\xc3\xb3n ",
-                                        "\xc3\x89poca ", "Caf\xc3\xa9 ", "Mar "};
+    static const char *const words[]
+        = {"A\xc3\xb1o ", "Ni\xc3\xb1os ", "Canci\xc3\xb3n ", "\xc3\x89poca ", "Caf\xc3\xa9 ", "Mar "};
     static const PictureDirectory dir([](int i) { return numbered(words[i % 6], i); });
     return dir;
 }
@@ -123,8 +122,8 @@ void pageAgainstListing(benchmark::State &state, const PictureDirectory &picture
     const QByteArray path = QFile::encodeName(pictures.path());
     galerix::PageGenerator generator;
     generator.setLocale(QLocale(QLocale::Spanish, QLocale::Spain));
-    generator.setRelativePrefix(galerix::RelativePath(QStringLiteral("/home/ana/Web"),
-                                                      QStringLiteral("/home/ana/Fotos")));
+    generator.setRelativePrefix(
+        galerix::RelativePath(QStringLiteral("/home/ana/Web"), QStringLiteral("/home/ana/Fotos")));
     const galerix::TemplateSet t = templates(withDetails);
     galerix::OutputLines out;
 
@@ -163,10 +162,22 @@ void pageAgainstListing(benchmark::State &state, const PictureDirectory &picture
     state.counters["page_MB"] = double(out.text().size()) * 2 / 1e6;
 }
 
-void BM_Ascii(benchmark::State &state) { pageAgainstListing(state, asciiPictures(), true); }
-void BM_AsciiNamesOnly(benchmark::State &state) { pageAgainstListing(state, asciiPictures(), false); }
-void BM_Accented(benchmark::State &state) { pageAgainstListing(state, accentedPictures(), true); }
-void BM_Mixed(benchmark::State &state) { pageAgainstListing(state, mixedPictures(), true); }
+void BM_Ascii(benchmark::State &state)
+{
+    pageAgainstListing(state, asciiPictures(), true);
+}
+void BM_AsciiNamesOnly(benchmark::State &state)
+{
+    pageAgainstListing(state, asciiPictures(), false);
+}
+void BM_Accented(benchmark::State &state)
+{
+    pageAgainstListing(state, accentedPictures(), true);
+}
+void BM_Mixed(benchmark::State &state)
+{
+    pageAgainstListing(state, mixedPictures(), true);
+}
 
 BENCHMARK(BM_Ascii)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 BENCHMARK(BM_AsciiNamesOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);

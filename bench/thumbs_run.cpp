@@ -43,8 +43,8 @@ int main(int argc, char **argv)
             thumbs += facts.hasThumb;
         for (const PictureProblem &problem : result.problems)
             std::fprintf(stderr, "%s\n", qPrintable(problem.message));
-        std::printf("%lld pictures, %lld thumbnails, %zu problems\n", (long long)files.size(), (long long)thumbs,
-                    result.problems.size());
+        std::printf("%lld pictures, %lld thumbnails, %zu problems\n", (long long)files.size(),
+                    (long long)thumbs, result.problems.size());
     } catch (const Error &error) {
         std::fprintf(stderr, "thumbs_run: %s\n", error.what());
         return 1;

@@ -19,7 +19,7 @@ struct Option
     Role role;
     bool takesValue;
     Command command = Command::Help; // Role::Command
-    Slot slot = Slot::None;          // Role::GenerateOption
+    Slot slot = Slot::None; // Role::GenerateOption
 };
 
 constexpr std::array<Option, 12> Options{{
@@ -53,18 +53,12 @@ std::optional<QString> *slotOf(CommandArguments &arguments, std::optional<QStrin
                                std::optional<QString> &jobs, Slot slot)
 {
     switch (slot) {
-    case Slot::Scheme:
-        return &scheme;
-    case Slot::Jobs:
-        return &jobs;
-    case Slot::Base:
-        return &arguments.base;
-    case Slot::Examine:
-        return &arguments.examine;
-    case Slot::Output:
-        return &arguments.output;
-    case Slot::None:
-        break;
+    case Slot::Scheme: return &scheme;
+    case Slot::Jobs: return &jobs;
+    case Slot::Base: return &arguments.base;
+    case Slot::Examine: return &arguments.examine;
+    case Slot::Output: return &arguments.output;
+    case Slot::None: break;
     }
     return nullptr;
 }

@@ -17,10 +17,10 @@ struct CommandArguments
     Command command = Command::Help;
     // --generate only. An empty scheme name stands for the default scheme.
     QString scheme;
-    std::optional<QString> base;    // as typed: relative to the working directory
+    std::optional<QString> base; // as typed: relative to the working directory
     std::optional<QString> examine;
-    std::optional<QString> output;  // none or "-": standard output
-    int jobs = 0;                   // threads that read pictures; 0: one per core
+    std::optional<QString> output; // none or "-": standard output
+    int jobs = 0; // threads that read pictures; 0: one per core
     // --export and --import: the registry file, "-" for the standard streams.
     QString file;
 };

@@ -9,14 +9,17 @@
 #include "platform/base/Error.h"
 #include "platform/base/FileIo.h"
 #include "platform/base/Language.h"
-#include "platform/store/Registry.h"
 #include "platform/base/ShownName.h"
+#include "platform/store/Registry.h"
 #include "schemes/SchemeListing.h"
 #include "schemes/SchemeStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+
+#include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -25,9 +28,6 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
-
-#include <signal.h>
-#include <unistd.h>
 
 namespace galerix {
 
@@ -187,21 +187,24 @@ int generate(const CommandArguments &arguments, Console &console, const CommandC
     PageGenerator generator;
     {
         Registry registry(context.databasePath, Registry::Access::ReadOnly);
-        const PageJob job = preparePage(
-            registry, GenerateRequest{arguments.scheme, arguments.base, arguments.examine},
-            context.workingDirectory, context.defaultDirectory);
+        const PageJob job
+            = preparePage(registry, GenerateRequest{arguments.scheme, arguments.base, arguments.examine},
+                          context.workingDirectory, context.defaultDirectory);
         ProgressLine progress(console, console.errorIsTerminal());
-        generator.setPictureRunner([&](PictureWorkRequest &request, const std::vector<const FileRecord *> &files) {
-            const QString format = request.thumbnails ? msg::cliMakingThumbnails() : msg::cliReadingPictures();
-            request.jobs = arguments.jobs;
-            request.progress = [&, format](qsizetype done, qsizetype total) { progress.show(format, done, total); };
-            const InterruptScope interrupts(context.catchInterrupt);
-            request.cancelled = interrupts.cancelled();
-            PictureWorkResult result = runPictureWork(request, files);
-            progress.show(format, qsizetype(files.size()), qsizetype(files.size()));
-            progress.finish();
-            return result;
-        });
+        generator.setPictureRunner(
+            [&](PictureWorkRequest &request, const std::vector<const FileRecord *> &files) {
+                const QString format
+                    = request.thumbnails ? msg::cliMakingThumbnails() : msg::cliReadingPictures();
+                request.jobs = arguments.jobs;
+                request.progress
+                    = [&, format](qsizetype done, qsizetype total) { progress.show(format, done, total); };
+                const InterruptScope interrupts(context.catchInterrupt);
+                request.cancelled = interrupts.cancelled();
+                PictureWorkResult result = runPictureWork(request, files);
+                progress.show(format, qsizetype(files.size()), qsizetype(files.size()));
+                progress.finish();
+                return result;
+            });
         try {
             page = writePageText(job, generator);
         } catch (const Cancelled &) {
@@ -212,8 +215,8 @@ int generate(const CommandArguments &arguments, Console &console, const CommandC
     }
     for (const PictureProblem &problem : generator.problems())
         console.writeError(errorLine(problem.message));
-    deliver([&](const ByteSink &write) { writeSavedPage(page.text(), write); },
-            arguments.output, console, context);
+    deliver([&](const ByteSink &write) { writeSavedPage(page.text(), write); }, arguments.output, console,
+            context);
     return Success;
 }
 
@@ -281,14 +284,10 @@ int run(const CommandArguments &arguments, Console &console, const CommandContex
     case Command::Version:
         console.writeOutput(QByteArrayLiteral("galerix " GALERIX_VERSION "\n"));
         return Success;
-    case Command::Generate:
-        return generate(arguments, console, context);
-    case Command::ListSchemes:
-        return listSchemes(console, context);
-    case Command::Export:
-        return exportStore(arguments, console, context);
-    case Command::Import:
-        return importFile(arguments, console, context);
+    case Command::Generate: return generate(arguments, console, context);
+    case Command::ListSchemes: return listSchemes(console, context);
+    case Command::Export: return exportStore(arguments, console, context);
+    case Command::Import: return importFile(arguments, console, context);
     }
     return Failure;
 }

@@ -36,7 +36,7 @@ public:
 // Where a run finds the store and resolves relative paths.
 struct CommandContext
 {
-    QString databasePath;     // the settings store's file
+    QString databasePath; // the settings store's file
     QString workingDirectory; // for relative --base, --examine, --output and files
     QString defaultDirectory; // what a scheme without a stored directory stands for
     // Whether Ctrl-C (SIGINT) stops the reading of pictures between two of

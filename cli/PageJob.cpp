@@ -4,11 +4,11 @@
 #include "generator/GeneratePage.h"
 #include "generator/OutputLines.h"
 #include "generator/PageGenerator.h"
-#include "platform/volumes/DirectoryReader.h"
 #include "platform/base/Error.h"
-#include "platform/volumes/Paths.h"
-#include "platform/store/Registry.h"
 #include "platform/base/ShownName.h"
+#include "platform/store/Registry.h"
+#include "platform/volumes/DirectoryReader.h"
+#include "platform/volumes/Paths.h"
 #include "schemes/SchemeLayout.h"
 #include "schemes/SchemeName.h"
 #include "schemes/SchemeStore.h"
@@ -25,12 +25,11 @@ namespace {
 
 struct DirectoryRole
 {
-    QString name;   // "base" or "examined", for messages
+    QString name; // "base" or "examined", for messages
     QString option; // the option that replaces it
 };
 
-StoredScheme readRequestedScheme(Registry &registry, const QString &name,
-                                 const QString &defaultDirectory)
+StoredScheme readRequestedScheme(Registry &registry, const QString &name, const QString &defaultDirectory)
 {
     // A name that reaches the store's own keys (Folders, Tags, ...) names no scheme.
     if (!name.isEmpty() && schemeKeyProblem(name))
@@ -47,8 +46,8 @@ StoredScheme readRequestedScheme(Registry &registry, const QString &name,
     return *scheme;
 }
 
-QString settleDirectory(const std::optional<QString> &given, const QString &stored,
-                        const DirectoryRole &role, const QString &workingDirectory)
+QString settleDirectory(const std::optional<QString> &given, const QString &stored, const DirectoryRole &role,
+                        const QString &workingDirectory)
 {
     QString path;
     if (given) {
@@ -89,15 +88,15 @@ bool endsLine(QChar c)
 
 } // namespace
 
-PageJob preparePage(Registry &registry, const GenerateRequest &request,
-                    const QString &workingDirectory, const QString &defaultDirectory)
+PageJob preparePage(Registry &registry, const GenerateRequest &request, const QString &workingDirectory,
+                    const QString &defaultDirectory)
 {
     const StoredScheme scheme = readRequestedScheme(registry, request.scheme, defaultDirectory);
     PageJob job;
     job.templates = scheme.templates;
-    job.examined = settleDirectory(request.examine, scheme.startPath2,
-                                   {QStringLiteral("examined"), QStringLiteral("--examine")},
-                                   workingDirectory);
+    job.examined
+        = settleDirectory(request.examine, scheme.startPath2,
+                          {QStringLiteral("examined"), QStringLiteral("--examine")}, workingDirectory);
     job.base = settleDirectory(request.base, scheme.startPath,
                                {QStringLiteral("base"), QStringLiteral("--base")}, workingDirectory);
     checkReadableDirectory(job.examined);

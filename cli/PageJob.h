@@ -9,7 +9,6 @@
 #include <QStringView>
 
 #include <functional>
-
 #include <optional>
 
 namespace galerix {
@@ -20,8 +19,8 @@ class Registry;
 // What --generate is asked for.
 struct GenerateRequest
 {
-    QString scheme;                 // empty: the default scheme
-    std::optional<QString> base;    // replaces the scheme's base directory
+    QString scheme; // empty: the default scheme
+    std::optional<QString> base; // replaces the scheme's base directory
     std::optional<QString> examine; // replaces the scheme's directory to examine
 };
 
@@ -43,8 +42,8 @@ struct PageJob
 // the directory to examine is not a directory or cannot be read (a page
 // without its pictures would pass for a good one), and when the base
 // directory, given or stored, is not a directory.
-PageJob preparePage(Registry &registry, const GenerateRequest &request,
-                    const QString &workingDirectory, const QString &defaultDirectory);
+PageJob preparePage(Registry &registry, const GenerateRequest &request, const QString &workingDirectory,
+                    const QString &defaultDirectory);
 
 // The page of the job, written by the generator "&Generar" uses: its text as
 // the result window receives it.

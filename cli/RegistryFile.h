@@ -36,9 +36,9 @@ private:
 struct RegistryFileChange
 {
     enum class Kind {
-        CreateKey,   // [key]
-        DeleteKey,   // [-key]: the key with everything beneath it
-        SetValue,    // "name"=data, @=data for the key's unnamed value
+        CreateKey, // [key]
+        DeleteKey, // [-key]: the key with everything beneath it
+        SetValue, // "name"=data, @=data for the key's unnamed value
         DeleteValue, // "name"=-
     };
     Kind kind = Kind::CreateKey;

@@ -1,8 +1,7 @@
 #include "cli/RegistryFile.h"
-
 #include "cli/RegistryFileMessages.h"
-#include "platform/volumes/Paths.h"
 #include "platform/store/Registry.h"
+#include "platform/volumes/Paths.h"
 #include "schemes/SchemeLayout.h"
 
 #include <QStringList>
@@ -27,8 +26,7 @@ constexpr QStringView Hive = u"HKEY_CURRENT_USER";
 // --- Text and lines ---------------------------------------------------------
 
 // Splits at CR LF, LF or a lone CR, as editors on either system end lines.
-template<typename Text, typename Piece>
-QList<Piece> splitLines(const Text &text)
+template<typename Text, typename Piece> QList<Piece> splitLines(const Text &text)
 {
     QList<Piece> lines;
     qsizetype start = 0;
@@ -74,7 +72,8 @@ QStringList decodeUtf16(QByteArrayView bytes)
         else if (unit == u'\r')
             ++line;
         if (QChar::isHighSurrogate(unit)) {
-            const bool paired = i + 1 < units && QChar::isLowSurrogate(char16_t(p[2 * i + 2] | (p[2 * i + 3] << 8)));
+            const bool paired
+                = i + 1 < units && QChar::isLowSurrogate(char16_t(p[2 * i + 2] | (p[2 * i + 3] << 8)));
             if (!paired)
                 fault(line, msg::regBadUtf16());
             ++i;
@@ -125,16 +124,11 @@ QChar unescaped(QChar c, int line)
 {
     switch (c.unicode()) {
     case u'\\':
-    case u'"':
-        return c;
-    case u'r':
-        return u'\r';
-    case u'n':
-        return u'\n';
-    case u'0':
-        return QChar(0);
-    default:
-        fault(line, msg::regBadEscape().arg(c));
+    case u'"': return c;
+    case u'r': return u'\r';
+    case u'n': return u'\n';
+    case u'0': return QChar(0);
+    default: fault(line, msg::regBadEscape().arg(c));
     }
 }
 
@@ -449,18 +443,12 @@ void applyRegistryFile(Registry &registry, const QList<RegistryFileChange> &chan
     Registry::Transaction transaction(registry);
     for (const Change &change : changes) {
         switch (change.kind) {
-        case Change::Kind::CreateKey:
-            registry.createKey(change.key);
-            break;
-        case Change::Kind::DeleteKey:
-            registry.deleteKey(change.key);
-            break;
+        case Change::Kind::CreateKey: registry.createKey(change.key); break;
+        case Change::Kind::DeleteKey: registry.deleteKey(change.key); break;
         case Change::Kind::SetValue:
             registry.setValue(change.key, change.name, change.type, change.data);
             break;
-        case Change::Kind::DeleteValue:
-            registry.deleteValue(change.key, change.name);
-            break;
+        case Change::Kind::DeleteValue: registry.deleteValue(change.key, change.name); break;
         }
     }
     transaction.commit();

@@ -1,8 +1,7 @@
 #include "cli/RegistryFile.h"
-
 #include "cli/RegistryFileMessages.h"
-#include "platform/volumes/Paths.h"
 #include "platform/store/Registry.h"
+#include "platform/volumes/Paths.h"
 #include "schemes/SchemeLayout.h"
 
 #include <QStringList>
@@ -41,8 +40,7 @@ void appendHexByte(QString &out, uchar byte)
 // "hex:" or "hex(N):" and the bytes, wrapped as the registry editor wraps them.
 void appendHex(QString &out, qsizetype lineStart, quint32 type, QByteArrayView bytes)
 {
-    out += type == RegType::Binary ? QStringLiteral("hex:")
-                                   : QStringLiteral("hex(%1):").arg(type, 0, 16);
+    out += type == RegType::Binary ? QStringLiteral("hex:") : QStringLiteral("hex(%1):").arg(type, 0, 16);
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         appendHexByte(out, uchar(bytes[i]));
         if (i + 1 == bytes.size())
@@ -137,9 +135,7 @@ private:
                 break;
             }
             [[fallthrough]];
-        default:
-            appendHex(m_out, lineStart, value.type, value.data);
-            break;
+        default: appendHex(m_out, lineStart, value.type, value.data); break;
         }
         m_out += Crlf;
     }

@@ -30,8 +30,8 @@ bool isPlainName(const QString &name)
 
 bool isRecycleFolderName(QStringView name)
 {
-    return name.compare(QLatin1String("recycled"), Qt::CaseInsensitive) == 0 || name == QLatin1String(".Trash")
-        || isTrashWithUid(name);
+    return name.compare(QLatin1String("recycled"), Qt::CaseInsensitive) == 0
+        || name == QLatin1String(".Trash") || isTrashWithUid(name);
 }
 
 bool isBelowRecycleFolder(const QString &path)

@@ -4,8 +4,8 @@
 
 #include "dirtree/DirTreeInternal.h"
 #include "dirtree/SystemImages.h"
-#include "platform/volumes/Paths.h"
 #include "platform/base/ShownName.h"
+#include "platform/volumes/Paths.h"
 
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -33,7 +33,8 @@ QVariant TDirNode::data(int column, int role) const
         if (role == Qt::DisplayRole || role == Qt::EditRole)
             return m_caption;
         if (role == Qt::DecorationRole)
-            return imageIndex < 0 ? QVariant() : QVariant(SystemImages::shared().pair(imageIndex, selectedIndex));
+            return imageIndex < 0 ? QVariant()
+                                  : QVariant(SystemImages::shared().pair(imageIndex, selectedIndex));
     }
     return QTreeWidgetItem::data(column, role);
 }
@@ -110,7 +111,8 @@ void TDirTree::init()
     m_volumes.noteLastPath(m_volumes.volumeTable().rootOf(current), current);
 
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, &TDirTree::handleCurrentChanged);
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { keepSelectionOnCurrent(); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { keepSelectionOnCurrent(); });
     connect(this, &QTreeWidget::itemExpanded, this, &TDirTree::handleItemExpanded);
     connect(this, &QTreeWidget::itemCollapsed, this, &TDirTree::handleItemCollapsed);
 

@@ -52,8 +52,8 @@ private:
 // Handlers. Sender is the tree, except for OnDeleteItem, whose Sender is the
 // tree's node collection (its model).
 using TAddFileEvent = std::function<void(TDirTree *sender, const QString &fileName, bool &doAdd)>;
-using TFindDirEvent =
-    std::function<void(TDirTree *sender, const QString &path, TDirRec &rec, int &result, bool first)>;
+using TFindDirEvent
+    = std::function<void(TDirTree *sender, const QString &path, TDirRec &rec, int &result, bool first)>;
 using TTVExpandedEvent = std::function<void(QObject *sender, TDirNode *node)>;
 using TTVChangingEvent = std::function<void(TDirTree *sender, TDirNode *node, bool &allow)>;
 using TTVChangedEvent = std::function<void(TDirTree *sender, TDirNode *node)>;
@@ -105,18 +105,18 @@ public:
     void setReadOnly(bool value);
 
     // Handlers of the tree.
-    TAddFileEvent OnAddDir;       // each candidate directory and volume root; doAdd false leaves it out
-    TFindDirEvent OnFindDir;      // replaces the tree's own directory search
-    TTVExpandedEvent OnGetIcon;   // after a new node's images are set
+    TAddFileEvent OnAddDir; // each candidate directory and volume root; doAdd false leaves it out
+    TFindDirEvent OnFindDir; // replaces the tree's own directory search
+    TTVExpandedEvent OnGetIcon; // after a new node's images are set
     TTVExpandedEvent OnDeleteItem; // each deleted node, after its entry is freed
     // Handlers of the view.
-    TTVChangingEvent OnChanging;  // before the selection moves; allow false keeps it
-    TTVChangedEvent OnChange;     // after the selection moved (node may be null)
+    TTVChangingEvent OnChanging; // before the selection moves; allow false keeps it
+    TTVChangedEvent OnChange; // after the selection moved (node may be null)
     TTVChangingEvent OnExpanding; // the node's children are read whatever the answer
     TTVChangedEvent OnExpanded;
     TTVChangingEvent OnCollapsing;
     TTVChangedEvent OnCollapsed;
-    TNotifyEvent OnClick;         // a click while a node is selected and its medium is the one known
+    TNotifyEvent OnClick; // a click while a node is selected and its medium is the one known
     // A handler failed while the view itself ran it (a click, an expansion by
     // the user, a paint). Without it the failure is logged. Failures while an
     // operation of the tree runs go to that operation's caller instead.
@@ -264,7 +264,8 @@ private:
     // Runs the search of node's directory, the tree's own or OnFindDir's, and
     // hands each directory that passes the filters to take(name, path, data)
     // until take returns false.
-    void searchDirectory(TDirNode *node, const std::function<bool(const QString &, const QString &, void *)> &take);
+    void searchDirectory(TDirNode *node,
+                         const std::function<bool(const QString &, const QString &, void *)> &take);
     TDirNode *makeDirNode(const QString &path, const QString &caption, void *data);
     void addPlaceholder(TDirNode *node);
     void setPlaceholder(TDirNode *node, bool wanted);
@@ -281,8 +282,7 @@ private:
     void keepSelectionOnCurrent();
     void handleItemExpanded(QTreeWidgetItem *item);
     void handleItemCollapsed(QTreeWidgetItem *item);
-    template <typename F>
-    void runFromView(F &&f);
+    template<typename F> void runFromView(F &&f);
     void fail(std::exception_ptr error);
 
     bool m_readOnStart = true;
@@ -296,7 +296,7 @@ private:
 
     int m_closedFolderImage = -1;
     int m_openFolderImage = -1;
-    int m_pendingProbes = 0;                // nodes to probe once they come into view
+    int m_pendingProbes = 0; // nodes to probe once they come into view
     // Probing opens directories, which can take long on a slow volume: it runs
     // from the event loop after a paint, a scroll or an expansion, never from
     // inside a paint.

@@ -1,8 +1,7 @@
 // TDirTree: the volume nodes, and the changes of volumes and media.
-#include "dirtree/DirTree.h"
-
 #include "dirtree/DirNameOrder.h"
 #include "dirtree/DirRules.h"
+#include "dirtree/DirTree.h"
 #include "dirtree/DirTreeInternal.h"
 #include "dirtree/SystemImages.h"
 #include "platform/volumes/Paths.h"
@@ -241,8 +240,8 @@ void TDirTree::restoreMountPoint(const QString &root)
         return;
     TDirNode *parent = FindPathNode(mountPoint.left(slash + 1));
     const std::optional<quint32> attributes = fileAttributes(mountPoint);
-    if (!parent || !parent->entry() || !parent->entry()->Scanned || !attributes || !(*attributes & fa::Directory)
-        || childWithPath(parent, root))
+    if (!parent || !parent->entry() || !parent->entry()->Scanned || !attributes
+        || !(*attributes & fa::Directory) || childWithPath(parent, root))
         return;
     const QString name = mountPoint.mid(slash + 1);
     if (!dirrules::isPlainName(name) || !AcceptDirectory(root) || !MatchDirTypes(*attributes))

@@ -122,8 +122,7 @@ private:
 
 // Runs what the view asked for (a click, an expansion, a paint) as one change;
 // a failure goes to fail().
-template <typename F>
-void TDirTree::runFromView(F &&f)
+template<typename F> void TDirTree::runFromView(F &&f)
 {
     const VolumeBook::Reading reading(m_volumes);
     try {

@@ -1,9 +1,8 @@
 // TDirTree: reading directories into nodes, probing for expand buttons, and
 // deleting nodes.
-#include "dirtree/DirTree.h"
-
 #include "dirtree/DirNameOrder.h"
 #include "dirtree/DirRules.h"
+#include "dirtree/DirTree.h"
 #include "dirtree/DirTreeInternal.h"
 #include "dirtree/SystemImages.h"
 #include "platform/volumes/Paths.h"
@@ -78,7 +77,8 @@ void TDirTree::searchDirectory(TDirNode *node,
         return;
     }
     // Files cannot become nodes; the search does not even name them.
-    rec.FindHandle = std::make_unique<DirSearch>(path, DirSearch::Options{.directoriesOnly = true, .record = false});
+    rec.FindHandle
+        = std::make_unique<DirSearch>(path, DirSearch::Options{.directoriesOnly = true, .record = false});
     FoundEntry found;
     while (rec.FindHandle->next(found)) {
         rec.Attr = found.attributes;

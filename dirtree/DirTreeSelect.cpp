@@ -1,9 +1,8 @@
 // TDirTree: paths, the selection and its hooks.
 #include "dirtree/DirTree.h"
-
 #include "dirtree/DirTreeInternal.h"
-#include "platform/base/Error.h"
 #include "dirtree/DirTreeMessages.h"
+#include "platform/base/Error.h"
 #include "platform/volumes/Paths.h"
 
 #include <QItemSelectionModel>

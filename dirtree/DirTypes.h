@@ -11,8 +11,7 @@
 namespace galerix {
 
 // A set of enumeration members, member n in bit n.
-template <typename E, typename Bits>
-class EnumSet
+template<typename E, typename Bits> class EnumSet
 {
 public:
     constexpr EnumSet() = default;
@@ -61,23 +60,23 @@ using TDirTypes = EnumSet<TDirType, quint8>;
 enum TDriveType : quint8 { drtUnknown, drtRemovable, drtFixed, drtRemote, drtCDRom, drtRamDisk };
 using TDriveTypes = EnumSet<TDriveType, quint8>;
 
-inline constexpr TDriveTypes AllDriveTypes = {drtUnknown, drtRemovable, drtFixed,
-                                               drtRemote, drtCDRom, drtRamDisk};
+inline constexpr TDriveTypes AllDriveTypes
+    = {drtUnknown, drtRemovable, drtFixed, drtRemote, drtCDRom, drtRamDisk};
 
 // What the tree keeps for each node other than a placeholder child.
 struct TDirEntry
 {
-    QString Path;          // absolute, spelled as on disk, ending with one "/"
-    bool Scanned = false;  // the subdirectories have been read into child nodes
-    void *Data = nullptr;  // the application's value from the record that found it
+    QString Path; // absolute, spelled as on disk, ending with one "/"
+    bool Scanned = false; // the subdirectories have been read into child nodes
+    void *Data = nullptr; // the application's value from the record that found it
 };
 
 // One found entry of a directory search: the tree's own search fills it, and
 // an OnFindDir handler fills it instead.
 struct TDirRec
 {
-    quint32 Attr = 0;  // fa:: bits (platform/volumes/DirSearch.h)
-    QString Name;      // as stored on disk
+    quint32 Attr = 0; // fa:: bits (platform/volumes/DirSearch.h)
+    QString Name; // as stored on disk
     // The open search; the tree releases it when the enumeration ends.
     std::unique_ptr<DirSearch> FindHandle;
     FindRecord FindData;

@@ -31,7 +31,8 @@ SystemImages::SystemImages()
     m_drives[int(DriveKind::Unknown)] = add(drive);
     m_drives[int(DriveKind::Removable)] = add(themed("drive-removable-media", drive));
     m_drives[int(DriveKind::Fixed)] = m_root;
-    m_drives[int(DriveKind::Remote)] = add(themed("folder-remote", provider.icon(QFileIconProvider::Network)));
+    m_drives[int(DriveKind::Remote)]
+        = add(themed("folder-remote", provider.icon(QFileIconProvider::Network)));
     m_drives[int(DriveKind::Optical)] = add(themed("drive-optical", drive));
     m_drives[int(DriveKind::Ram)] = m_root;
 }

@@ -83,7 +83,8 @@ VolumeBook::CaptionAndSerial VolumeBook::caption(const QString &root) const
 QString VolumeBook::displayName(const QString &path) const
 {
     const QString stripped = StripBackslash(path);
-    QString name = stripped == QLatin1String("/") ? QString() : stripped.mid(stripped.lastIndexOf(QLatin1Char('/')) + 1);
+    QString name = stripped == QLatin1String("/") ? QString()
+                                                  : stripped.mid(stripped.lastIndexOf(QLatin1Char('/')) + 1);
     const VolumeTable table = volumeTable();
     if (const Volume *volume = table.find(AddBackslash(stripped)))
         name = volumeDisplayName(*volume);

@@ -88,13 +88,13 @@ public:
 private:
     VolumeSources m_sources;
     int m_readings = 0;
-    mutable std::optional<VolumeTable> m_current;  // the table of the open change
+    mutable std::optional<VolumeTable> m_current; // the table of the open change
     VolumeTable m_maskTable;
     QStringList m_driveMask;
     QSet<QString> m_mountPoints;
     QSet<QString> m_mountParents;
     QHash<QString, int> m_knownSerials;
-    QHash<QString, QString> m_lastPaths;  // volume root -> last selected path
+    QHash<QString, QString> m_lastPaths; // volume root -> last selected path
 };
 
 } // namespace galerix

@@ -7,9 +7,8 @@ namespace galerix {
 namespace {
 
 constexpr std::array<EntryKey, EntryKeyCount> AllKeys{
-    EntryKey::File,  EntryKey::Name,  EntryKey::Time,   EntryKey::Size,
-    EntryKey::KSize, EntryKey::Numb,  EntryKey::Width,  EntryKey::Height,
-    EntryKey::Taken, EntryKey::Thumb, EntryKey::TWidth, EntryKey::THeight};
+    EntryKey::File,  EntryKey::Name,   EntryKey::Time,  EntryKey::Size,  EntryKey::KSize,  EntryKey::Numb,
+    EntryKey::Width, EntryKey::Height, EntryKey::Taken, EntryKey::Thumb, EntryKey::TWidth, EntryKey::THeight};
 
 } // namespace
 

@@ -11,8 +11,18 @@ namespace galerix {
 // The keys of an entry definition: the six of every page, then the facts of
 // the picture and its thumbnail.
 enum class EntryKey : std::uint8_t {
-    File, Name, Time, Size, KSize, Numb,
-    Width, Height, Taken, Thumb, TWidth, THeight,
+    File,
+    Name,
+    Time,
+    Size,
+    KSize,
+    Numb,
+    Width,
+    Height,
+    Taken,
+    Thumb,
+    TWidth,
+    THeight,
 };
 inline constexpr int EntryKeyCount = 12;
 
@@ -30,8 +40,7 @@ public:
 
     // Appends the entry to `out`; appendValue(EntryKey, QString &out) appends
     // the value of one key.
-    template<typename AppendValue>
-    void expand(QString &out, AppendValue &&appendValue) const
+    template<typename AppendValue> void expand(QString &out, AppendValue &&appendValue) const
     {
         for (const Piece &piece : m_pieces) {
             if (piece.isKey)

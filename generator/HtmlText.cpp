@@ -50,8 +50,7 @@ void appendNameCharacter(QString &out, char32_t c)
 constexpr bool changesLink(char32_t c)
 {
     return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) // control characters
-        || endsLineInEditor(c)
-        || c == U'%' || c == U'#' || c == U'?' || c == U':' || c == U'\\';
+        || endsLineInEditor(c) || c == U'%' || c == U'#' || c == U'?' || c == U':' || c == U'\\';
 }
 
 void appendPercentByte(QString &out, unsigned char byte)
@@ -108,15 +107,22 @@ char32_t decodeAt(const unsigned char *p, const unsigned char *end, int &length)
     char32_t c = 0;
     unsigned char low = 0x80, high = 0xBF; // allowed range of the second byte
     if (b0 >= 0xC2 && b0 <= 0xDF) {
-        count = 1; c = b0 & 0x1F;
+        count = 1;
+        c = b0 & 0x1F;
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        count = 2; c = b0 & 0x0F;
-        if (b0 == 0xE0) low = 0xA0;
-        if (b0 == 0xED) high = 0x9F;
+        count = 2;
+        c = b0 & 0x0F;
+        if (b0 == 0xE0)
+            low = 0xA0;
+        if (b0 == 0xED)
+            high = 0x9F;
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        count = 3; c = b0 & 0x07;
-        if (b0 == 0xF0) low = 0x90;
-        if (b0 == 0xF4) high = 0x8F;
+        count = 3;
+        c = b0 & 0x07;
+        if (b0 == 0xF0)
+            low = 0x90;
+        if (b0 == 0xF4)
+            high = 0x8F;
     } else {
         return Invalid;
     }
@@ -168,8 +174,8 @@ const unsigned char *appendPlainRun(QString &out, const unsigned char *p, const 
 // onInvalid for each byte that is not part of valid UTF-8; plain runs go
 // straight into `out`.
 template<typename OnCharacter, typename OnInvalidByte>
-void forEachCharacter(const QByteArray &bytes, const bool (&isPlain)[128],
-                      OnCharacter onCharacter, OnInvalidByte onInvalid, QString &out)
+void forEachCharacter(const QByteArray &bytes, const bool (&isPlain)[128], OnCharacter onCharacter,
+                      OnInvalidByte onInvalid, QString &out)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const auto *end = p + bytes.size();

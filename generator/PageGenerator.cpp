@@ -128,8 +128,7 @@ bool PageGenerator::needsPictureWork(const TemplateSet &templates)
     return needsFacts(pairs) || needsFacts(nones) || needsThumbnails(pairs) || needsThumbnails(nones);
 }
 
-void PageGenerator::WritePage(const TemplateSet &templates, const QString &directory,
-                              OutputLines &out)
+void PageGenerator::WritePage(const TemplateSet &templates, const QString &directory, OutputLines &out)
 {
     PagePlan plan = planPage(templates, directory);
     std::optional<PictureWorkResult> pictures;
@@ -296,8 +295,7 @@ QString PageGenerator::MakeThumbnailTag(const TemplateSet &templates, const File
     return entry;
 }
 
-void PageGenerator::appendEntry(Run &run, const FileRecord &file, const PictureFacts *facts,
-                                QString &out)
+void PageGenerator::appendEntry(Run &run, const FileRecord &file, const PictureFacts *facts, QString &out)
 {
     const bool readable = facts && facts->readable;
     const bool hasThumb = facts && facts->hasThumb;
@@ -332,18 +330,10 @@ void PageGenerator::appendEntry(Run &run, const FileRecord &file, const PictureF
             }
             text += run.nameText;
             break;
-        case EntryKey::Time:
-            run.formats.appendFileTime(text, file.Time);
-            break;
-        case EntryKey::Size:
-            appendNumber(text, file.Size);
-            break;
-        case EntryKey::KSize:
-            appendNumber(text, file.Size / 1024);
-            break;
-        case EntryKey::Numb:
-            appendNumber(text, m_state.ThumbnailNumber);
-            break;
+        case EntryKey::Time: run.formats.appendFileTime(text, file.Time); break;
+        case EntryKey::Size: appendNumber(text, file.Size); break;
+        case EntryKey::KSize: appendNumber(text, file.Size / 1024); break;
+        case EntryKey::Numb: appendNumber(text, m_state.ThumbnailNumber); break;
         case EntryKey::Width:
             if (readable)
                 appendNumber(text, facts->width);

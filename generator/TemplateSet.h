@@ -11,19 +11,19 @@ namespace galerix {
 // Texts hold CR LF line breaks, exactly as typed, with no break added at the end.
 struct TemplateSet
 {
-    QString StartBody;       // header, with $DATE and $TIME
-    QString EndBody;         // footer, with $DATE and $TIME
+    QString StartBody; // header, with $DATE and $TIME
+    QString EndBody; // footer, with $DATE and $TIME
     QString StartGroup1;
     QString EndGroup1;
     QString StartGroup2;
     QString EndGroup2;
     QString MiddleThumbnail; // separator before every entry but the first
-    int Group = 1;           // entries per group; below 1 turns grouping off
-    QString DefTextPairs;    // entry definitions, used in turn
+    int Group = 1; // entries per group; below 1 turns grouping off
+    QString DefTextPairs; // entry definitions, used in turn
     QString DefTextNones;
     // Thumbnails and the kinds of picture listed, each pass in this order.
-    int ThumbSize = DefaultThumbSize;                      // side of the square box, in pixels
-    QString ThumbFolder = DefaultThumbFolder.toString();   // under the base directory
+    int ThumbSize = DefaultThumbSize; // side of the square box, in pixels
+    QString ThumbFolder = DefaultThumbFolder.toString(); // under the base directory
     QString PictureTypes = DefaultPictureTypes.toString(); // PictureTypes.h
 };
 

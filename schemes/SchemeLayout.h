@@ -29,8 +29,7 @@ inline constexpr QStringView OptionsSection = u"Options";
 // The value names within the sections are the rows of SchemeFieldTable.h.
 
 // What a missing entry definition loads as.
-inline constexpr QStringView DefaultDefinition =
-    u"<a href=\"$FILE\" alt=\"$FILE $SIZE bytes\">$FILE</a>";
+inline constexpr QStringView DefaultDefinition = u"<a href=\"$FILE\" alt=\"$FILE $SIZE bytes\">$FILE</a>";
 
 // The group size's range in the window; a stored number outside it is
 // brought to the nearest bound.

@@ -14,8 +14,7 @@ bool isListNumber(const QString &valueName)
 {
     if (valueName.isEmpty() || valueName.front() == u'0')
         return false;
-    return std::all_of(valueName.begin(), valueName.end(),
-                       [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return std::all_of(valueName.begin(), valueName.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 QStringList SchemeListing::names() const

@@ -17,8 +17,8 @@ struct SchemeListing
         QString number; // the value's name: "1", "2", ...
         QString name;
     };
-    QList<Entry> entries;  // in number order
-    QStringList errors;    // one message per entry that could not be read
+    QList<Entry> entries; // in number order
+    QStringList errors; // one message per entry that could not be read
 
     QStringList names() const;
 };

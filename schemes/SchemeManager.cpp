@@ -1,11 +1,11 @@
 #include "schemes/SchemeManager.h"
 
 #include "platform/base/Error.h"
-#include "schemes/SchemeMessages.h"
 #include "platform/store/Registry.h"
 #include "platform/store/RegistryIniFile.h"
 #include "schemes/SchemeLayout.h"
 #include "schemes/SchemeListing.h"
+#include "schemes/SchemeMessages.h"
 #include "schemes/SchemeName.h"
 
 #include <optional>

@@ -16,8 +16,7 @@ class Registry;
 class SchemeManager
 {
 public:
-    SchemeManager(Registry &registry, SchemeFields &fields, SchemeCombo &combo,
-                  SchemeDialogs &dialogs,
+    SchemeManager(Registry &registry, SchemeFields &fields, SchemeCombo &combo, SchemeDialogs &dialogs,
                   QString defaultDirectory = SchemeStore::defaultStartPath());
 
     SchemeStore &store() { return m_store; }

@@ -1,8 +1,8 @@
 #include "schemes/SchemeName.h"
 
-#include "schemes/SchemeMessages.h"
 #include "platform/store/Registry.h"
 #include "schemes/SchemeLayout.h"
+#include "schemes/SchemeMessages.h"
 
 #include <algorithm>
 
@@ -13,8 +13,8 @@ namespace {
 bool isReserved(QStringView part)
 {
     const QString folded = foldRegistryName(part);
-    for (QStringView reserved : {layout::ListKey, layout::TagsSection, layout::DefTextSection,
-                                 layout::OptionsSection}) {
+    for (QStringView reserved :
+         {layout::ListKey, layout::TagsSection, layout::DefTextSection, layout::OptionsSection}) {
         if (folded == foldRegistryName(reserved))
             return true;
     }
@@ -29,7 +29,7 @@ bool isControl(QChar c)
 {
     const QChar::Category category = c.category();
     return category == QChar::Other_Control || category == QChar::Separator_Line
-           || category == QChar::Separator_Paragraph;
+        || category == QChar::Separator_Paragraph;
 }
 
 } // namespace

@@ -103,8 +103,7 @@ QString adjustLineBreaks(QStringView text)
 QString SchemeStore::defaultStartPath()
 {
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    QString directory = !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures
-                                                                           : QDir::homePath();
+    QString directory = !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : QDir::homePath();
     directory = QDir::cleanPath(directory);
     if (!directory.endsWith(u'/'))
         directory.append(u'/');

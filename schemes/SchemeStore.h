@@ -19,8 +19,7 @@ class SchemeStore
 {
 public:
     // defaultDirectory: what a tree is set to when no path is stored.
-    SchemeStore(Registry &registry, SchemeFields &fields,
-                QString defaultDirectory = defaultStartPath());
+    SchemeStore(Registry &registry, SchemeFields &fields, QString defaultDirectory = defaultStartPath());
 
     // Saves the fields as scheme name; the empty name is the default scheme.
     void SaveTagsInFolder(const QString &name);
@@ -44,7 +43,7 @@ private:
 struct StoredScheme
 {
     TemplateSet templates;
-    QString startPath;  // base directory, "/" form ending with "/", or "?"
+    QString startPath; // base directory, "/" form ending with "/", or "?"
     QString startPath2; // examined directory
 };
 

@@ -96,8 +96,8 @@ bool takenFrom(const ExifEntry *entry, PictureFacts &facts)
 {
     if (!entry || entry->format != EXIF_FORMAT_ASCII || !entry->data)
         return false;
-    return setTakenFromExif(QByteArrayView(reinterpret_cast<const char *>(entry->data), qsizetype(entry->size)),
-                            facts);
+    return setTakenFromExif(
+        QByteArrayView(reinterpret_cast<const char *>(entry->data), qsizetype(entry->size)), facts);
 }
 
 // libvips reads the orientation after libexif's fix has made a SHORT of any

@@ -56,13 +56,10 @@ QList<QByteArray> thumbDirectoryParts(const PictureWorkRequest &request)
 QString readReason(int error)
 {
     switch (error) {
-    case ENOENT:
-        return msg::reasonGone();
+    case ENOENT: return msg::reasonGone();
     case EACCES:
-    case EPERM:
-        return msg::reasonNoPermission();
-    default:
-        return msg::reasonSystem().arg(systemReason(error));
+    case EPERM: return msg::reasonNoPermission();
+    default: return msg::reasonSystem().arg(systemReason(error));
     }
 }
 
@@ -84,7 +81,8 @@ void setFacts(PictureFacts &facts, const RecordEntry &entry)
 
 bool samePicture(const RecordEntry &entry, const FileRecord &file)
 {
-    return entry.pictureSize == file.Size && entry.pictureTime == file.Time && entry.pictureTimeNs == file.timeNs;
+    return entry.pictureSize == file.Size && entry.pictureTime == file.Time
+        && entry.pictureTimeNs == file.timeNs;
 }
 
 // What became of one picture.
@@ -567,7 +565,7 @@ private:
         if (!m_examinedFd.valid())
             return m_examinedError != ENOENT; // an unreadable directory proves nothing
         return ::fstatat(m_examinedFd.get(), name.constData(), &st, 0) == 0 ? S_ISREG(st.st_mode)
-                                                                             : errno != ENOENT;
+                                                                            : errno != ENOENT;
     }
 
     void collect()
@@ -628,7 +626,8 @@ private:
 
 } // namespace
 
-PictureWorkResult runPictureWork(const PictureWorkRequest &request, const std::vector<const FileRecord *> &files)
+PictureWorkResult runPictureWork(const PictureWorkRequest &request,
+                                 const std::vector<const FileRecord *> &files)
 {
     PictureWorkResult result;
     result.facts.resize(files.size());

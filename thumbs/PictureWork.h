@@ -60,6 +60,7 @@ struct PictureWorkResult
 // stops the run: it becomes a problem, and the page falls back to the picture
 // itself. So does a folder where thumbnails cannot be written (no permission,
 // read-only, full, kept locked by another run): the reason is one problem.
-PictureWorkResult runPictureWork(const PictureWorkRequest &request, const std::vector<const FileRecord *> &files);
+PictureWorkResult runPictureWork(const PictureWorkRequest &request,
+                                 const std::vector<const FileRecord *> &files);
 
 } // namespace galerix

@@ -171,7 +171,10 @@ std::optional<FileIdentity> identityAt(int dirFd, const QByteArray &name, struct
     return identityOf(st);
 }
 
-QString systemReason(int error) { return QString::fromLocal8Bit(::strerror(error)); }
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(::strerror(error));
+}
 
 ThumbDirectory openThumbDirectory(const QByteArray &nativeBase, const QList<QByteArray> &parts, bool create)
 {
@@ -269,7 +272,8 @@ NewFile::NewFile(const ThumbDirectory &directory, const QByteArray &bytes, bool 
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 10; ++attempt) {
         m_name = temporaryName(::getpid());
-        fd = ::openat(m_dirFd, m_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        fd = ::openat(m_dirFd, m_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0644);
         if (fd < 0 && errno != EEXIST)
             break;
     }
@@ -302,8 +306,9 @@ NewFile::~NewFile()
 
 bool NewFile::moveTo(const QByteArray &name, bool replace)
 {
-    const int status = replace ? ::renameat(m_dirFd, m_name.constData(), m_dirFd, name.constData())
-                               : ::renameat2(m_dirFd, m_name.constData(), m_dirFd, name.constData(), RENAME_NOREPLACE);
+    const int status = replace
+        ? ::renameat(m_dirFd, m_name.constData(), m_dirFd, name.constData())
+        : ::renameat2(m_dirFd, m_name.constData(), m_dirFd, name.constData(), RENAME_NOREPLACE);
     m_placed = status == 0;
     return m_placed;
 }

@@ -14,7 +14,10 @@ inline QString thumbFolderBadName()
     return inLanguage(QStringLiteral("El nombre de la carpeta de miniaturas «%1» no sirve: %2"),
                       QStringLiteral("the thumbnail folder name '%1' cannot be used: %2"));
 }
-inline QString thumbFolderEmpty() { return inLanguage(QStringLiteral("está vacío"), QStringLiteral("it is empty")); }
+inline QString thumbFolderEmpty()
+{
+    return inLanguage(QStringLiteral("está vacío"), QStringLiteral("it is empty"));
+}
 inline QString thumbFolderAbsolute()
 {
     return inLanguage(QStringLiteral("debe ser relativo a la carpeta base, no empezar por «/»"),
@@ -55,8 +58,9 @@ inline QString thumbFolderLink()
 }
 inline QString thumbFolderNotFolder()
 {
-    return inLanguage(QStringLiteral("«%1» existe y no es una carpeta: no se pueden guardar miniaturas en ella"),
-                      QStringLiteral("'%1' exists and is not a directory: thumbnails cannot be kept there"));
+    return inLanguage(
+        QStringLiteral("«%1» existe y no es una carpeta: no se pueden guardar miniaturas en ella"),
+        QStringLiteral("'%1' exists and is not a directory: thumbnails cannot be kept there"));
 }
 // %2 the system's reason.
 inline QString thumbFolderCannotCreate()
@@ -109,8 +113,10 @@ inline QString thumbLinesIgnored()
 inline QString thumbFolderOtherSource()
 {
     return inLanguage(
-        QStringLiteral("La carpeta de miniaturas «%1» guarda las miniaturas de otra carpeta («%2»): no se toca"),
-        QStringLiteral("the thumbnail folder '%1' holds the thumbnails of another directory ('%2'); it is left alone"));
+        QStringLiteral(
+            "La carpeta de miniaturas «%1» guarda las miniaturas de otra carpeta («%2»): no se toca"),
+        QStringLiteral(
+            "the thumbnail folder '%1' holds the thumbnails of another directory ('%2'); it is left alone"));
 }
 // %1 the record's path.
 inline QString thumbRecordDamaged()
@@ -136,9 +142,10 @@ inline QString pictureCannotThumb()
 // %1 the thumbnail's path from the base directory.
 inline QString thumbForeign()
 {
-    return inLanguage(QStringLiteral("«%1» no es una miniatura de Galerix: se deja como está y la página usa la imagen."),
-                      QStringLiteral("'%1' was not written by Galerix; it is left as it is and the page uses the "
-                                     "picture itself"));
+    return inLanguage(
+        QStringLiteral("«%1» no es una miniatura de Galerix: se deja como está y la página usa la imagen."),
+        QStringLiteral("'%1' was not written by Galerix; it is left as it is and the page uses the "
+                       "picture itself"));
 }
 // The reasons (%2 above).
 inline QString reasonNotRegular()
@@ -151,7 +158,8 @@ inline QString reasonGone()
 }
 inline QString reasonNoPermission()
 {
-    return inLanguage(QStringLiteral("no hay permiso para leerla"), QStringLiteral("there is no permission to read it"));
+    return inLanguage(QStringLiteral("no hay permiso para leerla"),
+                      QStringLiteral("there is no permission to read it"));
 }
 inline QString reasonNotPicture()
 {
@@ -160,7 +168,8 @@ inline QString reasonNotPicture()
 }
 inline QString reasonDamaged()
 {
-    return inLanguage(QStringLiteral("está incompleta o dañada"), QStringLiteral("it is cut short or damaged"));
+    return inLanguage(QStringLiteral("está incompleta o dañada"),
+                      QStringLiteral("it is cut short or damaged"));
 }
 inline QString reasonNameTooLong()
 {

@@ -2,9 +2,8 @@
 
 #include <QList>
 
-#include <climits>
-
 #include <algorithm>
+#include <climits>
 
 namespace galerix::thumbs {
 
@@ -15,9 +14,15 @@ constexpr int Version = 1;
 constexpr int EntryFields = 16;
 
 // Slashes stay as they are, so the source reads as the path it is.
-QByteArray encoded(const QByteArray &name) { return name.toPercentEncoding("/"); }
+QByteArray encoded(const QByteArray &name)
+{
+    return name.toPercentEncoding("/");
+}
 
-QByteArray number(qint64 value) { return QByteArray::number(value); }
+QByteArray number(qint64 value)
+{
+    return QByteArray::number(value);
+}
 
 QByteArray taken(const RecordEntry &entry)
 {
@@ -72,7 +77,10 @@ Parsed parseEntry(const QByteArray &line, RecordEntry &e)
     return isSingleName(e.thumbName) && isSingleName(e.pictureName) ? Parsed::Entry : Parsed::Unsafe;
 }
 
-QByteArray header() { return QByteArray(Magic) + ' ' + number(Version); }
+QByteArray header()
+{
+    return QByteArray(Magic) + ' ' + number(Version);
+}
 
 QByteArray entryLine(const RecordEntry &e)
 {

@@ -52,7 +52,8 @@ int main(int argc, char **argv)
         bool ok = false;
         const int size = arguments[i].toInt(&ok);
         if (!ok || size <= 0 || !renderOne(renderer, size, arguments[2], arguments[3])) {
-            std::fprintf(stderr, "galerix_render_icon: cannot write the %s px image\n", qPrintable(arguments[i]));
+            std::fprintf(stderr, "galerix_render_icon: cannot write the %s px image\n",
+                         qPrintable(arguments[i]));
             return 1;
         }
     }

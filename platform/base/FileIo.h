@@ -6,9 +6,9 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include <functional>
-
 #include <sys/types.h>
+
+#include <functional>
 
 namespace galerix {
 

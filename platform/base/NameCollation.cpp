@@ -22,7 +22,7 @@ namespace galerix {
 struct NameCollation::AsciiTable
 {
     std::array<std::uint8_t, 128> rank{}; // 0: ignored by the collation
-    std::uint8_t numberRank = 0;          // every run of digits; 0 where digits are text
+    std::uint8_t numberRank = 0; // every run of digits; 0 where digits are text
 };
 
 namespace {
@@ -78,7 +78,7 @@ bool isDigit(char c)
 // and where digits are numbers, for each run of them the number's rank, its
 // count of significant digits and those digits. False for a name the table
 // cannot order.
-template <bool DigitsAsNumbers>
+template<bool DigitsAsNumbers>
 bool appendKeyOf(std::string &key, const char *name, qsizetype length, const AsciiTable &table)
 {
     qsizetype i = 0;
@@ -261,10 +261,12 @@ std::vector<std::string> probeNames()
             probes.push_back({'1', c, '2'});
         }
     }
-    for (const char *n : {"A b", "aB", "a1", "a01", "a001", "a2", "a10", "a1b", "a01a", "a1.5", "a1.10",
-                          "a0", "a00", "a", "9", "10", "010", "1a", "1 a", "a-1", "a_2", "a 10", "a1a1",
-                          "a1a01", "a01a2", "img2.jpg", "IMG10.JPG", "img 2.jpg", "img_2.jpg", "img-2.jpg",
-                          "img.jpg", "img2a.jpg", "12"}) {
+    for (const char *n :
+         {"A b",       "aB",        "a1",      "a01",       "a001",     "a2",        "a10",
+          "a1b",       "a01a",      "a1.5",    "a1.10",     "a0",       "a00",       "a",
+          "9",         "10",        "010",     "1a",        "1 a",      "a-1",       "a_2",
+          "a 10",      "a1a1",      "a1a01",   "a01a2",     "img2.jpg", "IMG10.JPG", "img 2.jpg",
+          "img_2.jpg", "img-2.jpg", "img.jpg", "img2a.jpg", "12"}) {
         probes.emplace_back(n);
     }
     return probes;

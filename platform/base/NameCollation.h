@@ -18,10 +18,10 @@ namespace galerix {
 // uses the root collation of Unicode.
 //
 // Names are given as UTF-8, or as QStrings that stand for their UTF-8; bytes
-// that are not UTF-8 decode to U+FFFD for the collation and still break ties. Most folders hold ASCII names: these
-// are ordered through a table of the collator's weights, checked against the
-// collator once per locale and process, and by the collator wherever the table
-// cannot stand for it (Czech "ch", Danish "aa"...). Both give the same order.
+// that are not UTF-8 decode to U+FFFD for the collation and still break ties. Most folders hold ASCII names:
+// these are ordered through a table of the collator's weights, checked against the collator once per locale
+// and process, and by the collator wherever the table cannot stand for it (Czech "ch", Danish "aa"...). Both
+// give the same order.
 //
 // Cheap to make: collators are opened once per thread and kept, since opening
 // one costs more than ordering a folder, and one must not serve two threads.
@@ -30,7 +30,7 @@ class NameCollation
 public:
     enum class Digits {
         AsNumbers, // a run of digits compares as its number: img2 before img10
-        AsText,    // each digit compares as a character: img10 before img2
+        AsText, // each digit compares as a character: img10 before img2
     };
 
     NameCollation(const QLocale &locale, Digits digits);

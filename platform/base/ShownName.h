@@ -27,6 +27,9 @@ inline QString shownName(QString name)
 }
 
 // The same for a name or path in the file system's own bytes.
-inline QString shownName(const QByteArray &nativeName) { return shownName(QFile::decodeName(nativeName)); }
+inline QString shownName(const QByteArray &nativeName)
+{
+    return shownName(QFile::decodeName(nativeName));
+}
 
 } // namespace galerix

@@ -10,7 +10,7 @@ namespace {
 struct HourStyle
 {
     QString hourToken = QStringLiteral("HH"); // "h", "hh", "H" or "HH"
-    QString designatorToken;                   // "AP", "ap", "A", "a" or empty
+    QString designatorToken; // "AP", "ap", "A", "a" or empty
     bool designatorFirst = false;
 };
 
@@ -36,8 +36,7 @@ HourStyle hourStyleOf(const QLocale &locale)
             i += twice ? 1 : 0;
         } else if ((c == u'a' || c == u'A') && designatorAt < 0) {
             designatorAt = i;
-            const bool withP = i + 1 < format.size()
-                && format[i + 1] == (c == u'a' ? u'p' : u'P');
+            const bool withP = i + 1 < format.size() && format[i + 1] == (c == u'a' ? u'p' : u'P');
             style.designatorToken = withP ? format.mid(i, 2) : QString(c);
             i += withP ? 1 : 0;
         }

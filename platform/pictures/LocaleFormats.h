@@ -44,7 +44,7 @@ private:
 
     QLocale m_locale;
     std::array<QString, 24> m_before; // what stands before the minutes, per hour
-    std::array<QString, 24> m_after;  // what follows the seconds, per hour
+    std::array<QString, 24> m_after; // what follows the seconds, per hour
     std::array<QString, 60> m_twoDigits;
     // Files of one directory often share their day.
     mutable QDate m_lastDate;

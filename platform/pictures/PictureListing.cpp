@@ -2,12 +2,12 @@
 
 #include "platform/volumes/DirectoryReader.h"
 
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <array>
 
@@ -43,8 +43,8 @@ void reserveFromSize(PictureListing &listing, int fd)
 // Stats one run of entries: takes size and time where wanted, and marks in
 // `keep` whether the entry is a regular file (a link is followed to its
 // target; a dangling link fails).
-void statRange(int dirFd, std::vector<FileRecord> &records, const std::vector<bool> &looks,
-               bool wantDetails, std::vector<char> &keep, std::size_t begin, std::size_t end)
+void statRange(int dirFd, std::vector<FileRecord> &records, const std::vector<bool> &looks, bool wantDetails,
+               std::vector<char> &keep, std::size_t begin, std::size_t end)
 {
     for (std::size_t i = begin; i < end; ++i) {
         if (!looks[i])

@@ -31,14 +31,13 @@ struct PictureListing
 
 enum class FileDetails {
     SizesAndTimes, // every entry is examined for its size and time
-    NamesOnly,     // Size and Time stay 0; spares a stat() per regular file
+    NamesOnly, // Size and Time stay 0; spares a stat() per regular file
 };
 
 // A directory that is missing or cannot be read gives an empty listing; a
 // read error part way keeps what was read up to it.
 PictureListing listPictures(const QByteArray &nativeDirectory,
                             FileDetails details = FileDetails::SizesAndTimes,
-                            const std::vector<PictureType> &types = {PictureType::Gif,
-                                                                     PictureType::Jpg});
+                            const std::vector<PictureType> &types = {PictureType::Gif, PictureType::Jpg});
 
 } // namespace galerix

@@ -16,9 +16,10 @@ namespace {
 namespace texts {
 inline QString unknownType()
 {
-    return galerix::msg::inLanguage(
-        QStringLiteral("«%1» no es un tipo de imagen que Galerix conozca. Los tipos son: gif, jpg, png, webp, tif, heic y avif."),
-        QStringLiteral("'%1' is not a picture type Galerix knows; the types are gif, jpg, png, webp, tif, heic and avif"));
+    return galerix::msg::inLanguage(QStringLiteral("«%1» no es un tipo de imagen que Galerix conozca. Los "
+                                                   "tipos son: gif, jpg, png, webp, tif, heic y avif."),
+                                    QStringLiteral("'%1' is not a picture type Galerix knows; the types are "
+                                                   "gif, jpg, png, webp, tif, heic and avif"));
 }
 inline QString noType()
 {
@@ -47,7 +48,7 @@ constexpr std::array<Extension, 10> Extensions{{
     {".avif", PictureType::Avif},
 }};
 
-constexpr std::array<QStringView, PictureTypeCount> Names{u"gif", u"jpg", u"png", u"webp",
+constexpr std::array<QStringView, PictureTypeCount> Names{u"gif", u"jpg",  u"png", u"webp",
                                                           u"tif", u"heic", u"avif"};
 
 char lower(char c)

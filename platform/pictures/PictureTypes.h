@@ -11,11 +11,11 @@ namespace galerix {
 // The kinds of picture a page can list, one pass each. A kind stands for all
 // the extensions its files are written with, letter case ignored.
 enum class PictureType : std::uint8_t {
-    Gif,  // .gif
-    Jpg,  // .jpg .jpeg
-    Png,  // .png
+    Gif, // .gif
+    Jpg, // .jpg .jpeg
+    Png, // .png
     Webp, // .webp
-    Tif,  // .tif .tiff
+    Tif, // .tif .tiff
     Heic, // .heic .heif
     Avif, // .avif
 };

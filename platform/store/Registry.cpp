@@ -15,6 +15,7 @@
 #include <QUrl>
 
 #include <sqlite3.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,10 +56,9 @@ PRAGMA application_id = 1196185682;
 PRAGMA user_version = 1;
 )sql";
 
-const char *const SubtreeCte =
-    "WITH RECURSIVE subtree(id) AS ("
-    " SELECT ?1 UNION ALL"
-    " SELECT k.id FROM reg_keys k JOIN subtree s ON k.parent = s.id) ";
+const char *const SubtreeCte = "WITH RECURSIVE subtree(id) AS ("
+                               " SELECT ?1 UNION ALL"
+                               " SELECT k.id FROM reg_keys k JOIN subtree s ON k.parent = s.id) ";
 
 QString savepointSql(const char *verb, int depth)
 {
@@ -169,7 +169,7 @@ Registry::~Registry() = default;
 QString Registry::defaultDatabasePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/galerix/registry.db");
+        + QStringLiteral("/galerix/registry.db");
 }
 
 namespace {
@@ -216,9 +216,8 @@ void Registry::open()
         return;
     checkFileHeader();
 
-    const int flags = m_access == Access::ReadOnly
-                          ? SQLITE_OPEN_READONLY
-                          : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int flags
+        = m_access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     try {
         connect(m_path, flags);
     } catch (const SqliteError &error) {
@@ -324,8 +323,7 @@ void Registry::fail(const SqliteError &error, Work work) const
     switch (work) {
     case Work::Open: throw Error(msg::storeCannotOpen().arg(shownName(m_path), error.text()));
     case Work::Read: throw Error(msg::storeCannotRead().arg(shownName(m_path), error.text()));
-    case Work::Write:
-        break;
+    case Work::Write: break;
     }
     throw Error(msg::storeCannotWrite().arg(shownName(m_path), error.text()));
 }
@@ -516,8 +514,8 @@ bool Registry::deleteKey(QStringView path)
         auto values = m_db->prepare(
             (cte + "DELETE FROM reg_values WHERE key IN (SELECT id FROM subtree)").constData());
         values.bind(1, *id).run();
-        auto keys = m_db->prepare(
-            (cte + "DELETE FROM reg_keys WHERE id IN (SELECT id FROM subtree)").constData());
+        auto keys
+            = m_db->prepare((cte + "DELETE FROM reg_keys WHERE id IN (SELECT id FROM subtree)").constData());
         keys.bind(1, *id).run();
         transaction.commit();
         return true;
@@ -533,8 +531,7 @@ QStringList Registry::subkeys(QStringView path) const
     if (!id || !m_db)
         return names;
     try {
-        auto statement = m_db->prepare(
-            "SELECT name FROM reg_keys WHERE parent = ?1 ORDER BY folded, name");
+        auto statement = m_db->prepare("SELECT name FROM reg_keys WHERE parent = ?1 ORDER BY folded, name");
         statement.bind(1, *id);
         while (statement.step())
             names.append(statement.columnText(0));
@@ -554,8 +551,7 @@ std::optional<QString> Registry::spelledPath(QStringView path) const
     if (!m_db)
         return std::nullopt;
     try {
-        auto statement = m_db->prepare(
-            "SELECT id, name FROM reg_keys WHERE parent = ?1 AND folded = ?2");
+        auto statement = m_db->prepare("SELECT id, name FROM reg_keys WHERE parent = ?1 AND folded = ?2");
         QStringList spelled;
         qint64 id = HiveTop;
         for (const QString &part : *parts) {
@@ -642,8 +638,8 @@ std::optional<RegistryValue> Registry::value(QStringView path, QStringView name)
     if (!key || !m_db)
         return std::nullopt;
     try {
-        auto statement = m_db->prepare(
-            "SELECT name, type, data FROM reg_values WHERE key = ?1 AND folded = ?2");
+        auto statement
+            = m_db->prepare("SELECT name, type, data FROM reg_values WHERE key = ?1 AND folded = ?2");
         statement.bind(1, *key).bind(2, foldRegistryName(name));
         if (!statement.step())
             return std::nullopt;
@@ -660,8 +656,7 @@ QList<RegistryValue> Registry::values(QStringView path) const
     if (!key || !m_db)
         return result;
     try {
-        auto statement = m_db->prepare(
-            "SELECT name, type, data FROM reg_values WHERE key = ?1 ORDER BY id");
+        auto statement = m_db->prepare("SELECT name, type, data FROM reg_values WHERE key = ?1 ORDER BY id");
         statement.bind(1, *key);
         while (statement.step())
             result.append(valueOfRow(statement));

@@ -18,10 +18,10 @@ class SqliteError;
 // Registry value types, with the numbers registry files use.
 namespace RegType {
 inline constexpr quint32 None = 0;
-inline constexpr quint32 Sz = 1;           // text
-inline constexpr quint32 ExpandSz = 2;     // text with %VARIABLES%, read as stored
+inline constexpr quint32 Sz = 1; // text
+inline constexpr quint32 ExpandSz = 2; // text with %VARIABLES%, read as stored
 inline constexpr quint32 Binary = 3;
-inline constexpr quint32 Dword = 4;        // 32 bits, little-endian
+inline constexpr quint32 Dword = 4; // 32 bits, little-endian
 inline constexpr quint32 DwordBigEndian = 5;
 inline constexpr quint32 Link = 6;
 inline constexpr quint32 MultiSz = 7;
@@ -30,9 +30,9 @@ inline constexpr quint32 Qword = 11;
 
 struct RegistryValue
 {
-    QString name;     // as spelled when it was created
+    QString name; // as spelled when it was created
     quint32 type = RegType::None;
-    QByteArray data;  // raw bytes; text is UTF-8 without a terminating zero
+    QByteArray data; // raw bytes; text is UTF-8 without a terminating zero
 };
 
 // The text of a REG_SZ or REG_EXPAND_SZ value, up to its first zero byte.
@@ -67,7 +67,7 @@ class Registry
 public:
     enum class Access {
         ReadWrite, // the file and its folder are created when missing
-        ReadOnly,  // nothing is ever written; a missing file reads as an empty hive
+        ReadOnly, // nothing is ever written; a missing file reads as an empty hive
     };
 
     // Opens the store. Anything at the path but a regular file is refused at
@@ -181,7 +181,7 @@ private:
     QString m_path;
     Access m_access;
     QString m_readOnlyReason; // why a store asked for writing is read only
-    QString m_refusal;        // what every write raises, when set
+    QString m_refusal; // what every write raises, when set
     std::unique_ptr<SqliteDatabase> m_db; // null: read-only and no file yet
     int m_transactionDepth = 0;
 };

@@ -19,8 +19,7 @@ QString RegistryIniFile::sectionPath(QStringView section) const
     return joinRegistryPath(m_path, section);
 }
 
-QString RegistryIniFile::readString(QStringView section, QStringView ident,
-                                    const QString &fallback) const
+QString RegistryIniFile::readString(QStringView section, QStringView ident, const QString &fallback) const
 {
     return m_registry.readString(sectionPath(section), ident, fallback);
 }
@@ -29,8 +28,8 @@ void RegistryIniFile::writeString(QStringView section, QStringView ident, const 
 {
     const auto parts = splitRegistryPath(section);
     const bool validSection = parts && std::all_of(parts->begin(), parts->end(), [](const QString &p) {
-        return p.size() <= MaxRegistryKeyName;
-    });
+                                  return p.size() <= MaxRegistryKeyName;
+                              });
     if (!validSection)
         throw Error(msg::failedToCreateKey().arg(section));
     m_registry.writeString(sectionPath(section), ident, text);

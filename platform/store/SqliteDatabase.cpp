@@ -61,8 +61,7 @@ SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
 void SqliteStatement::fail(int code) const
 {
     const int extended = m_db ? sqlite3_extended_errcode(m_db) : code;
-    throw SqliteError((extended & 0xff) == (code & 0xff) ? extended : code,
-                      errorText(m_db, extended));
+    throw SqliteError((extended & 0xff) == (code & 0xff) ? extended : code, errorText(m_db, extended));
 }
 
 SqliteStatement &SqliteStatement::bind(int index, qint64 value)
@@ -75,9 +74,9 @@ SqliteStatement &SqliteStatement::bind(int index, qint64 value)
 SqliteStatement &SqliteStatement::bind(int index, const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
-    const int rc = sqlite3_bind_text64(m_stmt, index, utf8.constData(),
-                                       static_cast<sqlite3_uint64>(utf8.size()),
-                                       SQLITE_TRANSIENT, SQLITE_UTF8);
+    const int rc
+        = sqlite3_bind_text64(m_stmt, index, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()),
+                              SQLITE_TRANSIENT, SQLITE_UTF8);
     if (rc != SQLITE_OK)
         fail(rc);
     return *this;
@@ -88,8 +87,7 @@ SqliteStatement &SqliteStatement::bindBlob(int index, const QByteArray &bytes)
     // A zero-length blob must stay a blob, not become NULL.
     static const char empty = 0;
     const char *data = bytes.isEmpty() ? &empty : bytes.constData();
-    const int rc = sqlite3_bind_blob64(m_stmt, index, data,
-                                       static_cast<sqlite3_uint64>(bytes.size()),
+    const int rc = sqlite3_bind_blob64(m_stmt, index, data, static_cast<sqlite3_uint64>(bytes.size()),
                                        SQLITE_TRANSIENT);
     if (rc != SQLITE_OK)
         fail(rc);
@@ -109,8 +107,7 @@ bool SqliteStatement::step()
 
 void SqliteStatement::run()
 {
-    while (step()) {
-    }
+    while (step()) { }
 }
 
 void SqliteStatement::reset()
@@ -144,8 +141,7 @@ bool SqliteStatement::columnIsNull(int column) const
 SqliteDatabase::SqliteDatabase(const QString &path, int flags)
 {
     const QByteArray native = path.toUtf8();
-    const int rc = sqlite3_open_v2(native.constData(), &m_db, flags | SQLITE_OPEN_EXRESCODE,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(native.constData(), &m_db, flags | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc != SQLITE_OK) {
         QString text = errorText(m_db, rc);
         sqlite3_close_v2(m_db);

@@ -42,7 +42,7 @@ public:
 
     // Parameters count from 1, as in SQLite.
     SqliteStatement &bind(int index, qint64 value);
-    SqliteStatement &bind(int index, const QString &text);   // as UTF-8 text
+    SqliteStatement &bind(int index, const QString &text); // as UTF-8 text
     SqliteStatement &bindBlob(int index, const QByteArray &bytes);
 
     // True while a row is ready to be read.

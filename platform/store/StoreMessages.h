@@ -10,9 +10,18 @@
 namespace galerix::msg {
 
 // The settings store (English, as the platform says them).
-inline QString failedToCreateKey() { return QStringLiteral("Failed to create key %1"); }
-inline QString failedToSetData() { return QStringLiteral("Failed to set data for '%1'"); }
-inline QString invalidDataType() { return QStringLiteral("Invalid data type for '%1'"); }
+inline QString failedToCreateKey()
+{
+    return QStringLiteral("Failed to create key %1");
+}
+inline QString failedToSetData()
+{
+    return QStringLiteral("Failed to set data for '%1'");
+}
+inline QString invalidDataType()
+{
+    return QStringLiteral("Invalid data type for '%1'");
+}
 // The settings store's own file: %1 is its path, %2 what went wrong.
 inline QString storeCannotOpen()
 {
@@ -31,27 +40,35 @@ inline QString storeCannotWrite()
 }
 inline QString storeDamaged()
 {
-    return inLanguage(QStringLiteral("El almacén de configuración %1 está dañado o no es un almacén de configuración: %2"),
-                      QStringLiteral("The settings store %1 is damaged or is not a settings store: %2"));
+    return inLanguage(
+        QStringLiteral("El almacén de configuración %1 está dañado o no es un almacén de configuración: %2"),
+        QStringLiteral("The settings store %1 is damaged or is not a settings store: %2"));
 }
 inline QString storeTooNew()
 {
-    return inLanguage(QStringLiteral("El almacén de configuración %1 fue escrito por una versión más nueva de Galerix"),
-                      QStringLiteral("The settings store %1 was written by a newer version of Galerix"));
+    return inLanguage(
+        QStringLiteral("El almacén de configuración %1 fue escrito por una versión más nueva de Galerix"),
+        QStringLiteral("The settings store %1 was written by a newer version of Galerix"));
 }
 // What went wrong with the store's file (%2 above).
-inline QString storeIsFolder() { return inLanguage(QStringLiteral("es una carpeta"), QStringLiteral("it is a folder")); }
+inline QString storeIsFolder()
+{
+    return inLanguage(QStringLiteral("es una carpeta"), QStringLiteral("it is a folder"));
+}
 inline QString storeNoFolder()
 {
-    return inLanguage(QStringLiteral("no se puede crear la carpeta %1"), QStringLiteral("cannot create the folder %1"));
+    return inLanguage(QStringLiteral("no se puede crear la carpeta %1"),
+                      QStringLiteral("cannot create the folder %1"));
 }
 inline QString storeForeign()
 {
-    return inLanguage(QStringLiteral("tiene los datos de otro programa"), QStringLiteral("it holds the data of another program"));
+    return inLanguage(QStringLiteral("tiene los datos de otro programa"),
+                      QStringLiteral("it holds the data of another program"));
 }
 inline QString storeNotDatabase()
 {
-    return inLanguage(QStringLiteral("no es un archivo de base de datos"), QStringLiteral("it is not a database file"));
+    return inLanguage(QStringLiteral("no es un archivo de base de datos"),
+                      QStringLiteral("it is not a database file"));
 }
 inline QString storeNotRegularFile()
 {
@@ -60,15 +77,18 @@ inline QString storeNotRegularFile()
 }
 inline QString storeFolderReadOnly()
 {
-    return inLanguage(QStringLiteral("la carpeta %1 es de solo lectura"), QStringLiteral("the folder %1 is read-only"));
+    return inLanguage(QStringLiteral("la carpeta %1 es de solo lectura"),
+                      QStringLiteral("the folder %1 is read-only"));
 }
 inline QString storeFileReadOnly()
 {
-    return inLanguage(QStringLiteral("el archivo es de solo lectura"), QStringLiteral("the file is read-only"));
+    return inLanguage(QStringLiteral("el archivo es de solo lectura"),
+                      QStringLiteral("the file is read-only"));
 }
 inline QString storeReadOnly()
 {
-    return inLanguage(QStringLiteral("está abierto solo para lectura"), QStringLiteral("it is open for reading only"));
+    return inLanguage(QStringLiteral("está abierto solo para lectura"),
+                      QStringLiteral("it is open for reading only"));
 }
 
 } // namespace galerix::msg

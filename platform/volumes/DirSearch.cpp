@@ -45,7 +45,8 @@ unsigned char resolvedType(int dirFd, const char *name, unsigned char type, bool
     if (type != DT_LNK)
         return type;
     symlink = true;
-    return ::fstatat(dirFd, name, &st, 0) == 0 ? typeOfMode(st.st_mode) : static_cast<unsigned char>(DT_UNKNOWN);
+    return ::fstatat(dirFd, name, &st, 0) == 0 ? typeOfMode(st.st_mode)
+                                               : static_cast<unsigned char>(DT_UNKNOWN);
 }
 
 quint32 attributesOf(bool hidden, unsigned char type)

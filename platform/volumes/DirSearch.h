@@ -24,8 +24,8 @@ inline constexpr quint32 Archive = 0x20; // never set on Linux
 // What the platform tells about one found entry.
 struct FindRecord
 {
-    QByteArray nativeName;   // the name's bytes as stored
-    unsigned char type = 0;  // DT_DIR, DT_REG, ... of the entry or of what its link points to
+    QByteArray nativeName; // the name's bytes as stored
+    unsigned char type = 0; // DT_DIR, DT_REG, ... of the entry or of what its link points to
     bool symlink = false;
 };
 
@@ -42,8 +42,8 @@ public:
     struct Options
     {
         bool directoriesOnly = false; // report directories only (saves work on big folders)
-        bool readOnly = false;        // work out the read-only bit (one more call per entry)
-        bool record = true;           // fill FoundEntry::record
+        bool readOnly = false; // work out the read-only bit (one more call per entry)
+        bool record = true; // fill FoundEntry::record
     };
 
     explicit DirSearch(const QString &directory, Options options);

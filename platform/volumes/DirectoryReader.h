@@ -17,7 +17,7 @@ public:
     {
         const char *name = nullptr; // valid until the next call of next()
         std::size_t length = 0;
-        unsigned char type = 0;     // d_type: DT_DIR, DT_REG, DT_LNK, DT_UNKNOWN, ...
+        unsigned char type = 0; // d_type: DT_DIR, DT_REG, DT_LNK, DT_UNKNOWN, ...
     };
 
     explicit DirectoryReader(const QByteArray &nativePath);

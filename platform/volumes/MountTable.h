@@ -17,10 +17,10 @@ struct MountEntry
     int parentId = 0;
     unsigned major = 0;
     unsigned minor = 0;
-    QByteArray root;       // the directory of the file system that is mounted
+    QByteArray root; // the directory of the file system that is mounted
     QByteArray mountPoint; // where it is mounted
-    QByteArray fsType;     // "ext4", "fuse.sshfs", ...
-    QByteArray source;     // "/dev/sdb1", "server:/export", "tmpfs", ...
+    QByteArray fsType; // "ext4", "fuse.sshfs", ...
+    QByteArray source; // "/dev/sdb1", "server:/export", "tmpfs", ...
 };
 
 // Fields are unescaped (\040 and the like); lines that do not have the shape

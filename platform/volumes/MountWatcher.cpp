@@ -4,10 +4,10 @@
 #include <QHash>
 #include <QSocketNotifier>
 
-#include <cerrno>
-
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace galerix {
 

@@ -109,7 +109,9 @@ QString DiskName(const QString &path)
     struct stat st;
     if (::lstat(nativePath(stripped).constData(), &st) == 0)
         return AddBackslash(name);
-    const QString dir = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : stripped.left(slash);
+    const QString dir = slash < 0 ? QStringLiteral(".")
+        : slash == 0              ? QStringLiteral("/")
+                                  : stripped.left(slash);
     return AddBackslash(uniqueCaseInsensitiveMatch(dir, name).value_or(name));
 }
 

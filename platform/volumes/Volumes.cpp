@@ -10,10 +10,10 @@
 #include <QHash>
 #include <QSet>
 
-#include <algorithm>
-
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 namespace galerix {
 
@@ -23,10 +23,12 @@ namespace {
 const QSet<QByteArray> &pseudoTypes()
 {
     static const QSet<QByteArray> types = {
-        "proc", "sysfs", "cgroup", "cgroup2", "devpts", "devtmpfs", "debugfs", "tracefs",
-        "securityfs", "pstore", "bpf", "mqueue", "hugetlbfs", "autofs", "configfs", "fusectl",
-        "binfmt_misc", "efivarfs", "rpc_pipefs", "nfsd", "overlay", "rootfs", "fuse.gvfsd-fuse",
-        "fuse.portal", "nsfs", "selinuxfs", "smackfs", "fuse.lxcfs", "fuse.snapfuse",
+        "proc",      "sysfs",       "cgroup",          "cgroup2",       "devpts",
+        "devtmpfs",  "debugfs",     "tracefs",         "securityfs",    "pstore",
+        "bpf",       "mqueue",      "hugetlbfs",       "autofs",        "configfs",
+        "fusectl",   "binfmt_misc", "efivarfs",        "rpc_pipefs",    "nfsd",
+        "overlay",   "rootfs",      "fuse.gvfsd-fuse", "fuse.portal",   "nsfs",
+        "selinuxfs", "smackfs",     "fuse.lxcfs",      "fuse.snapfuse",
     };
     return types;
 }
@@ -34,9 +36,10 @@ const QSet<QByteArray> &pseudoTypes()
 const QSet<QByteArray> &remoteTypes()
 {
     static const QSet<QByteArray> types = {
-        "nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "ceph", "9p", "glusterfs",
-        "lustre", "coda", "davfs", "fuse.sshfs", "fuse.glusterfs", "fuse.rclone", "fuse.s3fs",
-        "fuse.curlftpfs", "fuse.davfs2",
+        "nfs",         "nfs4",      "cifs",           "smb3",        "smbfs",
+        "ncpfs",       "afs",       "ceph",           "9p",          "glusterfs",
+        "lustre",      "coda",      "davfs",          "fuse.sshfs",  "fuse.glusterfs",
+        "fuse.rclone", "fuse.s3fs", "fuse.curlftpfs", "fuse.davfs2",
     };
     return types;
 }
@@ -195,7 +198,8 @@ VolumeTable VolumeTable::read(const VolumeSources &sources)
         root.readable = true;
         volumes.append(root);
     }
-    std::sort(volumes.begin(), volumes.end(), [](const Volume &a, const Volume &b) { return a.root < b.root; });
+    std::sort(volumes.begin(), volumes.end(),
+              [](const Volume &a, const Volume &b) { return a.root < b.root; });
 
     VolumeTable table;
     table.m_volumes = std::move(volumes);

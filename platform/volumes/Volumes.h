@@ -24,8 +24,8 @@ enum class DriveKind {
 struct VolumeSources
 {
     QString mountTable = QStringLiteral("/proc/self/mountinfo");
-    QString sysBlock = QStringLiteral("/sys/block");  // <disk>/removable, <disk>/<partition>/
-    QString devDir = QStringLiteral("/dev");          // sources below it are block devices
+    QString sysBlock = QStringLiteral("/sys/block"); // <disk>/removable, <disk>/<partition>/
+    QString devDir = QStringLiteral("/dev"); // sources below it are block devices
     QString labelDir = QStringLiteral("/dev/disk/by-label");
     // Mounts strictly below one of these (each ending with "/") are volumes.
     QStringList userParents = defaultUserParents();
@@ -37,12 +37,12 @@ struct VolumeSources
 
 struct Volume
 {
-    QString root;       // the mount point followed by "/"; "/" for the root
-    QString label;      // the file system's label, empty when it has none
+    QString root; // the mount point followed by "/"; "/" for the root
+    QString label; // the file system's label, empty when it has none
     QString fsType;
     QString source;
     DriveKind kind = DriveKind::Unknown;
-    int mountId = 0;    // changes with every new mount, so with every new medium
+    int mountId = 0; // changes with every new mount, so with every new medium
     bool readable = false;
 
     QString mountPoint() const;

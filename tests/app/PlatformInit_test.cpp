@@ -1,5 +1,7 @@
 #include "app/PlatformInit.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -10,8 +12,6 @@
 #include <QPixmap>
 #include <QProcessEnvironment>
 #include <QPushButton>
-
-#include <gtest/gtest.h>
 
 namespace galerix {
 namespace {
@@ -52,8 +52,9 @@ TEST(InitApplication, TheToolkitsOwnButtonsAndDialogsSpeakSpanish)
     QStringList labels;
     for (const QLabel *label : dialog.findChildren<QLabel *>())
         labels.append(label->text().remove(u'&'));
-    EXPECT_EQ(labels, (QStringList{QStringLiteral("Ver en:"), QStringLiteral("Nombre de fichero:"),
-                                   QStringLiteral("Ficheros de tipo:")}));
+    EXPECT_EQ(labels,
+              (QStringList{QStringLiteral("Ver en:"), QStringLiteral("Nombre de fichero:"),
+                           QStringLiteral("Ficheros de tipo:")}));
     const auto *buttons = dialog.findChild<QDialogButtonBox *>();
     ASSERT_NE(buttons, nullptr);
     EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().remove(u'&'), QStringLiteral("Cancelar"));

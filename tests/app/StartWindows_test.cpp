@@ -2,15 +2,15 @@
 // it was started from gets to see.
 #include "tests/shared/ProgramProcess.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -60,7 +60,8 @@ protected:
 
     Result run(const QProcessEnvironment &environment)
     {
-        return galerix::test::runProgram(QStringLiteral(GALERIX_PROGRAM), {}, environment, m_dir.path(), 120000);
+        return galerix::test::runProgram(QStringLiteral(GALERIX_PROGRAM), {}, environment, m_dir.path(),
+                                         120000);
     }
 
     QTemporaryDir m_dir;

@@ -50,7 +50,12 @@ TEST(Arguments, OptionsMayComeBeforeTheCommand)
 
 TEST(Arguments, FileCommands)
 {
-    struct Case { std::initializer_list<const char *> args; Command command; const char *file; };
+    struct Case
+    {
+        std::initializer_list<const char *> args;
+        Command command;
+        const char *file;
+    };
     const Case cases[] = {
         {{"--list-schemes"}, Command::ListSchemes, ""},
         {{"--export", "-"}, Command::Export, "-"},
@@ -75,7 +80,11 @@ TEST(Arguments, HelpWinsOverWrongUsage)
 
 TEST(Arguments, WrongUsageIsRefusedWithTheReason)
 {
-    struct Case { std::initializer_list<const char *> args; const char *message; };
+    struct Case
+    {
+        std::initializer_list<const char *> args;
+        const char *message;
+    };
     const Case cases[] = {
         {{}, "nothing to do: give --generate, --list-schemes, --export or --import"},
         {{"--scheme", "Fotos"}, "nothing to do: give --generate, --list-schemes, --export or --import"},
@@ -133,7 +142,8 @@ TEST(Arguments, AnyArgumentMakesACommandLineRun)
         {{""}, true},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(isCommandLineArguments(words(c.args)), c.commandLine) << words(c.args).join(u' ').toStdString();
+        EXPECT_EQ(isCommandLineArguments(words(c.args)), c.commandLine)
+            << words(c.args).join(u' ').toStdString();
 }
 
 } // namespace

@@ -34,7 +34,7 @@ public:
     QByteArray input;
     QByteArray output;
     QByteArray error;
-    bool terminal = false;                        // standard error taken for a terminal
+    bool terminal = false; // standard error taken for a terminal
     std::function<void(QByteArrayView)> onError; // called on every write to standard error
 };
 

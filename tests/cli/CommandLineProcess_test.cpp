@@ -1,24 +1,23 @@
 // The real program run as a whole process, with its own store in a
 // temporary configuration folder and no display: a window would make it fail.
-#include "cli/RegistryFile.h"
-
 #include "CliSupport.h"
+#include "cli/RegistryFile.h"
 #include "tests/shared/ProgramProcess.h"
 #include "tests/shared/ReadOnlyFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 #include <cstring>
-
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 using namespace galerix;
 using namespace galerix::test;
@@ -51,14 +50,17 @@ protected:
     {
         QProcessEnvironment environment = userEnvironment(path("home"), path(config));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        return runProgram(QStringLiteral(GALERIX_PROGRAM), arguments, environment, m_dir.path(), 60000, input);
+        return runProgram(QStringLiteral(GALERIX_PROGRAM), arguments, environment, m_dir.path(), 60000,
+                          input);
     }
 
     void storeDefaultScheme(Registry &registry, const QString &base, const QString &examined)
     {
         const QString root = rootKey();
-        registry.writeString(root + QStringLiteral("\\Tags"), QStringLiteral("StartBody"), QStringLiteral("<ul>"));
-        registry.writeString(root + QStringLiteral("\\Tags"), QStringLiteral("EndBody"), QStringLiteral("</ul>"));
+        registry.writeString(root + QStringLiteral("\\Tags"), QStringLiteral("StartBody"),
+                             QStringLiteral("<ul>"));
+        registry.writeString(root + QStringLiteral("\\Tags"), QStringLiteral("EndBody"),
+                             QStringLiteral("</ul>"));
         registry.writeString(root + QStringLiteral("\\Tags"), QStringLiteral("Group"), QStringLiteral("0"));
         registry.writeString(root + QStringLiteral("\\DefText"), QStringLiteral("DefTextPairs"),
                              QStringLiteral("<li><a href=\"$FILE\">$NAME</a> $KSIZE</li>"));
@@ -98,19 +100,23 @@ TEST_F(ProcessTest, GenerateANamedSchemeWithGivenDirectoriesToAFile)
         Registry registry(storePath());
         storeDefaultScheme(registry, path("Web/"), path("Web/Fotos/"));
         const QString fotos = rootKey(QStringLiteral("Fotos"));
-        registry.writeString(fotos + QStringLiteral("\\DefText"), QStringLiteral("DefTextPairs"), QStringLiteral("$FILE"));
-        registry.writeString(fotos + QStringLiteral("\\DefText"), QStringLiteral("DefTextNones"), QStringLiteral("$FILE"));
-        registry.writeString(fotos + QStringLiteral("\\Options"), QStringLiteral("StartPath"), QStringLiteral("?"));
-        registry.writeString(fotos + QStringLiteral("\\Options"), QStringLiteral("StartPath2"), QStringLiteral("?"));
+        registry.writeString(fotos + QStringLiteral("\\DefText"), QStringLiteral("DefTextPairs"),
+                             QStringLiteral("$FILE"));
+        registry.writeString(fotos + QStringLiteral("\\DefText"), QStringLiteral("DefTextNones"),
+                             QStringLiteral("$FILE"));
+        registry.writeString(fotos + QStringLiteral("\\Options"), QStringLiteral("StartPath"),
+                             QStringLiteral("?"));
+        registry.writeString(fotos + QStringLiteral("\\Options"), QStringLiteral("StartPath2"),
+                             QStringLiteral("?"));
         registry.writeString(fotos + QStringLiteral("\\Tags"), QStringLiteral("Group"), QStringLiteral("0"));
     }
     QDir(m_dir.path()).mkpath(QStringLiteral("Web/Site"));
     writeBytes(path("Web/Site/index.html"), "old page");
 
-    const Result result = run({QStringLiteral("--generate"), QStringLiteral("--scheme"), QStringLiteral("fotos"),
-                               QStringLiteral("--base"), QStringLiteral("Web/Site"),
-                               QStringLiteral("--examine=") + path("Web/Fotos"),
-                               QStringLiteral("--output"), QStringLiteral("Web/Site/index.html")});
+    const Result result = run({QStringLiteral("--generate"), QStringLiteral("--scheme"),
+                               QStringLiteral("fotos"), QStringLiteral("--base"), QStringLiteral("Web/Site"),
+                               QStringLiteral("--examine=") + path("Web/Fotos"), QStringLiteral("--output"),
+                               QStringLiteral("Web/Site/index.html")});
     EXPECT_EQ(result.status, 0) << result.error.toStdString();
     EXPECT_TRUE(result.output.isEmpty());
     EXPECT_EQ(readBytes(path("Web/Site/index.html")),
@@ -122,16 +128,19 @@ TEST_F(ProcessTest, GenerateANamedSchemeWithGivenDirectoriesToAFile)
 
 TEST_F(ProcessTest, GenerateFailuresLeaveNoTrace)
 {
-    const Result missing = run({QStringLiteral("--generate"), QStringLiteral("--scheme"), QStringLiteral("Nada"),
-                                QStringLiteral("--output"), QStringLiteral("page.html")});
+    const Result missing
+        = run({QStringLiteral("--generate"), QStringLiteral("--scheme"), QStringLiteral("Nada"),
+               QStringLiteral("--output"), QStringLiteral("page.html")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.error, QByteArray("galerix: scheme 'Nada' does not exist\n"));
     EXPECT_FALSE(QFileInfo::exists(path("page.html")));
     EXPECT_FALSE(QFileInfo::exists(path("config/galerix")));
 
-    const Result noDirectory = run({QStringLiteral("--generate"), QStringLiteral("--examine"), QStringLiteral("Nowhere")});
+    const Result noDirectory
+        = run({QStringLiteral("--generate"), QStringLiteral("--examine"), QStringLiteral("Nowhere")});
     EXPECT_EQ(noDirectory.status, 1);
-    EXPECT_EQ(noDirectory.error, QStringLiteral("galerix: '%1' is not a directory\n").arg(path("Nowhere")).toUtf8());
+    EXPECT_EQ(noDirectory.error,
+              QStringLiteral("galerix: '%1' is not a directory\n").arg(path("Nowhere")).toUtf8());
     EXPECT_TRUE(noDirectory.output.isEmpty());
 
     storeDefaultScheme(*std::make_unique<Registry>(storePath()), path("Web/"), path("Web/Fotos/"));
@@ -179,8 +188,10 @@ TEST_F(ProcessTest, ListSchemes)
 {
     {
         Registry registry(storePath());
-        registry.writeString(rootKey(QStringLiteral("Folders")), QStringLiteral("2"), QStringLiteral("Viajes"));
-        registry.writeString(rootKey(QStringLiteral("Folders")), QStringLiteral("1"), QStringLiteral("Año 2001"));
+        registry.writeString(rootKey(QStringLiteral("Folders")), QStringLiteral("2"),
+                             QStringLiteral("Viajes"));
+        registry.writeString(rootKey(QStringLiteral("Folders")), QStringLiteral("1"),
+                             QStringLiteral("Año 2001"));
     }
     const Result result = run({QStringLiteral("--list-schemes")});
     EXPECT_EQ(result.status, 0);
@@ -222,8 +233,9 @@ TEST_F(ProcessTest, RefusedImportChangesNothing)
 
     const Result result = run({QStringLiteral("--import"), QStringLiteral("evil.reg")});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.error, QByteArray("galerix: evil.reg:7: key HKEY_CURRENT_USER\\Environment is outside "
-                                       "HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix; nothing was imported\n"));
+    EXPECT_EQ(result.error,
+              QByteArray("galerix: evil.reg:7: key HKEY_CURRENT_USER\\Environment is outside "
+                         "HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix; nothing was imported\n"));
     EXPECT_EQ(readBytes(storePath()), storeBefore);
     Registry store(storePath(), Registry::Access::ReadOnly);
     EXPECT_TRUE(store.keyExists(rootKey(QStringLiteral("Tags"))));
@@ -237,19 +249,22 @@ TEST_F(ProcessTest, ImportRefusesKeysDeeperThanTheRegistryAllows)
     fillRichStore(*std::make_unique<Registry>(storePath()));
     const QByteArray storeBefore = readBytes(storePath());
     const QString key = programRegistryKey() + QString(QStringLiteral("\\k")).repeated(20000);
-    writeBytes(path("deep.reg"), utf16le(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
-                                                        "[%1\\Tags]\r\n\"Group\"=\"1\"\r\n\r\n"
-                                                        "[%2]\r\n\"x\"=\"y\"\r\n")
-                                             .arg(programRegistryKey(), key)));
+    writeBytes(path("deep.reg"),
+               utf16le(QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                                      "[%1\\Tags]\r\n\"Group\"=\"1\"\r\n\r\n"
+                                      "[%2]\r\n\"x\"=\"y\"\r\n")
+                           .arg(programRegistryKey(), key)));
 
     const Result result = run({QStringLiteral("--import"), QStringLiteral("deep.reg")});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.error, QByteArray("galerix: deep.reg:6: a key may lie at most 512 levels below "
-                                       "HKEY_CURRENT_USER; this one lies 20003 levels below it; "
-                                       "nothing was imported\n"));
+    EXPECT_EQ(result.error,
+              QByteArray("galerix: deep.reg:6: a key may lie at most 512 levels below "
+                         "HKEY_CURRENT_USER; this one lies 20003 levels below it; "
+                         "nothing was imported\n"));
     EXPECT_EQ(readBytes(storePath()), storeBefore);
     Registry store(storePath(), Registry::Access::ReadOnly);
-    EXPECT_EQ(store.readString(rootKey(QStringLiteral("Tags")), QStringLiteral("Group"), QString()), QString());
+    EXPECT_EQ(store.readString(rootKey(QStringLiteral("Tags")), QStringLiteral("Group"), QString()),
+              QString());
     EXPECT_FALSE(store.keyExists(rootKey(QStringLiteral("k"))));
 }
 
@@ -307,14 +322,16 @@ TEST_F(ProcessTest, AStoreInAReadOnlyFolderIsReadAndWritesAreRefusedNamingTheFol
     EXPECT_EQ(generate.status, 0) << generate.error.toStdString();
     EXPECT_EQ(generate.output, DefaultPage);
 
-    writeBytes(path("new.reg"), "Windows Registry Editor Version 5.00\r\n\r\n"
-                                "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Nuevo]\r\n");
+    writeBytes(path("new.reg"),
+               "Windows Registry Editor Version 5.00\r\n\r\n"
+               "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Nuevo]\r\n");
     const Result import = run({QStringLiteral("--import"), QStringLiteral("new.reg")});
     EXPECT_EQ(import.status, 1);
-    EXPECT_EQ(import.error, QStringLiteral("galerix: Cannot write the settings store %1: the folder %2 is "
-                                           "read-only; nothing was imported\n")
-                                .arg(storePath(), folder)
-                                .toUtf8());
+    EXPECT_EQ(import.error,
+              QStringLiteral("galerix: Cannot write the settings store %1: the folder %2 is "
+                             "read-only; nothing was imported\n")
+                  .arg(storePath(), folder)
+                  .toUtf8());
     EXPECT_EQ(readBytes(storePath()), storeBefore);
 }
 
@@ -386,9 +403,10 @@ TEST_F(ProcessTest, FifosAndDevicesAreWrittenIntoAndNeverReplaced)
     EXPECT_EQ(toNull.status, 0) << toNull.error.toStdString();
     const Result toFull = run({QStringLiteral("--export"), full});
     EXPECT_EQ(toFull.status, 1);
-    EXPECT_EQ(toFull.error, QStringLiteral("galerix: cannot write '%1': %2\n")
-                                .arg(full, QString::fromLocal8Bit(std::strerror(ENOSPC)))
-                                .toUtf8());
+    EXPECT_EQ(toFull.error,
+              QStringLiteral("galerix: cannot write '%1': %2\n")
+                  .arg(full, QString::fromLocal8Bit(std::strerror(ENOSPC)))
+                  .toUtf8());
     for (const QString &device : {null, full}) {
         ASSERT_EQ(::stat(QFile::encodeName(device).constData(), &st), 0);
         EXPECT_TRUE(S_ISCHR(st.st_mode)) << device.toStdString();

@@ -1,14 +1,14 @@
 // The commands run in this process, with their standard streams caught.
 #include "cli/CommandLine.h"
-#include "cli/RegistryFile.h"
 
 #include "CliSupport.h"
-
-#include <QDir>
-#include <QFileInfo>
+#include "cli/RegistryFile.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
 
 using namespace galerix;
 using namespace galerix::test;
@@ -61,18 +61,25 @@ TEST_F(CommandLineTest, FaultyImportAppliesNothing)
 {
     fillRichStore(*store());
     const auto before = snapshot(*store());
-    const QString good = regLines({"Windows Registry Editor Version 5.00", "",
-                                   "[-HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Tags]",
-                                   "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Folders]",
-                                   "\"1\"=\"Nuevo\""});
-    struct Case { QString tail; const char *message; };
+    const QString good = regLines(
+        {"Windows Registry Editor Version 5.00", "", "[-HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Tags]",
+         "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Folders]", "\"1\"=\"Nuevo\""});
+    struct Case
+    {
+        QString tail;
+        const char *message;
+    };
     const Case cases[] = {
-        {regLines({"[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]", "\"x\"=\"evil.exe\""}),
-         "galerix: bad.reg:6: key HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run is outside "
+        {regLines({"[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]",
+                   "\"x\"=\"evil.exe\""}),
+         "galerix: bad.reg:6: key HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run is "
+         "outside "
          "HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix; nothing was imported\n"},
         {regLines({"\"2\"=hex(1):41"}),
-         "galerix: bad.reg:6: a text value of this format needs an even number of bytes; nothing was imported\n"},
-        {regLines({"\"2\"=\"unclosed"}), "galerix: bad.reg:6: a quoted text does not end; nothing was imported\n"},
+         "galerix: bad.reg:6: a text value of this format needs an even number of bytes; nothing was "
+         "imported\n"},
+        {regLines({"\"2\"=\"unclosed"}),
+         "galerix: bad.reg:6: a quoted text does not end; nothing was imported\n"},
     };
     for (const Case &c : cases) {
         writeBytes(path("bad.reg"), utf16le(good + c.tail));
@@ -84,22 +91,26 @@ TEST_F(CommandLineTest, FaultyImportAppliesNothing)
 
 TEST_F(CommandLineTest, ImportFromStandardInput)
 {
-    m_console.input = regLines({"REGEDIT4", "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Folders]",
-                                "\"1\"=\"Año\""}).toUtf8();
+    m_console.input
+        = regLines({"REGEDIT4", "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Folders]", "\"1\"=\"Año\""})
+              .toUtf8();
     EXPECT_EQ(run({"--import", "-"}), 0) << m_console.error.toStdString();
-    EXPECT_EQ(store()->readString(rootKey(QStringLiteral("Folders")), QStringLiteral("1"), {}), QStringLiteral("Año"));
+    EXPECT_EQ(store()->readString(rootKey(QStringLiteral("Folders")), QStringLiteral("1"), {}),
+              QStringLiteral("Año"));
 
     m_console.input = "REGEDIT4\n[HKEY_USERS\\x]\n";
     EXPECT_EQ(run({"--import", "-"}), 1);
-    EXPECT_THAT(m_console.error.toStdString(), StartsWith("galerix: standard input:2: key HKEY_USERS\\x is outside"));
+    EXPECT_THAT(m_console.error.toStdString(),
+                StartsWith("galerix: standard input:2: key HKEY_USERS\\x is outside"));
 }
 
 TEST_F(CommandLineTest, FaultyImportDoesNotCreateTheStore)
 {
     writeBytes(path("bad.reg"), "not a registry file");
     EXPECT_EQ(run({"--import", "bad.reg"}), 1);
-    EXPECT_EQ(m_console.error, QByteArray("galerix: bad.reg:1: not a registry file: the first line must be "
-                                          "'Windows Registry Editor Version 5.00' or 'REGEDIT4'; nothing was imported\n"));
+    EXPECT_EQ(m_console.error,
+              QByteArray("galerix: bad.reg:1: not a registry file: the first line must be "
+                         "'Windows Registry Editor Version 5.00' or 'REGEDIT4'; nothing was imported\n"));
     EXPECT_EQ(run({"--import", "missing.reg"}), 1);
     EXPECT_THAT(m_console.error.toStdString(), StartsWith("galerix: cannot read 'missing.reg': "));
     EXPECT_FALSE(QFileInfo::exists(m_context.databasePath));
@@ -110,7 +121,8 @@ TEST_F(CommandLineTest, ExportToStandardOutputAndToAFile)
     fillRichStore(*store());
     EXPECT_EQ(run({"--export", "-"}), 0);
     const QByteArray exported = m_console.output;
-    EXPECT_TRUE(exported.startsWith("\xFF\xFE" "W\0i\0"));
+    EXPECT_TRUE(exported.startsWith("\xFF\xFE"
+                                    "W\0i\0"));
     EXPECT_EQ(exported, exportRegistryFile(*store()));
 
     writeBytes(path("old.reg"), "older export");
@@ -133,11 +145,13 @@ TEST_F(CommandLineTest, ListSchemesInListOrderAndTellsOfUnreadableEntries)
     EXPECT_EQ(m_console.output, QByteArray("Año 2001\nViajes\nDécimo\n"));
     EXPECT_TRUE(m_console.error.isEmpty());
 
-    store()->setValue(rootKey(QStringLiteral("Folders")), QStringLiteral("3"), RegType::Dword, QByteArray(4, '\0'));
+    store()->setValue(rootKey(QStringLiteral("Folders")), QStringLiteral("3"), RegType::Dword,
+                      QByteArray(4, '\0'));
     EXPECT_EQ(run({"--list-schemes"}), 1);
     EXPECT_EQ(m_console.output, QByteArray("Año 2001\nViajes\nDécimo\n"));
-    EXPECT_EQ(m_console.error,
-              QByteArray("galerix: the scheme list holds an entry that is not text: Invalid data type for '3'\n"));
+    EXPECT_EQ(
+        m_console.error,
+        QByteArray("galerix: the scheme list holds an entry that is not text: Invalid data type for '3'\n"));
 }
 
 TEST_F(CommandLineTest, ListOfAStoreNeverWrittenIsEmpty)
@@ -154,7 +168,8 @@ TEST_F(CommandLineTest, GenerateReplacesTheOutputFileWhole)
     const QByteArray page = readBytes(path("page.html"));
     EXPECT_THAT(page.toStdString(), StartsWith("<!-- Generado por Galerix -->\r\n"));
     EXPECT_THAT(page.toStdString(), HasSubstr("<a href=\"a.gif\" alt=\"a.gif 0 bytes\">a.gif</a>\r\n"));
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("page.html")});
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("page.html")});
 
     // A symbolic link is written through, as a shell's redirection does.
     QFile::link(path("page.html"), path("link.html"));
@@ -174,7 +189,8 @@ TEST_F(CommandLineTest, FailedGenerateWritesNothing)
     EXPECT_EQ(readBytes(path("page.html")), QByteArray("kept"));
 
     EXPECT_EQ(run({"--generate", "--output", "no/such/dir/page.html"}), 1);
-    EXPECT_THAT(m_console.error.toStdString(), StartsWith("galerix: cannot write '" + path("no/such/dir/page.html").toStdString() + "': "));
+    EXPECT_THAT(m_console.error.toStdString(),
+                StartsWith("galerix: cannot write '" + path("no/such/dir/page.html").toStdString() + "': "));
     EXPECT_TRUE(m_console.output.isEmpty());
 }
 
@@ -189,8 +205,9 @@ TEST_F(CommandLineTest, HelpVersionAndWrongUsage)
     EXPECT_EQ(m_console.output, QByteArray("galerix " GALERIX_VERSION "\n"));
 
     EXPECT_EQ(run({"--generate", "--export", "x"}), 2);
-    EXPECT_EQ(m_console.error, QByteArray("galerix: '--generate' and '--export' cannot be used together\n"
-                                          "Try 'galerix --help' for more information.\n"));
+    EXPECT_EQ(m_console.error,
+              QByteArray("galerix: '--generate' and '--export' cannot be used together\n"
+                         "Try 'galerix --help' for more information.\n"));
     EXPECT_TRUE(m_console.output.isEmpty());
 }
 

@@ -1,16 +1,16 @@
 // The real program writing its page or registry file onto a disk with no
 // room left: a small tmpfs of its own (root only).
 #include "CliSupport.h"
-#include "tests/shared/ProgramProcess.h"
 #include "tests/shared/FailingWrites.h"
+#include "tests/shared/ProgramProcess.h"
 #include "tests/shared/TmpfsMount.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -52,8 +52,8 @@ protected:
 
     Result run(const QStringList &arguments)
     {
-        return runProgram(QStringLiteral(GALERIX_PROGRAM), arguments, userEnvironment(path("home"), path("config")),
-                          m_dir.path());
+        return runProgram(QStringLiteral(GALERIX_PROGRAM), arguments,
+                          userEnvironment(path("home"), path("config")), m_dir.path());
     }
 
 private:

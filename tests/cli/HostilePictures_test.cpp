@@ -2,21 +2,20 @@
 // whole program: each one is listed, named on standard error and left without
 // facts, the page falls back to the picture itself, and the page is written.
 #include "CliSupport.h"
-#include "tests/shared/ProgramProcess.h"
-#include "tests/shared/CraftedPictures.h"
-#include "tests/shared/PictureFiles.h"
-
 #include "platform/store/Registry.h"
 #include "schemes/SchemeLayout.h"
+#include "tests/shared/CraftedPictures.h"
+#include "tests/shared/PictureFiles.h"
+#include "tests/shared/ProgramProcess.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QtEndian>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <zlib.h>
 

@@ -1,18 +1,17 @@
 #include "cli/PageJob.h"
 
+#include "CliSupport.h"
 #include "generator/PageGenerator.h"
 #include "platform/base/Error.h"
-
-#include "CliSupport.h"
-
-#include <QDir>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <map>
+#include <QDir>
 
 #include <unistd.h>
+
+#include <map>
 
 using namespace galerix;
 using namespace galerix::test;
@@ -44,10 +43,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        for (const char *dir : {"Web/Site/Galeria", "Web/Fotos/2001", "Website", "Web/Fotos #1", "A/B/C", "A/X/Y"})
+        for (const char *dir :
+             {"Web/Site/Galeria", "Web/Fotos/2001", "Website", "Web/Fotos #1", "A/B/C", "A/X/Y"})
             ASSERT_TRUE(QDir(m_dir.path()).mkpath(QString::fromUtf8(dir)));
-        for (const char *dir : {"Web", "Web/Site", "Web/Site/Galeria", "Web/Fotos", "Web/Fotos/2001", "Website",
-                                "Web/Fotos #1", "A/B/C", "A/X/Y"})
+        for (const char *dir : {"Web", "Web/Site", "Web/Site/Galeria", "Web/Fotos", "Web/Fotos/2001",
+                                "Website", "Web/Fotos #1", "A/B/C", "A/X/Y"})
             writeBytes(path(dir) + QStringLiteral("/a.gif"), {});
         m_registry = std::make_unique<Registry>(m_dir.path() + QStringLiteral("/registry.db"));
         writeScheme(*m_registry, QString(), entriesOnly());
@@ -67,8 +67,8 @@ protected:
 
     QByteArray generate(const GenerateRequest &request, const QString &workingDirectory = QString())
     {
-        const PageJob job = preparePage(*m_registry, request, workingDirectory.isEmpty() ? m_dir.path() : workingDirectory,
-                                        path("Web/"));
+        const PageJob job = preparePage(
+            *m_registry, request, workingDirectory.isEmpty() ? m_dir.path() : workingDirectory, path("Web/"));
         PageGenerator generator;
         return writePage(job, generator);
     }
@@ -89,12 +89,13 @@ protected:
 
 TEST_F(PageJobTest, DefaultSchemeGivesTheWholePage)
 {
-    writeScheme(*m_registry, QString(),
-                {{QStringLiteral("Tags/StartBody"), QStringLiteral("<ul>\r\n<li>")},
-                 {QStringLiteral("Tags/EndBody"), QStringLiteral("</ul>")},
-                 {QStringLiteral("Tags/MiddleThumbnail"), QStringLiteral("<li>")},
-                 {QStringLiteral("DefText/DefTextPairs"), QStringLiteral("<a href=\"$FILE\">$NAME</a> $NUMB")},
-                 {QStringLiteral("DefText/DefTextNones"), QStringLiteral("<b>$NAME</b>")}});
+    writeScheme(
+        *m_registry, QString(),
+        {{QStringLiteral("Tags/StartBody"), QStringLiteral("<ul>\r\n<li>")},
+         {QStringLiteral("Tags/EndBody"), QStringLiteral("</ul>")},
+         {QStringLiteral("Tags/MiddleThumbnail"), QStringLiteral("<li>")},
+         {QStringLiteral("DefText/DefTextPairs"), QStringLiteral("<a href=\"$FILE\">$NAME</a> $NUMB")},
+         {QStringLiteral("DefText/DefTextNones"), QStringLiteral("<b>$NAME</b>")}});
     writeBytes(path("Web/Fotos/b&c.jpg"), {});
     writeBytes(path("Web/Fotos/z.GIF"), {});
     writeBytes(path("Web/Fotos/notes.txt"), {});
@@ -125,7 +126,12 @@ TEST_F(PageJobTest, NamedSchemeIsUsedInsteadOfTheDefault)
 // The "$FILE" prefix of the examined directory seen from the base one.
 TEST_F(PageJobTest, GivenDirectoriesReplaceTheStoredOnes)
 {
-    struct Case { const char *base; const char *examined; QString prefix; };
+    struct Case
+    {
+        const char *base;
+        const char *examined;
+        QString prefix;
+    };
     const QString root = m_dir.path().mid(1) + u'/';
     const Case cases[] = {
         {"Web", "Web", QString()},
@@ -150,8 +156,8 @@ TEST_F(PageJobTest, GivenDirectoriesReplaceTheStoredOnes)
 
 TEST_F(PageJobTest, RelativeDirectoriesAreTakenFromTheWorkingDirectory)
 {
-    const QStringList lines = pageLines(generate({QString(), QStringLiteral("Site"), QStringLiteral("../Website")},
-                                                 path("Web")));
+    const QStringList lines
+        = pageLines(generate({QString(), QStringLiteral("Site"), QStringLiteral("../Website")}, path("Web")));
     EXPECT_EQ(lines[2], QStringLiteral("../../Website/a.gif"));
 }
 
@@ -161,7 +167,8 @@ TEST_F(PageJobTest, DirectoriesAreSpelledAsOnDisk)
 {
     writeBytes(path("Web/Fotos/b.jpg"), {});
     const QStringList lines = pageLines(generate({QString(), path("web"), path("WEB/fotos")}));
-    EXPECT_EQ(lines.mid(2, 3), QStringList({QStringLiteral("Fotos/a.gif"), QString(), QStringLiteral("Fotos/b.jpg")}));
+    EXPECT_EQ(lines.mid(2, 3),
+              QStringList({QStringLiteral("Fotos/a.gif"), QString(), QStringLiteral("Fotos/b.jpg")}));
 }
 
 TEST_F(PageJobTest, StoreWithoutSchemesUsesTheDefaultDirectory)
@@ -170,7 +177,8 @@ TEST_F(PageJobTest, StoreWithoutSchemesUsesTheDefaultDirectory)
     const PageJob job = preparePage(empty, {}, m_dir.path(), path("Web/"));
     EXPECT_EQ(job.base, path("Web"));
     EXPECT_EQ(job.examined, path("Web"));
-    EXPECT_EQ(job.templates.DefTextPairs, QStringLiteral("<a href=\"$FILE\" alt=\"$FILE $SIZE bytes\">$FILE</a>"));
+    EXPECT_EQ(job.templates.DefTextPairs,
+              QStringLiteral("<a href=\"$FILE\" alt=\"$FILE $SIZE bytes\">$FILE</a>"));
     EXPECT_FALSE(QFile::exists(m_dir.path() + QStringLiteral("/empty.db")));
 }
 
@@ -185,13 +193,18 @@ TEST_F(PageJobTest, RefusalsSayWhatIsMissing)
     writeScheme(*m_registry, QStringLiteral("Gone"),
                 {{QStringLiteral("Options/StartPath"), path("Gone/")},
                  {QStringLiteral("Options/StartPath2"), path("Web")}});
-    writeScheme(*m_registry, QStringLiteral("Typed"), {{QStringLiteral("Tags/Group"), QStringLiteral("doce")}});
+    writeScheme(*m_registry, QStringLiteral("Typed"),
+                {{QStringLiteral("Tags/Group"), QStringLiteral("doce")}});
     m_registry->setValue(layout::schemeKey(QStringLiteral("Typed2")) + QStringLiteral("\\DefText"),
                          QStringLiteral("DefTextPairs"), RegType::Dword, QByteArray(4, '\0'));
     QFile::link(path("Web/Fotos"), path("link"));
     writeBytes(path("file.gif"), {});
 
-    struct Case { GenerateRequest request; QString message; };
+    struct Case
+    {
+        GenerateRequest request;
+        QString message;
+    };
     const Case cases[] = {
         {{QStringLiteral("Nada"), {}, {}}, QStringLiteral("scheme 'Nada' does not exist")},
         {{QStringLiteral("Tags"), {}, {}}, QStringLiteral("scheme 'Tags' does not exist")},
@@ -217,7 +230,8 @@ TEST_F(PageJobTest, RefusalsSayWhatIsMissing)
         EXPECT_EQ(failure(c.request), c.message) << c.request.scheme.toStdString();
 
     // A link to a directory is followed like the directory itself.
-    EXPECT_EQ(pageLines(generate({QString(), path("Web"), path("link")}))[2], QStringLiteral("../link/a.gif"));
+    EXPECT_EQ(pageLines(generate({QString(), path("Web"), path("link")}))[2],
+              QStringLiteral("../link/a.gif"));
 }
 
 TEST_F(PageJobTest, UnreadableDirectoryIsAnError)
@@ -226,13 +240,18 @@ TEST_F(PageJobTest, UnreadableDirectoryIsAnError)
         GTEST_SKIP() << "root reads every directory";
     QFile::setPermissions(path("Web/Fotos"), QFileDevice::WriteOwner);
     const QString message = failure({QString(), {}, {}});
-    QFile::setPermissions(path("Web/Fotos"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(path("Web/Fotos"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_THAT(message.toStdString(), HasSubstr("cannot read the directory"));
 }
 
 TEST(SavedPageBytes, EveryEndOfLineTheCodeViewKnowsIsSavedAsCrLf)
 {
-    struct Case { QString text; QByteArray saved; };
+    struct Case
+    {
+        QString text;
+        QByteArray saved;
+    };
     const Case cases[] = {
         {QStringLiteral("a\r\nb\r\n"), "a\r\nb\r\n"},
         {QStringLiteral("a\nb\rc\r\n\n"), "a\r\nb\r\nc\r\n\r\n"},
@@ -250,9 +269,9 @@ TEST(SavedPageBytes, EveryEndOfLineTheCodeViewKnowsIsSavedAsCrLf)
 TEST(SavedPageBytes, LongPagesComeOutInPiecesThatJoinToTheWhole)
 {
     QString text;
-    const QString pieces[] = {QStringLiteral("ab"), QString::fromUtf8("😀"), QStringLiteral("\r\n"),
-                              QStringLiteral("ñ"), QStringLiteral("\r"), QString(QChar(0x2029)),
-                              QStringLiteral("\n"), QStringLiteral("xyz")};
+    const QString pieces[]
+        = {QStringLiteral("ab"), QString::fromUtf8("😀"), QStringLiteral("\r\n"), QStringLiteral("ñ"),
+           QStringLiteral("\r"), QString(QChar(0x2029)), QStringLiteral("\n"),   QStringLiteral("xyz")};
     for (int i = 0; text.size() < 3000000; ++i)
         text += pieces[i % 8] + pieces[(i * 5 + 3) % 8];
 

@@ -1,20 +1,19 @@
 // A page with the picture keys over real pictures, written by --generate.
 #include "CliSupport.h"
-#include "tests/shared/PictureFiles.h"
-
 #include "platform/base/Language.h"
 #include "platform/pictures/LocaleFormats.h"
 #include "platform/pictures/PictureTypes.h"
 #include "schemes/SchemeLayout.h"
+#include "tests/shared/PictureFiles.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <csignal>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 using namespace galerix;
 using namespace galerix::test;
@@ -41,9 +40,13 @@ protected:
 
     QString path(const char *relative) const { return m_dir.path() + u'/' + QString::fromUtf8(relative); }
     QByteArray native(const char *relative) const { return QFile::encodeName(path(relative)); }
-    void put(const char *relative, const QByteArray &bytes) const { galerix::test::writeBytes(native(relative), bytes); }
+    void put(const char *relative, const QByteArray &bytes) const
+    {
+        galerix::test::writeBytes(native(relative), bytes);
+    }
 
-    void storeScheme(const QString &definition, const QString &base, const QString &types = QStringLiteral("gif jpg png"))
+    void storeScheme(const QString &definition, const QString &base,
+                     const QString &types = QStringLiteral("gif jpg png"))
     {
         Registry registry(m_context.databasePath);
         const QString key = layout::schemeKey(u"");
@@ -70,7 +73,8 @@ protected:
     // The entries of the written page, without header, footer and separators.
     QStringList entries() const
     {
-        QStringList lines = QString::fromUtf8(galerix::test::readBytes(native("page.html"))).split(QStringLiteral("\r\n"));
+        QStringList lines
+            = QString::fromUtf8(galerix::test::readBytes(native("page.html"))).split(QStringLiteral("\r\n"));
         lines.removeAll(QString());
         lines.removeAll(QStringLiteral("--"));
         const qsizetype header = lines.indexOf(QStringLiteral("H"));
@@ -92,7 +96,9 @@ TEST_F(PicturePageTest, EveryEntryIsRightAndTheThumbnailsAreSafeAndFitTheBox)
     const QStringList page = entries();
     ASSERT_EQ(page.size(), 5) << page.join(u'\n').toStdString();
     // gif first, then jpg, then png; the GIF is shrunk into the 200 box, the small ones never enlarged.
-    EXPECT_THAT(page[0].toStdString(), ::testing::MatchesRegex("c\\.gif\\|500\\|300\\|\\|miniaturas/Fotos/c\\.gif\\.(jpg|png)\\|200\\|120"));
+    EXPECT_THAT(
+        page[0].toStdString(),
+        ::testing::MatchesRegex("c\\.gif\\|500\\|300\\|\\|miniaturas/Fotos/c\\.gif\\.(jpg|png)\\|200\\|120"));
     EXPECT_EQ(page[1], QStringLiteral("b.jpg|40|60|%1|miniaturas/Fotos/b.jpg.jpg|40|60").arg(taken));
     EXPECT_THAT(page[2].toStdString(), ::testing::StartsWith("d.jpg|"));
     EXPECT_THAT(page[2].toStdString(), ::testing::EndsWith("|Fotos/d.jpg||"));

@@ -43,10 +43,14 @@ TEST_F(RegistryFileTest, ExportIsWrittenAsTheRegistryEditorWritesIt)
     store->writeString(root, QStringLiteral("Name"), QStringLiteral("say \"hi\" C:\\dir\\"));
     store->writeString(root, QString(), QStringLiteral("unnamed"));
     store->setValue(root, QStringLiteral("Count"), RegType::Dword, QByteArray("\x2a\x00\x00\x00", 4));
-    store->writeString(root + QStringLiteral("\\Tags"), QStringLiteral("Two lines"), QStringLiteral("a\r\nñ"));
-    store->setValue(root + QStringLiteral("\\Tags"), QStringLiteral("Bytes"), RegType::Binary, QByteArray("\x01\xab", 2));
-    store->setValue(root + QStringLiteral("\\Tags"), QStringLiteral("Path"), RegType::ExpandSz, QByteArray("%A%"));
-    store->setValue(root + QStringLiteral("\\Tags"), QStringLiteral("Big"), RegType::Qword, QByteArray("\1\0\0\0\0\0\0\0", 8));
+    store->writeString(root + QStringLiteral("\\Tags"), QStringLiteral("Two lines"),
+                       QStringLiteral("a\r\nñ"));
+    store->setValue(root + QStringLiteral("\\Tags"), QStringLiteral("Bytes"), RegType::Binary,
+                    QByteArray("\x01\xab", 2));
+    store->setValue(root + QStringLiteral("\\Tags"), QStringLiteral("Path"), RegType::ExpandSz,
+                    QByteArray("%A%"));
+    store->setValue(root + QStringLiteral("\\Tags"), QStringLiteral("Big"), RegType::Qword,
+                    QByteArray("\1\0\0\0\0\0\0\0", 8));
     store->writeString(QStringLiteral("Software\\Other"), QStringLiteral("x"), QStringLiteral("not ours"));
 
     const QString expected = lines({
@@ -169,7 +173,11 @@ TEST(RegistryFileEncoding, EveryAcceptedEncodingReadsAlike)
 
     QString lfOnly = text;
     lfOnly.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const struct { const char *name; QByteArray bytes; } variants[] = {
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } variants[] = {
         {"UTF-16LE without mark", utf16le(text, false)},
         {"UTF-8 with mark", "\xEF\xBB\xBF" + text.toUtf8()},
         {"UTF-8", text.toUtf8()},
@@ -238,24 +246,28 @@ TEST_F(RegistryFileTest, DeletionsRemoveKeysAndValues)
 {
     auto store = openStore(QStringLiteral("a"));
     const QString root = rootKey();
-    store->writeString(root + QStringLiteral("\\Fotos\\Tags"), QStringLiteral("StartBody"), QStringLiteral("x"));
+    store->writeString(root + QStringLiteral("\\Fotos\\Tags"), QStringLiteral("StartBody"),
+                       QStringLiteral("x"));
     store->writeString(root + QStringLiteral("\\Folders"), QStringLiteral("1"), QStringLiteral("Fotos"));
     store->writeString(root + QStringLiteral("\\Folders"), QStringLiteral("2"), QStringLiteral("Viajes"));
 
-    applyRegistryFile(*store, parseText(lines({
-        "Windows Registry Editor Version 5.00",
-        "[-HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\fotos]",
-        "[-HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Missing]",
-        "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Folders]",
-        "\"1\"=-",
-        "\"9\"=-",
-        "\"3\"=\"Nuevo\"",
-    })));
+    applyRegistryFile(*store,
+                      parseText(lines({
+                          "Windows Registry Editor Version 5.00",
+                          "[-HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\fotos]",
+                          "[-HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Missing]",
+                          "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Folders]",
+                          "\"1\"=-",
+                          "\"9\"=-",
+                          "\"3\"=\"Nuevo\"",
+                      })));
 
     EXPECT_FALSE(store->keyExists(root + QStringLiteral("\\Fotos")));
     EXPECT_FALSE(store->valueExists(root + QStringLiteral("\\Folders"), QStringLiteral("1")));
-    EXPECT_EQ(store->readString(root + QStringLiteral("\\Folders"), QStringLiteral("2"), {}), QStringLiteral("Viajes"));
-    EXPECT_EQ(store->readString(root + QStringLiteral("\\Folders"), QStringLiteral("3"), {}), QStringLiteral("Nuevo"));
+    EXPECT_EQ(store->readString(root + QStringLiteral("\\Folders"), QStringLiteral("2"), {}),
+              QStringLiteral("Viajes"));
+    EXPECT_EQ(store->readString(root + QStringLiteral("\\Folders"), QStringLiteral("3"), {}),
+              QStringLiteral("Nuevo"));
 }
 
 TEST_F(RegistryFileTest, DeletingTheProgramsKeyKeepsWhatLiesOutsideIt)
@@ -263,9 +275,11 @@ TEST_F(RegistryFileTest, DeletingTheProgramsKeyKeepsWhatLiesOutsideIt)
     auto store = openStore(QStringLiteral("a"));
     fillRichStore(*store);
     store->writeString(QStringLiteral("Software\\Vantrel\\Other"), QStringLiteral("x"), QStringLiteral("y"));
-    applyRegistryFile(*store, parseText(lines({"REGEDIT4", "[-HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix]"})));
+    applyRegistryFile(*store,
+                      parseText(lines({"REGEDIT4", "[-HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix]"})));
     EXPECT_FALSE(store->keyExists(rootKey()));
-    EXPECT_EQ(store->readString(QStringLiteral("Software\\Vantrel\\Other"), QStringLiteral("x"), {}), QStringLiteral("y"));
+    EXPECT_EQ(store->readString(QStringLiteral("Software\\Vantrel\\Other"), QStringLiteral("x"), {}),
+              QStringLiteral("y"));
 }
 
 TEST(RegistryFileRefusal, KeysOutsideTheProgramsKeyAreNamedWithTheirLine)
@@ -285,12 +299,13 @@ TEST(RegistryFileRefusal, KeysOutsideTheProgramsKeyAreNamedWithTheirLine)
     };
     for (const char *key : keys) {
         const QString text = lines({
-            "Windows Registry Editor Version 5.00",
-            "",
-            "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Tags]",
-            "\"StartBody\"=\"fine\"",
-            "",
-        }) + u'[' + QString::fromUtf8(key) + QStringLiteral("]\r\n\"x\"=\"y\"\r\n");
+                                 "Windows Registry Editor Version 5.00",
+                                 "",
+                                 "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Tags]",
+                                 "\"StartBody\"=\"fine\"",
+                                 "",
+                             })
+            + u'[' + QString::fromUtf8(key) + QStringLiteral("]\r\n\"x\"=\"y\"\r\n");
         try {
             parseText(text);
             ADD_FAILURE() << "accepted " << key;
@@ -299,8 +314,9 @@ TEST(RegistryFileRefusal, KeysOutsideTheProgramsKeyAreNamedWithTheirLine)
             QString written = QString::fromUtf8(key);
             if (written.startsWith(u'-'))
                 written.remove(0, 1);
-            EXPECT_EQ(error.message(), QStringLiteral("key %1 is outside HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix")
-                                           .arg(written));
+            EXPECT_EQ(error.message(),
+                      QStringLiteral("key %1 is outside HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix")
+                          .arg(written));
         }
     }
 }
@@ -309,16 +325,23 @@ TEST(RegistryFileRefusal, KeysOutsideTheProgramsKeyAreNamedWithTheirLine)
 // it matters: the reader stops there and gives its line.
 TEST(RegistryFileRefusal, MalformedLinesAreReportedAtTheirLine)
 {
-    struct Case { const char *line; int atLine; const char *message; };
+    struct Case
+    {
+        const char *line;
+        int atLine;
+        const char *message;
+    };
     const Case cases[] = {
         {"[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Tags", 4, "a key line must end with ']'"},
-        {"[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\\\Tags]", 4, "has an empty name between backslashes"},
+        {"[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\\\Tags]", 4,
+         "has an empty name between backslashes"},
         {"StartBody=\"x\"", 4, "this line is neither a key nor a value: 'StartBody=\"x\"'"},
         {"\"StartBody", 4, "a quoted text does not end"},
         {"\"Start\\Body\"=\"x\"", 4, "'\\B' in a quoted text"},
         {"\"StartBody\" \"x\"", 4, "'=' expected after the value name"},
         {"\"StartBody\"=\"C:\\web\"", 4, "'\\w' in a quoted text"},
-        {"\"StartBody\"=\"a\\tb\"", 4, "'\\t' in a quoted text: a backslash may only begin \\\\, \\\", \\r, \\n or \\0"},
+        {"\"StartBody\"=\"a\\tb\"", 4,
+         "'\\t' in a quoted text: a backslash may only begin \\\\, \\\", \\r, \\n or \\0"},
         {"\"StartBody\"=\"x\" y", 4, "unexpected text after the value: ' y'"},
         {"\"StartBody\"=x", 4, "unrecognised value data 'x'"},
         {"\"StartBody\"=dword:123456789", 4, "a dword value needs 1 to 8 hexadecimal digits"},
@@ -348,7 +371,12 @@ TEST(RegistryFileRefusal, MalformedLinesAreReportedAtTheirLine)
 
 TEST(RegistryFileRefusal, MisplacedValuesAndHeaders)
 {
-    struct Case { QString text; int atLine; const char *message; };
+    struct Case
+    {
+        QString text;
+        int atLine;
+        const char *message;
+    };
     const Case cases[] = {
         {lines({"\"x\"=\"y\""}), 1, "not a registry file"},
         {lines({"", "Windows Registry Editor Version 5.00"}), 1, "not a registry file"},
@@ -357,18 +385,23 @@ TEST(RegistryFileRefusal, MisplacedValuesAndHeaders)
         {lines({"REGEDIT4", "", "\"x\"=\"y\""}), 3, "a value comes before the first key line"},
         {lines({"REGEDIT4", "[-HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\A]", "\"x\"=\"y\""}), 3,
          "a value follows the deletion of key HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\A"},
-        {lines({"REGEDIT4", QStringLiteral("[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\%1]")
-                                .arg(QString(256, u'k')).toUtf8().constData()}),
+        {lines({"REGEDIT4",
+                QStringLiteral("[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\%1]")
+                    .arg(QString(256, u'k'))
+                    .toUtf8()
+                    .constData()}),
          2, "has a name longer than 255 characters"},
         {lines({"REGEDIT4", "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix]",
                 (u'"' + QString(16384, u'n') + QStringLiteral("\"=\"x\"")).toUtf8().constData()}),
          3, "value name longer than 16383 characters"},
-        {lines({"REGEDIT4", "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix]"}) + QStringLiteral("\"x\"=hex:01,\\"),
+        {lines({"REGEDIT4", "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix]"})
+             + QStringLiteral("\"x\"=hex:01,\\"),
          3, "hex data continues past the end of the file"},
         {lines({"REGEDIT4", "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix]", "",
                 (QStringLiteral("[-HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix")
                  + QString(QStringLiteral("\\k")).repeated(MaxRegistryKeyDepth - 2) + u']')
-                    .toUtf8().constData()}),
+                    .toUtf8()
+                    .constData()}),
          4, "a key may lie at most 512 levels below HKEY_CURRENT_USER; this one lies 513 levels below it"},
     };
     for (const Case &c : cases) {
@@ -386,7 +419,13 @@ TEST(RegistryFileRefusal, BadEncodingIsReportedAtItsLine)
 {
     const QByteArray good = "Windows Registry Editor Version 5.00\r\n\r\n"
                             "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix]\r\n";
-    struct Case { const char *name; QByteArray bytes; int atLine; const char *message; };
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        int atLine;
+        const char *message;
+    };
     const Case cases[] = {
         {"Latin-1 in UTF-8", good + "\"x\"=\"caf\xe9\"\r\n", 4, "not valid UTF-8"},
         {"lone surrogate", utf16le(QString::fromUtf8(good)) + QByteArray("\"\0\x00\xdc\"\0", 6), 4,

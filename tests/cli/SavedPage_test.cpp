@@ -1,16 +1,14 @@
 // The page the command line writes is the file "Guardar" of the result
 // window saves, byte for byte, also for names and templates that hold what
 // the window's code view takes for ends of lines.
+#include "CliSupport.h"
 #include "cli/PageJob.h"
-
 #include "generator/PageGenerator.h"
 #include "ui/result/TResultForm.h"
 
-#include "CliSupport.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
-
-#include <gtest/gtest.h>
 
 using namespace galerix;
 using namespace galerix::test;

@@ -2,24 +2,24 @@
 // runs at once, a crafted record, a folder that cannot be written, and what
 // a killed run left behind.
 #include "CliSupport.h"
-#include "tests/shared/ProgramProcess.h"
 #include "tests/shared/PictureFiles.h"
+#include "tests/shared/ProgramProcess.h"
 #include "tests/shared/ReadOnlyFolder.h"
 #include "thumbs/ThumbFolder.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include <gtest/gtest.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace galerix;
 using namespace galerix::test;

@@ -4,17 +4,16 @@
 // line breaks in quoted texts as \r and \n, where we write hex(1), and keeps a
 // key's values in name order: the store was filled in that order so that the
 // way there and back gives the same bytes.
+#include "CliSupport.h"
 #include "cli/RegistryFile.h"
 
-#include "CliSupport.h"
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
-
-#include <gtest/gtest.h>
 
 using namespace galerix;
 using namespace galerix::test;
@@ -87,10 +86,9 @@ TEST(WineRegistryFile, WinesExportOfOursComesBackAsOurs)
 // writing \0.
 TEST(WineRegistryFile, EscapesInQuotedTexts)
 {
-    const QString text = QStringLiteral(
-        "Windows Registry Editor Version 5.00\r\n"
-        "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix]\r\n"
-        "\"a\\r\\nb\"=\"x\\0y\\\\0\\\"\\n\"\r\n");
+    const QString text = QStringLiteral("Windows Registry Editor Version 5.00\r\n"
+                                        "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix]\r\n"
+                                        "\"a\\r\\nb\"=\"x\\0y\\\\0\\\"\\n\"\r\n");
     const auto changes = parseRegistryFile(utf16le(text));
     ASSERT_EQ(changes.size(), 2);
     EXPECT_EQ(changes[1].name, QStringLiteral("a\r\nb"));

@@ -1,10 +1,10 @@
 #include "dirtree/DirNameOrder.h"
 
+#include <gtest/gtest.h>
+
 #include <QCollator>
 #include <QLocale>
 #include <QRandomGenerator>
-
-#include <gtest/gtest.h>
 
 namespace galerix {
 namespace {
@@ -36,11 +36,16 @@ TEST_F(DirNameOrderTest, IgnoresCaseAndBreaksTiesByCharacters)
         {QLocale::c(),
          {QStringLiteral("gamma"), QStringLiteral("beta"), QStringLiteral("Alpha")},
          {QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}},
-        {QLocale::c(), spellings, {QStringLiteral("FOTOS"), QStringLiteral("Fotos"), QStringLiteral("fotos")}},
+        {QLocale::c(),
+         spellings,
+         {QStringLiteral("FOTOS"), QStringLiteral("Fotos"), QStringLiteral("fotos")}},
         {QLocale(QLocale::Spanish, QLocale::Spain),
-         {QStringLiteral("zeta"), QString::fromUtf8("\xc3\x89xito"), QStringLiteral("exito"), QStringLiteral("Eva")},
-         {QStringLiteral("Eva"), QStringLiteral("exito"), QString::fromUtf8("\xc3\x89xito"), QStringLiteral("zeta")}},
-        {QLocale(QLocale::Spanish, QLocale::Spain), spellings,
+         {QStringLiteral("zeta"), QString::fromUtf8("\xc3\x89xito"), QStringLiteral("exito"),
+          QStringLiteral("Eva")},
+         {QStringLiteral("Eva"), QStringLiteral("exito"), QString::fromUtf8("\xc3\x89xito"),
+          QStringLiteral("zeta")}},
+        {QLocale(QLocale::Spanish, QLocale::Spain),
+         spellings,
          {QStringLiteral("FOTOS"), QStringLiteral("Fotos"), QStringLiteral("fotos")}},
         {QLocale::c(), {}, {}},
     };

@@ -38,10 +38,12 @@ TEST(DirRulesTest, RecycleFolderNames)
         bool recycle;
     };
     const Case cases[] = {
-        {QStringLiteral("recycled"), true},  {QStringLiteral("ReCyClEd"), true},   {QStringLiteral(".Trash"), true},
-        {QStringLiteral(".Trash-0"), true},  {QStringLiteral(".Trash-1000"), true}, {QStringLiteral(".Trash-"), false},
-        {QStringLiteral(".Trash-1a"), false}, {QStringLiteral(".trash"), false},    {QStringLiteral("Trash"), false},
-        {QStringLiteral("RECYCLER"), false}, {QStringLiteral("recycled2"), false},
+        {QStringLiteral("recycled"), true},    {QStringLiteral("ReCyClEd"), true},
+        {QStringLiteral(".Trash"), true},      {QStringLiteral(".Trash-0"), true},
+        {QStringLiteral(".Trash-1000"), true}, {QStringLiteral(".Trash-"), false},
+        {QStringLiteral(".Trash-1a"), false},  {QStringLiteral(".trash"), false},
+        {QStringLiteral("Trash"), false},      {QStringLiteral("RECYCLER"), false},
+        {QStringLiteral("recycled2"), false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(isRecycleFolderName(c.name), c.recycle) << qPrintable(c.name);
@@ -57,7 +59,7 @@ TEST(DirRulesTest, BelowARecycleFolderButNotTheFolderItself)
     const Case cases[] = {
         {QStringLiteral("/RECYCLED/"), false},
         {QStringLiteral("/RECYCLED/a/"), true},
-        {QStringLiteral("/RECYCLED/a"), true},  // with or without the final slash
+        {QStringLiteral("/RECYCLED/a"), true}, // with or without the final slash
         {QStringLiteral("/m/.Trash-1000/files/deep/"), true},
         {QStringLiteral("/home/ana/.local/share/Trash/"), false},
         {QStringLiteral("/home/ana/.local/share/Trash/files/"), true},

@@ -2,11 +2,11 @@
 #include "tests/dirtree/TreeSupport.h"
 #include "tests/shared/TmpfsMount.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 namespace galerix {
 namespace {
@@ -90,10 +90,11 @@ TEST_F(DrivesTest, AVolumeThatAppearsIsInsertedInOrderAsReadDrivesWouldGiveIt)
     const QString a = removableVolume(QStringLiteral("a"));
     notice();
 
-    EXPECT_EQ(topLevelPaths(), (QStringList{QStringLiteral("/"), slash(a), slash(b), slash(c), slash(d), slash(e)}));
-    EXPECT_TRUE(hasOnlyPlaceholder(nodeOf(c)));  // probed: it has a directory
-    EXPECT_FALSE(hasExpandButton(nodeOf(d)));    // probed: it has none
-    EXPECT_TRUE(hasOnlyPlaceholder(nodeOf(a)));  // removable: not read at all
+    EXPECT_EQ(topLevelPaths(),
+              (QStringList{QStringLiteral("/"), slash(a), slash(b), slash(c), slash(d), slash(e)}));
+    EXPECT_TRUE(hasOnlyPlaceholder(nodeOf(c))); // probed: it has a directory
+    EXPECT_FALSE(hasExpandButton(nodeOf(d))); // probed: it has none
+    EXPECT_TRUE(hasOnlyPlaceholder(nodeOf(a))); // removable: not read at all
     EXPECT_EQ(nodeOf(c)->text(0), QStringLiteral(" (") + c + QLatin1Char(')'));
     EXPECT_EQ(tree->knownSerial(slash(c)), tree->VolumeSerial(slash(c)));
     EXPECT_TRUE(tree->DriveMask().contains(slash(a)));
@@ -178,7 +179,7 @@ TEST_F(DrivesTest, DriveTypesSetterKeepsTheOtherNodesWithExpansionAndSelection)
     tree->setDriveTypes({drtFixed});
     EXPECT_EQ(topLevelPaths(), QStringList{slash(fixed)});
     EXPECT_EQ(tree->selected(), selected);
-    EXPECT_EQ(nodeOf(fixed + QStringLiteral("/Web")), web);  // not read anew
+    EXPECT_EQ(nodeOf(fixed + QStringLiteral("/Web")), web); // not read anew
     EXPECT_TRUE(nodeOf(fixed)->isExpanded());
     EXPECT_TRUE(web->isExpanded());
     EXPECT_EQ(deleted, goneNodes);
@@ -198,11 +199,11 @@ TEST_F(DrivesTest, ClickAfterAChangeOfMediumResetsTheVolumeAndReportsItAsAChange
     load();
     tree->SelectPath(disc + QStringLiteral("/Old"));
     TDirNode *old = tree->selected();
-    tree->setReadOnly(true);  // no caption editor from clicking the selected node
+    tree->setReadOnly(true); // no caption editor from clicking the selected node
     record();
 
     clickOn(old);
-    EXPECT_EQ(clicks, 1);  // same medium: a plain click
+    EXPECT_EQ(clicks, 1); // same medium: a plain click
     EXPECT_TRUE(changes.isEmpty());
 
     // Another medium in the same place: a new mount, with a label.
@@ -335,10 +336,11 @@ TEST_F(DrivesTest, AMountPointReadAsADirectoryGivesWayToItsVolume)
     expand(host);
     unmount(inner);
     notice();
-    EXPECT_EQ(captions(nodeOf(host)), (QStringList{QStringLiteral("alpha"), QStringLiteral("inner"), QStringLiteral("zeta")}));
+    EXPECT_EQ(captions(nodeOf(host)),
+              (QStringList{QStringLiteral("alpha"), QStringLiteral("inner"), QStringLiteral("zeta")}));
     ASSERT_NE(nodeOf(inner), nullptr);
     EXPECT_EQ(nodeOf(inner)->parent(), nodeOf(host));
-    EXPECT_TRUE(hasOnlyPlaceholder(nodeOf(inner)));  // Sub is still there
+    EXPECT_TRUE(hasOnlyPlaceholder(nodeOf(inner))); // Sub is still there
 }
 
 TEST_F(DrivesTest, EveryTreeReactsToANotice)

@@ -3,13 +3,13 @@
 #include "platform/base/Error.h"
 #include "tests/dirtree/TreeSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
-
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -51,10 +51,11 @@ TEST_F(TreeWithRootTest, VolumesBecomeTopLevelNodesWithTheirCaptions)
 
     EXPECT_EQ(topLevelPaths(), (QStringList{slash(cd), slash(empty), slash(fotos), slash(usb)}));
     const QStringList captions = test::TreeTest::captions(tree->invisibleRootItem());
-    EXPECT_EQ(captions, (QStringList{QStringLiteral(" (") + cd + QLatin1Char(')'),
-                                     QStringLiteral(" (") + empty + QLatin1Char(')'),
-                                     QStringLiteral("FOTOS (") + fotos + QLatin1Char(')'),
-                                     QStringLiteral("KINGSTON")}));
+    EXPECT_EQ(
+        captions,
+        (QStringList{QStringLiteral(" (") + cd + QLatin1Char(')'),
+                     QStringLiteral(" (") + empty + QLatin1Char(')'),
+                     QStringLiteral("FOTOS (") + fotos + QLatin1Char(')'), QStringLiteral("KINGSTON")}));
 
     // Fixed volumes are probed; removable and optical ones get a button unread.
     EXPECT_TRUE(hasOnlyPlaceholder(nodeOf(fotos)));
@@ -154,8 +155,9 @@ TEST_F(TreeTest, DirectoriesAreReadOnExpansionAndProbedForButtons)
     search.searched.clear();
     expand(vol);
     EXPECT_TRUE(volume->entry()->Scanned);
-    EXPECT_EQ(captions(volume), (QStringList{QStringLiteral("FilesOnly"), QStringLiteral("HiddenInside"),
-                                             QStringLiteral("Nested")}));
+    EXPECT_EQ(
+        captions(volume),
+        (QStringList{QStringLiteral("FilesOnly"), QStringLiteral("HiddenInside"), QStringLiteral("Nested")}));
     TDirNode *nested = nodeOf(vol + QStringLiteral("/Nested"));
     ASSERT_NE(nested, nullptr);
     EXPECT_FALSE(nested->entry()->Scanned);
@@ -169,8 +171,9 @@ TEST_F(TreeTest, DirectoriesAreReadOnExpansionAndProbedForButtons)
     search.searched.clear();
     volume->setExpanded(true);
     search.searched.sort();
-    EXPECT_EQ(search.searched, (QStringList{vol + QStringLiteral("/FilesOnly/"), vol + QStringLiteral("/HiddenInside/"),
-                                            vol + QStringLiteral("/Nested/")}));
+    EXPECT_EQ(search.searched,
+              (QStringList{vol + QStringLiteral("/FilesOnly/"), vol + QStringLiteral("/HiddenInside/"),
+                           vol + QStringLiteral("/Nested/")}));
     EXPECT_TRUE(hasOnlyPlaceholder(nested));
 
     // Plain directories only: the hidden one is not a reason for a button.
@@ -182,15 +185,17 @@ TEST_F(TreeTest, DirectoriesAreReadOnExpansionAndProbedForButtons)
 TEST_F(TreeTest, ChildrenAreSortedIgnoringCaseAndKeepTheirSpelling)
 {
     const QString vol = fake.fixedVolume(QStringLiteral("vol"));
-    for (const char *name : {"beta", "Alpha", "gamma", "Zeta", "_x", "FOTOS", "Fotos", "fotos", "dir10", "dir9"})
+    for (const char *name :
+         {"beta", "Alpha", "gamma", "Zeta", "_x", "FOTOS", "Fotos", "fotos", "dir10", "dir9"})
         fake.dir(QStringLiteral("home/vol/") + QLatin1String(name));
     load();
     TDirNode *volume = expand(vol);
 
-    EXPECT_EQ(captions(volume), (QStringList{QStringLiteral("_x"), QStringLiteral("Alpha"), QStringLiteral("beta"),
-                                             QStringLiteral("dir10"), QStringLiteral("dir9"), QStringLiteral("FOTOS"),
-                                             QStringLiteral("Fotos"), QStringLiteral("fotos"), QStringLiteral("gamma"),
-                                             QStringLiteral("Zeta")}));
+    EXPECT_EQ(captions(volume),
+              (QStringList{QStringLiteral("_x"), QStringLiteral("Alpha"), QStringLiteral("beta"),
+                           QStringLiteral("dir10"), QStringLiteral("dir9"), QStringLiteral("FOTOS"),
+                           QStringLiteral("Fotos"), QStringLiteral("fotos"), QStringLiteral("gamma"),
+                           QStringLiteral("Zeta")}));
     for (int i = 0; i < volume->childCount(); ++i) {
         const TDirNode *child = TDirTree::asNode(volume->child(i));
         EXPECT_EQ(child->entry()->Path, vol + QLatin1Char('/') + child->text(0) + QLatin1Char('/'));
@@ -211,28 +216,32 @@ TEST_F(TreeTest, ChildrenAreSortedIgnoringCaseAndKeepTheirSpelling)
 // directory cannot have (system, archive) can be filtered too.
 void offerEntries(TDirTree &tree, const QString &path, const QList<QPair<QString, quint32>> &entries)
 {
-    tree.OnFindDir = [path, entries](TDirTree *, const QString &searched, TDirRec &rec, int &result, bool first) {
-        static qsizetype next = 0;
-        if (first)
-            next = 0;
-        if (searched != path || next >= entries.size()) {
-            result = 18;
-            return;
-        }
-        rec.Name = entries[next].first;
-        rec.Attr = entries[next].second;
-        ++next;
-        result = 0;
-    };
+    tree.OnFindDir
+        = [path, entries](TDirTree *, const QString &searched, TDirRec &rec, int &result, bool first) {
+              static qsizetype next = 0;
+              if (first)
+                  next = 0;
+              if (searched != path || next >= entries.size()) {
+                  result = 18;
+                  return;
+              }
+              rec.Name = entries[next].first;
+              rec.Attr = entries[next].second;
+              ++next;
+              result = 0;
+          };
 }
 
 TEST_F(TreeTest, DirTypesFilterByAttributes)
 {
     const QString vol = fake.fixedVolume(QStringLiteral("vol"));
     const QList<QPair<QString, quint32>> entries = {
-        {QStringLiteral("archive"), fa::Directory | fa::Archive}, {QStringLiteral("file"), 0},
-        {QStringLiteral("hidden"), fa::Directory | fa::Hidden},   {QStringLiteral("plain"), fa::Directory},
-        {QStringLiteral("readonly"), fa::Directory | fa::ReadOnly}, {QStringLiteral("system"), fa::Directory | fa::System},
+        {QStringLiteral("archive"), fa::Directory | fa::Archive},
+        {QStringLiteral("file"), 0},
+        {QStringLiteral("hidden"), fa::Directory | fa::Hidden},
+        {QStringLiteral("plain"), fa::Directory},
+        {QStringLiteral("readonly"), fa::Directory | fa::ReadOnly},
+        {QStringLiteral("system"), fa::Directory | fa::System},
     };
     struct Case
     {
@@ -241,13 +250,16 @@ TEST_F(TreeTest, DirTypesFilterByAttributes)
     };
     const Case cases[] = {
         {{dtNormal, dtAll},
-         {QStringLiteral("archive"), QStringLiteral("hidden"), QStringLiteral("plain"), QStringLiteral("readonly"),
-          QStringLiteral("system")}},
-        {{dtAll}, {QStringLiteral("archive"), QStringLiteral("hidden"), QStringLiteral("plain"),
-                   QStringLiteral("readonly"), QStringLiteral("system")}},
+         {QStringLiteral("archive"), QStringLiteral("hidden"), QStringLiteral("plain"),
+          QStringLiteral("readonly"), QStringLiteral("system")}},
+        {{dtAll},
+         {QStringLiteral("archive"), QStringLiteral("hidden"), QStringLiteral("plain"),
+          QStringLiteral("readonly"), QStringLiteral("system")}},
         {{dtNormal}, {QStringLiteral("plain"), QStringLiteral("readonly")}},
-        {{dtHidden, dtSystem, dtArchive}, {QStringLiteral("archive"), QStringLiteral("hidden"), QStringLiteral("system")}},
-        {{dtNormal, dtHidden}, {QStringLiteral("hidden"), QStringLiteral("plain"), QStringLiteral("readonly")}},
+        {{dtHidden, dtSystem, dtArchive},
+         {QStringLiteral("archive"), QStringLiteral("hidden"), QStringLiteral("system")}},
+        {{dtNormal, dtHidden},
+         {QStringLiteral("hidden"), QStringLiteral("plain"), QStringLiteral("readonly")}},
         {{dtReadOnly}, {}},
     };
     for (const Case &c : cases) {
@@ -341,7 +353,9 @@ TEST_F(TreeTest, OnFindDirProtocol)
             }
             // What the handler leaves in Data is not seen by the next call.
             rec.Data = &dataTwo;
-            const qsizetype index = std::count_if(calls.begin(), calls.end(), [&](const Call &c) { return c.path == path; }) - 1;
+            const qsizetype index
+                = std::count_if(calls.begin(), calls.end(), [&](const Call &c) { return c.path == path; })
+                - 1;
             if (path == slash(vol)) {
                 const QList<QPair<QString, quint32>> entries = {{QStringLiteral("one"), fa::Directory},
                                                                 {QStringLiteral("file"), 0},
@@ -493,8 +507,9 @@ TEST_F(TreeTest, DirectoryWithoutReadPermission)
 TEST_F(TreeTest, NamesOnDiskAreKeptExactlyOrLeftOut)
 {
     const QString vol = fake.fixedVolume(QStringLiteral("vol"));
-    const QStringList hostile = {QStringLiteral("line\nbreak"), QStringLiteral("back\\slash"), QStringLiteral("sp ace"),
-                                 QStringLiteral("*star?"), QStringLiteral("<b>bold"), QString::fromUtf8("caf\xc3\xa9")};
+    const QStringList hostile
+        = {QStringLiteral("line\nbreak"), QStringLiteral("back\\slash"), QStringLiteral("sp ace"),
+           QStringLiteral("*star?"),      QStringLiteral("<b>bold"),     QString::fromUtf8("caf\xc3\xa9")};
     for (const QString &name : hostile)
         fake.dir(QStringLiteral("home/vol/") + name + QStringLiteral("/inner"));
     ASSERT_EQ(::mkdir((QFile::encodeName(vol) + "/latin\xe9").constData(), 0755), 0);
@@ -606,12 +621,15 @@ TEST_F(TreeTest, ExpandAndCollapseNotifications)
             events.append(QStringLiteral("expanding ") + node->text(0));
             allow = allowExpand;
         };
-        t.OnExpanded = [&](TDirTree *, TDirNode *node) { events.append(QStringLiteral("expanded ") + node->text(0)); };
+        t.OnExpanded
+            = [&](TDirTree *, TDirNode *node) { events.append(QStringLiteral("expanded ") + node->text(0)); };
         t.OnCollapsing = [&](TDirTree *, TDirNode *node, bool &allow) {
             events.append(QStringLiteral("collapsing ") + node->text(0));
             allow = allowCollapse;
         };
-        t.OnCollapsed = [&](TDirTree *, TDirNode *node) { events.append(QStringLiteral("collapsed ") + node->text(0)); };
+        t.OnCollapsed = [&](TDirTree *, TDirNode *node) {
+            events.append(QStringLiteral("collapsed ") + node->text(0));
+        };
     });
     const QString a = vol + QStringLiteral("/a");
 
@@ -629,9 +647,10 @@ TEST_F(TreeTest, ExpandAndCollapseNotifications)
     allowCollapse = true;
     node->setExpanded(false);
     EXPECT_FALSE(node->isExpanded());
-    EXPECT_EQ(events, (QStringList{QStringLiteral("expanding ") + volume->text(0), QStringLiteral("expanding a"),
-                                   QStringLiteral("expanded a"), QStringLiteral("collapsing a"),
-                                   QStringLiteral("collapsing a"), QStringLiteral("collapsed a")}));
+    EXPECT_EQ(events,
+              (QStringList{QStringLiteral("expanding ") + volume->text(0), QStringLiteral("expanding a"),
+                           QStringLiteral("expanded a"), QStringLiteral("collapsing a"),
+                           QStringLiteral("collapsing a"), QStringLiteral("collapsed a")}));
 }
 
 TEST_F(TreeTest, HandlerFailuresFromTheViewGoToOnError)

@@ -2,9 +2,9 @@
 #include "platform/base/Error.h"
 #include "tests/dirtree/TreeSupport.h"
 
-#include <QTest>
-
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 namespace galerix {
 namespace {
@@ -101,10 +101,10 @@ TEST_F(SelectTest, AnExistingPathWithoutANodeKeepsTheSelection)
     load([](TDirTree &t) { t.setDirTypes({dtNormal}); });
     const QString web = vol + QStringLiteral("/Web/");
     const QString kept[] = {
-        vol + QStringLiteral("/Web/index.html"),     // a file
+        vol + QStringLiteral("/Web/index.html"), // a file
         vol + QStringLiteral("/Web/.hidden/inside"), // below a filtered directory
-        vol + QStringLiteral("/Web//img"),           // doubled separator
-        QStringLiteral("home"),                      // relative
+        vol + QStringLiteral("/Web//img"), // doubled separator
+        QStringLiteral("home"), // relative
     };
     const CurrentDirectoryScope cwd(fake.base());
     for (const QString &path : kept) {
@@ -170,7 +170,8 @@ TEST_F(SelectTest, ADeepPathReadsOnlyTheDirectoriesOnTheWay)
                 continue;
             if (node->entry()->Scanned) {
                 ++scanned;
-                EXPECT_FALSE(node->entry()->Path.contains(QStringLiteral("/side"))) << qPrintable(node->entry()->Path);
+                EXPECT_FALSE(node->entry()->Path.contains(QStringLiteral("/side")))
+                    << qPrintable(node->entry()->Path);
             }
             walk(node);
         }
@@ -266,7 +267,9 @@ TEST_F(SelectTest, TheCurrentDirectoryAsFirstLastPathEndsOnItsVolume)
     const CurrentDirectoryScope cwd(vol + QStringLiteral("/Web"));
     QStringList changes;
     load([&](TDirTree &t) {
-        t.OnChange = [&](TDirTree *, TDirNode *node) { changes.append(node ? node->entry()->Path : QStringLiteral("-")); };
+        t.OnChange = [&](TDirTree *, TDirNode *node) {
+            changes.append(node ? node->entry()->Path : QStringLiteral("-"));
+        };
     });
     EXPECT_EQ(tree->lastPath(slash(vol)), vol + QStringLiteral("/Web"));
     tree->setDirTypes({dtNormal});

@@ -4,10 +4,10 @@
 #include "platform/base/Error.h"
 #include "tests/shared/FakeVolumes.h"
 
+#include <gtest/gtest.h>
+
 #include <QLocale>
 #include <QStringList>
-
-#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -81,8 +81,8 @@ protected:
 
     static bool hasOnlyPlaceholder(const QTreeWidgetItem *node)
     {
-        return node->childCount() == 1 && TDirTree::asNode(node->child(0)) && !TDirTree::asNode(node->child(0))->entry()
-            && node->child(0)->text(0).isEmpty();
+        return node->childCount() == 1 && TDirTree::asNode(node->child(0))
+            && !TDirTree::asNode(node->child(0))->entry() && node->child(0)->text(0).isEmpty();
     }
 
     QStringList topLevelPaths() const

@@ -2,9 +2,9 @@
 
 #include "tests/shared/FakeVolumes.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 namespace galerix {
 namespace {

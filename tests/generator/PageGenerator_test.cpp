@@ -1,4 +1,5 @@
 #include "generator/PageGenerator.h"
+
 #include "tests/shared/PictureFixture.h"
 #include "tests/shared/TimeZone.h"
 
@@ -72,8 +73,8 @@ TEST_F(PageTest, WorkedExample)
     t.DefTextPairs = QStringLiteral("P $NAME #$NUMB");
     t.DefTextNones = QStringLiteral("N $NAME #$NUMB");
 
-    const QStringList expected{Comment, "H", G1, "SG1", "P a.gif #1", "MID", "N b.gif #2", "EG1", Fg1,
-                               G2, "SG2", "MID", "P c.jpg #3", "F"};
+    const QStringList expected{Comment, "H", G1, "SG1", "P a.gif #1", "MID",        "N b.gif #2",
+                               "EG1",   Fg1, G2, "SG2", "MID",        "P c.jpg #3", "F"};
     EXPECT_EQ(run(t), expected);
     EXPECT_FALSE(generator.state().PairsTurn);
     EXPECT_EQ(generator.state().GroupTurn, 2);
@@ -82,7 +83,8 @@ TEST_F(PageTest, WorkedExample)
     EXPECT_EQ(run(t), expected);
 
     t.Group = 0;
-    EXPECT_EQ(run(t), (QStringList{Comment, "H", "P a.gif #1", "MID", "N b.gif #2", "MID", "P c.jpg #3", "F"}));
+    EXPECT_EQ(run(t),
+              (QStringList{Comment, "H", "P a.gif #1", "MID", "N b.gif #2", "MID", "P c.jpg #3", "F"}));
 }
 
 struct GroupCase
@@ -97,7 +99,9 @@ void PrintTo(const GroupCase &c, std::ostream *os)
     *os << "group " << c.group << ", " << c.files << " files";
 }
 
-class Groups : public PageTest, public ::testing::WithParamInterface<GroupCase> {};
+class Groups : public PageTest, public ::testing::WithParamInterface<GroupCase>
+{
+};
 
 TEST_P(Groups, WrapTheEntries)
 {
@@ -109,18 +113,19 @@ TEST_P(Groups, WrapTheEntries)
     EXPECT_EQ(run(shortTemplates(c.group)), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Groups, ::testing::Values(
-    GroupCase{0, 0, {Comment, "H", "F"}},
-    GroupCase{3, 0, {Comment, "H", "F"}},
-    GroupCase{0, 3, {Comment, "H", "P1", "MID", "N2", "MID", "P3", "F"}},
-    GroupCase{-1, 2, {Comment, "H", "P1", "MID", "N2", "F"}},
-    GroupCase{1, 3, {Comment, "H", G1, "SG1", "P1", "EG1", Fg1, G2, "SG2", "MID", "N2", "EG2", Fg2,
-                     G1, "SG1", "MID", "P3", "EG1", Fg1, G2, "SG2", "F"}},
-    GroupCase{5, 3, {Comment, "H", G1, "SG1", "P1", "MID", "N2", "MID", "P3", "F"}},
-    GroupCase{3, 6, {Comment, "H", G1, "SG1", "P1", "MID", "N2", "MID", "P3", "EG1", Fg1, G2, "SG2",
-                     "MID", "N4", "MID", "P5", "MID", "N6", "EG2", Fg2, G1, "SG1", "F"}},
-    GroupCase{2, 4, {Comment, "H", G1, "SG1", "P1", "MID", "N2", "EG1", Fg1, G2, "SG2", "MID", "P3",
-                     "MID", "N4", "EG2", Fg2, G1, "SG1", "F"}}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Groups,
+    ::testing::Values(GroupCase{0, 0, {Comment, "H", "F"}}, GroupCase{3, 0, {Comment, "H", "F"}},
+                      GroupCase{0, 3, {Comment, "H", "P1", "MID", "N2", "MID", "P3", "F"}},
+                      GroupCase{-1, 2, {Comment, "H", "P1", "MID", "N2", "F"}},
+                      GroupCase{1, 3, {Comment, "H", G1, "SG1", "P1",  "EG1", Fg1,   G2,  "SG2", "MID", "N2",
+                                       "EG2",   Fg2, G1, "SG1", "MID", "P3",  "EG1", Fg1, G2,    "SG2", "F"}},
+                      GroupCase{5, 3, {Comment, "H", G1, "SG1", "P1", "MID", "N2", "MID", "P3", "F"}},
+                      GroupCase{3, 6, {Comment, "H",   G1,   "SG1", "P1",  "MID", "N2",  "MID",
+                                       "P3",    "EG1", Fg1,  G2,    "SG2", "MID", "N4",  "MID",
+                                       "P5",    "MID", "N6", "EG2", Fg2,   G1,    "SG1", "F"}},
+                      GroupCase{2, 4, {Comment, "H",   G1,   "SG1", "P1", "MID", "N2", "EG1", Fg1,   G2,
+                                       "SG2",   "MID", "P3", "MID", "N4", "EG2", Fg2,  G1,    "SG1", "F"}}));
 
 TEST_F(PageTest, OnlyJpgFilesStartWithoutSeparator)
 {
@@ -140,7 +145,8 @@ TEST_F(PageTest, JpegFilesTakeTheirTurnAmongTheJpgFiles)
     pictures.file("z.gif");
     TemplateSet t = shortTemplates(0);
     t.DefTextPairs = t.DefTextNones = QStringLiteral("$NAME");
-    EXPECT_EQ(run(t), (QStringList{Comment, "H", "z.gif", "MID", "a.jpg", "MID", "b.jpeg", "MID", "c.JPEG", "F"}));
+    EXPECT_EQ(run(t),
+              (QStringList{Comment, "H", "z.gif", "MID", "a.jpg", "MID", "b.jpeg", "MID", "c.JPEG", "F"}));
 }
 
 TEST_F(PageTest, EmptyTemplatesGiveEmptyLinesAndLineBreaksStay)
@@ -169,7 +175,8 @@ TEST_F(PageTest, MissingDirectoryGivesThePageWithoutEntries)
 {
     const TemplateSet t = shortTemplates(2);
     const QStringList bare{Comment, "H", "F"};
-    for (const QString &directory : {pictures.directory() + QStringLiteral("nowhere/"), QStringLiteral("?"), QString()}) {
+    for (const QString &directory :
+         {pictures.directory() + QStringLiteral("nowhere/"), QStringLiteral("?"), QString()}) {
         generator.WritePage(t, directory, out);
         EXPECT_EQ(itemsOf(out), bare) << directory.toStdString();
     }
@@ -188,12 +195,12 @@ TEST_F(PageTest, HostileNamesCannotChangeThePage)
     TemplateSet t = shortTemplates(0);
     t.MiddleThumbnail.clear();
     t.DefTextPairs = t.DefTextNones = QStringLiteral("<a href=\"$FILE\">$NAME</a> $SIZE");
-    EXPECT_EQ(run(t), (QStringList{Comment, "H",
-        "<a href=\"Fotos/x$NAME.gif\">x$NAME.gif</a> 0", "",
-        "<a href=\"Fotos/x$SIZE.gif\">x$SIZE.gif</a> 5", "",
-        "<a href=\"Fotos/&quot;&gt;&lt;img src=x onerror=alert(1)&gt;.jpg\">"
-        "&quot;&gt;&lt;img src=x onerror=alert(1)&gt;.jpg</a> 0", "",
-        "<a href=\"Fotos/a%231.jpg\">a#1.jpg</a> 0", "F"}));
+    EXPECT_EQ(run(t),
+              (QStringList{Comment, "H", "<a href=\"Fotos/x$NAME.gif\">x$NAME.gif</a> 0", "",
+                           "<a href=\"Fotos/x$SIZE.gif\">x$SIZE.gif</a> 5", "",
+                           "<a href=\"Fotos/&quot;&gt;&lt;img src=x onerror=alert(1)&gt;.jpg\">"
+                           "&quot;&gt;&lt;img src=x onerror=alert(1)&gt;.jpg</a> 0",
+                           "", "<a href=\"Fotos/a%231.jpg\">a#1.jpg</a> 0", "F"}));
 }
 
 TEST_F(PageTest, NoEntryIsLostWhateverTheNameOrSize)
@@ -213,10 +220,12 @@ TEST_F(PageTest, NoEntryIsLostWhateverTheNameOrSize)
     t.DefTextPairs = t.DefTextNones = QStringLiteral("$NUMB [$FILE] [$NAME] $SIZE $KSIZE");
     const QStringList items = run(t);
     ASSERT_EQ(items.size(), 12) << items.join(u'|').toStdString();
-    EXPECT_EQ(items[2], QStringLiteral(
-        "1 [ !&quot;%23$%25&amp;&#39;()*+,-.0123456789%3A;&lt;=&gt;%3F@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
-        "[%5C]^_`abcdefghijklmnopqrstuvwxyz{|}~.gif] [ !&quot;#$%&amp;&#39;()*+,-.0123456789:;&lt;=&gt;"
-        "?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~.gif] 0 0"));
+    EXPECT_EQ(
+        items[2],
+        QStringLiteral(
+            "1 [ !&quot;%23$%25&amp;&#39;()*+,-.0123456789%3A;&lt;=&gt;%3F@ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+            "[%5C]^_`abcdefghijklmnopqrstuvwxyz{|}~.gif] [ !&quot;#$%&amp;&#39;()*+,-.0123456789:;&lt;=&gt;"
+            "?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~.gif] 0 0"));
     EXPECT_EQ(items[4], QStringLiteral("2 [caf%E9.jpg] [caf\uFFFD.jpg] 1024 1"));
     EXPECT_EQ(items[6], QStringLiteral("3 [empty.jpg] [empty.jpg] 0 0"));
     EXPECT_EQ(items[8], QStringLiteral("4 [huge.jpg] [huge.jpg] 5368709120 5242880"));
@@ -373,12 +382,13 @@ TEST_F(PageTest, EntryTimeIsTheLastWriteInLocalTime)
     pictures.file("b.gif", 0, 1700000000 - 22 * 3600); // 00:13:20 the same day
     TemplateSet t = shortTemplates(0);
     t.DefTextPairs = t.DefTextNones = QStringLiteral("$NAME $TIME");
-    EXPECT_EQ(run(t), (QStringList{Comment, "H", "a.gif 11/14/23 10:13:20 PM", "MID",
-                                   "b.gif 11/14/23 12:13:20 AM", "F"}));
+    EXPECT_EQ(
+        run(t),
+        (QStringList{Comment, "H", "a.gif 11/14/23 10:13:20 PM", "MID", "b.gif 11/14/23 12:13:20 AM", "F"}));
 
     generator.setLocale(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(run(t), (QStringList{Comment, "H", "a.gif 14.11.23 22:13:20", "MID",
-                                   "b.gif 14.11.23 00:13:20", "F"}));
+    EXPECT_EQ(run(t),
+              (QStringList{Comment, "H", "a.gif 14.11.23 22:13:20", "MID", "b.gif 14.11.23 00:13:20", "F"}));
 }
 
 TEST_F(PageTest, AHundredThousandPictures)

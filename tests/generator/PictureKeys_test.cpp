@@ -203,9 +203,10 @@ TEST_F(PictureKeysTest, AnUnfollowableSchemeStopsBeforeThePageChanges)
 
 TEST_F(PictureKeysTest, CancellingLeavesNoPage)
 {
-    generator.setPictureRunner([](PictureWorkRequest &, const std::vector<const FileRecord *> &) -> PictureWorkResult {
-        throw Cancelled();
-    });
+    generator.setPictureRunner(
+        [](PictureWorkRequest &, const std::vector<const FileRecord *> &) -> PictureWorkResult {
+            throw Cancelled();
+        });
     EXPECT_THROW(run(QStringLiteral("$THUMB")), Cancelled);
 }
 

@@ -1,5 +1,6 @@
-#include "generator/PageGenerator.h"
 #include "generator/Substitution.h"
+
+#include "generator/PageGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -19,29 +20,29 @@ void PrintTo(const ReplaceCase &c, std::ostream *os)
     *os << QString::fromUtf16(c.text).toStdString();
 }
 
-class ReplaceKeysTest : public ::testing::TestWithParam<ReplaceCase> {};
+class ReplaceKeysTest : public ::testing::TestWithParam<ReplaceCase>
+{
+};
 
 // Values that hold keys themselves, so that a second look would show.
 TEST_P(ReplaceKeysTest, ReplacesEachKeyOnceInOneScan)
 {
     const ReplaceCase &c = GetParam();
-    const QString result = replaceKeys(QStringView(c.text), {{u"$FILE", u"f$NAME"},
-                                                             {u"$NAME", u"n$FILE"},
-                                                             {u"$SIZE", u"7"},
-                                                             {u"$KSIZE", u"k$SIZE"}});
+    const QString result = replaceKeys(
+        QStringView(c.text),
+        {{u"$FILE", u"f$NAME"}, {u"$NAME", u"n$FILE"}, {u"$SIZE", u"7"}, {u"$KSIZE", u"k$SIZE"}});
     EXPECT_EQ(result, QString::fromUtf16(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReplaceKeysTest, ::testing::Values(
-    ReplaceCase{u"", u""},
-    ReplaceCase{u"no keys at all", u"no keys at all"},
-    ReplaceCase{u"$NAME-$NAME", u"n$FILE-n$FILE"},
-    ReplaceCase{u"$FILE $NAME", u"f$NAME n$FILE"},
-    ReplaceCase{u"$FILE$NAME$SIZE", u"f$NAMEn$FILE7"},
-    ReplaceCase{u"$KSIZE and $SIZE", u"k$SIZE and 7"},
-    ReplaceCase{u"$$NAME$", u"$n$FILE$"},
-    ReplaceCase{u"$name $Name $NAM $NAMEX", u"$name $Name $NAM n$FILEX"},
-    ReplaceCase{u"a\r\n$SIZE\r\nb", u"a\r\n7\r\nb"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReplaceKeysTest,
+    ::testing::Values(ReplaceCase{u"", u""}, ReplaceCase{u"no keys at all", u"no keys at all"},
+                      ReplaceCase{u"$NAME-$NAME", u"n$FILE-n$FILE"},
+                      ReplaceCase{u"$FILE $NAME", u"f$NAME n$FILE"},
+                      ReplaceCase{u"$FILE$NAME$SIZE", u"f$NAMEn$FILE7"},
+                      ReplaceCase{u"$KSIZE and $SIZE", u"k$SIZE and 7"}, ReplaceCase{u"$$NAME$", u"$n$FILE$"},
+                      ReplaceCase{u"$name $Name $NAM $NAMEX", u"$name $Name $NAM n$FILEX"},
+                      ReplaceCase{u"a\r\n$SIZE\r\nb", u"a\r\n7\r\nb"}));
 
 TEST(ReplaceKeys, LongestKeyWinsWhereKeysShareABeginning)
 {
@@ -81,9 +82,11 @@ TEST(MakeBodyTag, KeepsLongHeadersWholeAndTheirLineBreaks)
     const QString plain(600, u'h');
     EXPECT_EQ(MakeBodyTag(plain, Morning, de), plain);
 
-    const QString longOne = QString(2000, u'a') + QStringLiteral("\r\n$DATE\r\n") + QString(2000, u'b') + QStringLiteral("$TIME");
+    const QString longOne = QString(2000, u'a') + QStringLiteral("\r\n$DATE\r\n") + QString(2000, u'b')
+        + QStringLiteral("$TIME");
     EXPECT_EQ(MakeBodyTag(longOne, Morning, de),
-              QString(2000, u'a') + QStringLiteral("\r\n05.01.24\r\n") + QString(2000, u'b') + QStringLiteral("09:04:05"));
+              QString(2000, u'a') + QStringLiteral("\r\n05.01.24\r\n") + QString(2000, u'b')
+                  + QStringLiteral("09:04:05"));
 }
 
 TEST(MakeBodyTag, EmptyTemplateStaysEmpty)
@@ -106,7 +109,9 @@ void PrintTo(const EntryCase &c, std::ostream *os)
     *os << QString::fromUtf16(c.definition).toStdString() << " / " << c.name << " / " << c.size;
 }
 
-class EntryKeys : public ::testing::TestWithParam<EntryCase> {};
+class EntryKeys : public ::testing::TestWithParam<EntryCase>
+{
+};
 
 TEST_P(EntryKeys, GiveTheFileValues)
 {
@@ -118,24 +123,26 @@ TEST_P(EntryKeys, GiveTheFileValues)
     EXPECT_EQ(generator.MakeThumbnailTag(templates, file), QString::fromUtf16(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, EntryKeys, ::testing::Values(
-    EntryCase{u"$NAME ($KSIZE KB)", "a.gif", 1536, u"a.gif (1 KB)"},
-    EntryCase{u"$SIZE/$KSIZE", "a.gif", 0, u"0/0"},
-    EntryCase{u"$SIZE/$KSIZE", "a.gif", 1023, u"1023/0"},
-    EntryCase{u"$SIZE/$KSIZE", "a.gif", 1024, u"1024/1"},
-    EntryCase{u"$SIZE/$KSIZE", "a.gif", 2047, u"2047/1"},
-    EntryCase{u"$SIZE/$KSIZE", "big.jpg", 2147483648LL, u"2147483648/2097152"},
-    EntryCase{u"$SIZE/$KSIZE", "big.jpg", 3221225472LL, u"3221225472/3145728"},
-    EntryCase{u"$KSIZE$SIZE", "a.gif", 4096, u"44096"},
-    EntryCase{u"$NAME-$NAME", "a.gif", 0, u"a.gif-a.gif"},
-    EntryCase{u"$DATE $name $Name $file", "a.gif", 0, u"$DATE $name $Name $file"},
-    EntryCase{u"no keys", "a.gif", 0, u"no keys"},
-    EntryCase{u"<li>\r\n  $NAME\r\n</li>", "a.gif", 0, u"<li>\r\n  a.gif\r\n</li>"},
-    // A value is never searched again, whichever key brought it in.
-    EntryCase{u"$NAME $NAME", "x$NAME.gif", 0, u"x$NAME.gif x$NAME.gif"},
-    EntryCase{u"$FILE", "x$NAME.gif", 0, u"x$NAME.gif"},
-    EntryCase{u"$NAME|$FILE|$SIZE", "x$SIZE.gif", 5, u"x$SIZE.gif|x$SIZE.gif|5"},
-    EntryCase{u"$FILE $NAME", "$KSIZE$NUMB.jpg", 2048, u"$KSIZE$NUMB.jpg $KSIZE$NUMB.jpg"}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, EntryKeys,
+    ::testing::Values(EntryCase{u"$NAME ($KSIZE KB)", "a.gif", 1536, u"a.gif (1 KB)"},
+                      EntryCase{u"$SIZE/$KSIZE", "a.gif", 0, u"0/0"},
+                      EntryCase{u"$SIZE/$KSIZE", "a.gif", 1023, u"1023/0"},
+                      EntryCase{u"$SIZE/$KSIZE", "a.gif", 1024, u"1024/1"},
+                      EntryCase{u"$SIZE/$KSIZE", "a.gif", 2047, u"2047/1"},
+                      EntryCase{u"$SIZE/$KSIZE", "big.jpg", 2147483648LL, u"2147483648/2097152"},
+                      EntryCase{u"$SIZE/$KSIZE", "big.jpg", 3221225472LL, u"3221225472/3145728"},
+                      EntryCase{u"$KSIZE$SIZE", "a.gif", 4096, u"44096"},
+                      EntryCase{u"$NAME-$NAME", "a.gif", 0, u"a.gif-a.gif"},
+                      EntryCase{u"$DATE $name $Name $file", "a.gif", 0, u"$DATE $name $Name $file"},
+                      EntryCase{u"no keys", "a.gif", 0, u"no keys"},
+                      EntryCase{u"<li>\r\n  $NAME\r\n</li>", "a.gif", 0, u"<li>\r\n  a.gif\r\n</li>"},
+                      // A value is never searched again, whichever key brought it in.
+                      EntryCase{u"$NAME $NAME", "x$NAME.gif", 0, u"x$NAME.gif x$NAME.gif"},
+                      EntryCase{u"$FILE", "x$NAME.gif", 0, u"x$NAME.gif"},
+                      EntryCase{u"$NAME|$FILE|$SIZE", "x$SIZE.gif", 5, u"x$SIZE.gif|x$SIZE.gif|5"},
+                      EntryCase{u"$FILE $NAME", "$KSIZE$NUMB.jpg", 2048,
+                                u"$KSIZE$NUMB.jpg $KSIZE$NUMB.jpg"}));
 
 TEST(MakeThumbnailTag, KeepsLongDefinitionsAndNamesWhole)
 {
@@ -172,7 +179,9 @@ void PrintTo(const PrefixCase &c, std::ostream *os)
     *os << QString::fromUtf16(c.prefix).toStdString() << c.name;
 }
 
-class FileKey : public ::testing::TestWithParam<PrefixCase> {};
+class FileKey : public ::testing::TestWithParam<PrefixCase>
+{
+};
 
 TEST_P(FileKey, StartsWithTheRelativePrefixInSlashes)
 {
@@ -185,15 +194,17 @@ TEST_P(FileKey, StartsWithTheRelativePrefixInSlashes)
     EXPECT_EQ(generator.state().RelativePrefix, QString::fromUtf16(c.prefixAfterwards));
 }
 
-INSTANTIATE_TEST_SUITE_P(Prefixes, FileKey, ::testing::Values(
-    PrefixCase{u"", "a.gif", u"a.gif", u""},
-    PrefixCase{u"Fotos\\", "a.gif", u"Fotos/a.gif", u"Fotos/"},
-    PrefixCase{u"..\\..\\", "a.gif", u"../../a.gif", u"../../"},
-    PrefixCase{u"..\\Fotos\\2001\\", "a b.gif", u"../Fotos/2001/a b.gif", u"../Fotos/2001/"},
-    PrefixCase{u"Fotos/", "a.gif", u"Fotos/a.gif", u"Fotos/"},
-    PrefixCase{u"../Año #1/", "a.gif", u"../Año %231/a.gif", u"../Año #1/"},
-    PrefixCase{u"a\\b/", "a.gif", u"a%5Cb/a.gif", u"a\\b/"},
-    PrefixCase{u"Tom & Jerry/", "a.gif", u"Tom &amp; Jerry/a.gif", u"Tom & Jerry/"}));
+INSTANTIATE_TEST_SUITE_P(
+    Prefixes, FileKey,
+    ::testing::Values(PrefixCase{u"", "a.gif", u"a.gif", u""},
+                      PrefixCase{u"Fotos\\", "a.gif", u"Fotos/a.gif", u"Fotos/"},
+                      PrefixCase{u"..\\..\\", "a.gif", u"../../a.gif", u"../../"},
+                      PrefixCase{u"..\\Fotos\\2001\\", "a b.gif", u"../Fotos/2001/a b.gif",
+                                 u"../Fotos/2001/"},
+                      PrefixCase{u"Fotos/", "a.gif", u"Fotos/a.gif", u"Fotos/"},
+                      PrefixCase{u"../Año #1/", "a.gif", u"../Año %231/a.gif", u"../Año #1/"},
+                      PrefixCase{u"a\\b/", "a.gif", u"a%5Cb/a.gif", u"a\\b/"},
+                      PrefixCase{u"Tom & Jerry/", "a.gif", u"Tom &amp; Jerry/a.gif", u"Tom & Jerry/"}));
 
 } // namespace
 } // namespace galerix

@@ -10,10 +10,10 @@
 #include "schemes/SchemeLayout.h"
 #include "schemes/SchemeMessages.h"
 
+#include <gtest/gtest.h>
+
 #include <QMap>
 #include <QStringList>
-
-#include <gtest/gtest.h>
 
 #include <deque>
 #include <ostream>
@@ -146,8 +146,8 @@ inline QStringList dumpTree(Registry &registry, const QString &path, const QStri
 {
     QStringList lines;
     for (const RegistryValue &value : registry.values(path)) {
-        const QString text = value.type == RegType::Sz ? registryText(value)
-                                                       : QStringLiteral("<type %1>").arg(value.type);
+        const QString text
+            = value.type == RegType::Sz ? registryText(value) : QStringLiteral("<type %1>").arg(value.type);
         lines.append(shown + u'|' + value.name + u'=' + text);
     }
     for (const QString &subkey : registry.subkeys(path)) {
@@ -170,8 +170,8 @@ inline QStringList savedValues(const QString &key, const QString &tag, int group
 {
     const QString prefix = key.isEmpty() ? QString() : key + u'\\';
     QStringList lines;
-    const char *tags[] = {"StartBody", "EndBody", "StartGroup1", "StartGroup2",
-                          "EndGroup1", "EndGroup2", "MiddleThumbnail"};
+    const char *tags[]
+        = {"StartBody", "EndBody", "StartGroup1", "StartGroup2", "EndGroup1", "EndGroup2", "MiddleThumbnail"};
     for (int f = 0; f < 7; ++f)
         lines.append(QStringLiteral("%1Tags|%2=%3:%4").arg(prefix, tags[f], tag).arg(f));
     lines.append(QStringLiteral("%1Tags|Group=%2").arg(prefix).arg(group));

@@ -4,10 +4,10 @@
 #include "schemes/SchemeListing.h"
 #include "schemes/SchemeName.h"
 
-#include <QTemporaryDir>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -94,8 +94,8 @@ TEST_F(SchemeManagerTest, GenerateWithoutASelectedSchemeSavesOnlyTheDefault)
 
     const QStringList values = savedValues(QString(), "g");
     QStringList expected;
-    expected << "DefText" << values.mid(11, 2) << "Folders" << "Options" << values.mid(13, 2)
-             << "Tags" << values.mid(0, 11);
+    expected << "DefText" << values.mid(11, 2) << "Folders"
+             << "Options" << values.mid(13, 2) << "Tags" << values.mid(0, 11);
     EXPECT_THAT(dump(registry), ElementsAreArray(expected));
 }
 
@@ -110,10 +110,11 @@ TEST_F(SchemeManagerTest, GenerateWithASelectedSchemeSavesBothAlike)
     const QStringList root = savedValues(QString(), "g");
     const QStringList fotos = savedValues("Fotos", "g");
     QStringList expected;
-    expected << "DefText" << root.mid(11, 2) << "Folders" << "Folders|1=Fotos"
-             << "Fotos" << "Fotos\\DefText" << fotos.mid(11, 2) << "Fotos\\Options" << fotos.mid(13, 2)
-             << "Fotos\\Tags" << fotos.mid(0, 11)
-             << "Options" << root.mid(13, 2) << "Tags" << root.mid(0, 11);
+    expected << "DefText" << root.mid(11, 2) << "Folders"
+             << "Folders|1=Fotos"
+             << "Fotos"
+             << "Fotos\\DefText" << fotos.mid(11, 2) << "Fotos\\Options" << fotos.mid(13, 2) << "Fotos\\Tags"
+             << fotos.mid(0, 11) << "Options" << root.mid(13, 2) << "Tags" << root.mid(0, 11);
     EXPECT_THAT(dump(registry), ElementsAreArray(expected));
 }
 
@@ -168,7 +169,11 @@ TEST_F(SchemeManagerTest, NamesThatReachTheStoresOwnKeysAreRefused)
     const QStringList before = dump(registry);
 
     const QString longPart(256, u'n');
-    const struct { QString name; QString message; } refused[] = {
+    const struct
+    {
+        QString name;
+        QString message;
+    } refused[] = {
         {"", msg::schemeNameEmpty()},
         {"Tags", msg::schemeNameReserved().arg("Tags")},
         {"folders", msg::schemeNameReserved().arg("folders")},
@@ -198,8 +203,8 @@ TEST_F(SchemeManagerTest, NamesThatReachTheStoresOwnKeysAreRefused)
     EXPECT_THAT(combo.items, IsEmpty());
     EXPECT_EQ(dump(registry), before);
 
-    for (const QString &accepted : {QStringLiteral("Tagsx"), QStringLiteral("Mis Tags"),
-                                    QString(255, u'n'), QStringLiteral(" ")})
+    for (const QString &accepted :
+         {QStringLiteral("Tagsx"), QStringLiteral("Mis Tags"), QString(255, u'n'), QStringLiteral(" ")})
         EXPECT_FALSE(schemeNameProblem(accepted).has_value()) << accepted.toStdString();
 }
 
@@ -304,8 +309,8 @@ TEST_F(SchemeManagerTest, ASchemeNamedWithAControlCharacterEarlierCanStillBeDele
 
 TEST_F(SchemeManagerTest, WithoutAWritableStoreGenerateSavesNothingAndSaysSoOnce)
 {
-    const std::unique_ptr<Registry> unavailable =
-        Registry::unavailable(m_dir.filePath("registry.db"), QStringLiteral("el almacén está dañado"));
+    const std::unique_ptr<Registry> unavailable
+        = Registry::unavailable(m_dir.filePath("registry.db"), QStringLiteral("el almacén está dañado"));
     SchemeManager readOnly{*unavailable, fields, combo, dialogs, Home};
 
     readOnly.LoadTags(); // nothing to create, nothing to raise

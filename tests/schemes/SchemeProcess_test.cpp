@@ -1,29 +1,28 @@
 // Scheme saves from processes that are killed half-way, and two programs
 // creating schemes at the same time.
+#include "SchemeFakes.h"
 #include "schemes/SchemeListing.h"
 #include "schemes/SchemeManager.h"
 #include "schemes/SchemeStore.h"
-
-#include "SchemeFakes.h"
 #include "tests/shared/SqliteIntegrity.h"
-
-#include <QSet>
-#include <QTemporaryDir>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QSet>
+#include <QTemporaryDir>
+
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <functional>
 #include <random>
 #include <thread>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace galerix;
 using namespace galerix::test;
@@ -55,21 +54,20 @@ int waitExit(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-
 // The tag that FakeFields::fill() wrote into every field, or "mixed".
 QString tagOf(const StoredScheme &scheme)
 {
     const QString tag = scheme.templates.StartBody.section(u':', 0, 0);
     const TemplateSet &t = scheme.templates;
-    const QStringList texts = {t.StartBody, t.EndBody, t.StartGroup1, t.StartGroup2, t.EndGroup1,
+    const QStringList texts = {t.StartBody, t.EndBody,         t.StartGroup1,  t.StartGroup2, t.EndGroup1,
                                t.EndGroup2, t.MiddleThumbnail, t.DefTextPairs, t.DefTextNones};
     for (int f = 0; f < texts.size(); ++f) {
         if (texts[f] != QStringLiteral("%1:%2").arg(tag).arg(f))
             return QStringLiteral("mixed");
     }
     const bool whole = scheme.startPath == QStringLiteral("/base/%1/").arg(tag)
-                       && scheme.startPath2 == QStringLiteral("/fotos/%1/").arg(tag)
-                       && t.Group == tag.section(u'-', -1).toInt() % 100;
+        && scheme.startPath2 == QStringLiteral("/fotos/%1/").arg(tag)
+        && t.Group == tag.section(u'-', -1).toInt() % 100;
     return whole ? tag : QStringLiteral("mixed");
 }
 

@@ -3,12 +3,12 @@
 #include "SchemeFakes.h"
 #include "tests/shared/ScopedEnv.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 using namespace galerix;
 using namespace galerix::test;
@@ -75,8 +75,8 @@ TEST_F(SchemeStoreTest, SaveWritesTheFifteenValuesInOrderAsText)
 
     QStringList expected;
     const QStringList values = savedValues(QString(), "a", 12);
-    expected << "DefText" << values.mid(11, 2) << "Options" << values.mid(13, 2)
-             << "Tags" << values.mid(0, 11);
+    expected << "DefText" << values.mid(11, 2) << "Options" << values.mid(13, 2) << "Tags"
+             << values.mid(0, 11);
     EXPECT_THAT(dump(registry), ElementsAreArray(expected));
     for (const RegistryValue &value : registry.values(key() + "\\Tags")) {
         EXPECT_EQ(value.type, RegType::Sz);
@@ -113,11 +113,15 @@ TEST_F(SchemeStoreTest, LineBreaksOfTagsBecomeCrLfAndDefinitionsStayAsStored)
 
 TEST(AdjustLineBreaks, EachBreakBecomesOneCrLf)
 {
-    const struct { const char *in; const char *out; } cases[] = {
+    const struct
+    {
+        const char *in;
+        const char *out;
+    } cases[] = {
         {"", ""},
         {"sin salto", "sin salto"},
         {"\r\n\r\n", "\r\n\r\n"},
-        {"\n\r\n", "\r\n\r\n"},    // LF CR, then LF
+        {"\n\r\n", "\r\n\r\n"}, // LF CR, then LF
         {"\r\r", "\r\n\r\n"},
         {"fin\n", "fin\r\n"},
     };
@@ -127,9 +131,20 @@ TEST(AdjustLineBreaks, EachBreakBecomesOneCrLf)
 
 TEST_F(SchemeStoreTest, GroupTextsConvertAndStayWithinTheSpinBox)
 {
-    const struct { const char *stored; int group; } cases[] = {
-        {"12", 12}, {"0", 0}, {" 7 ", 7}, {"+5", 5}, {"100", 100},
-        {"-3", 0}, {"250", 100}, {"99999999999999999999999", 100}, {"-99999999999999999999", 0},
+    const struct
+    {
+        const char *stored;
+        int group;
+    } cases[] = {
+        {"12", 12},
+        {"0", 0},
+        {" 7 ", 7},
+        {"+5", 5},
+        {"100", 100},
+        {"-3", 0},
+        {"250", 100},
+        {"99999999999999999999999", 100},
+        {"-99999999999999999999", 0},
     };
     for (const auto &c : cases) {
         registry.writeString(key() + "\\Tags", u"Group", c.stored);
@@ -234,7 +249,8 @@ TEST(SchemeFieldTableTest, EveryRowFitsItsKind)
     for (const SchemeField &field : SchemeFieldTable) {
         SCOPED_TRACE(field.name.toString().toStdString());
         EXPECT_EQ(field.kind == FieldKind::Number, field.number != nullptr && field.parse != nullptr);
-        EXPECT_EQ(field.kind == FieldKind::Directory || field.kind == FieldKind::Number, field.text == nullptr);
+        EXPECT_EQ(field.kind == FieldKind::Directory || field.kind == FieldKind::Number,
+                  field.text == nullptr);
         EXPECT_EQ(field.check != nullptr, field.checkTurn > 0);
     }
 }
@@ -302,7 +318,11 @@ TEST_F(SchemeStoreTest, ThumbnailSettingsReadWithTheirDefaultsAndRange)
 
     registry.writeString(key() + "\\Tags", u"ThumbFolder", "fotos/mini");
     registry.writeString(key() + "\\Tags", u"PictureTypes", "png jpg");
-    const struct { const char *stored; int size; } cases[] = {
+    const struct
+    {
+        const char *stored;
+        int size;
+    } cases[] = {
         {"320", 320}, {" 64 ", 64}, {"8", 16}, {"-5", 16}, {"50000", 2000}, {"", 200}, {"grande", 200},
     };
     for (const auto &c : cases) {

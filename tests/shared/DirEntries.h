@@ -8,8 +8,7 @@ namespace galerix::test {
 
 // Calls `visit(directoryFd, name)` for every entry of a directory but "."
 // and "..". A directory that cannot be opened has none.
-template<typename Visit>
-void forEachEntry(const QByteArray &directory, Visit &&visit)
+template<typename Visit> void forEachEntry(const QByteArray &directory, Visit &&visit)
 {
     DIR *dir = ::opendir(directory.constData());
     if (!dir)

@@ -2,12 +2,12 @@
 
 #include "platform/volumes/Volumes.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 #include <unistd.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "tests/shared/DirEntries.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QMap>
-
-#include "tests/shared/DirEntries.h"
 
 #include <vips/vips.h>
 
@@ -46,8 +46,8 @@ inline VipsImage *twoColours(int width, int height, int bands = 3)
                 p[3] = x < width / 2 ? 255 : 0;
         }
     }
-    VipsImage *image = vips_image_new_from_memory_copy(pixels.constData(), size_t(pixels.size()), width, height,
-                                                       bands, VIPS_FORMAT_UCHAR);
+    VipsImage *image = vips_image_new_from_memory_copy(pixels.constData(), size_t(pixels.size()), width,
+                                                       height, bands, VIPS_FORMAT_UCHAR);
     image->Type = VIPS_INTERPRETATION_sRGB;
     return image;
 }
@@ -156,7 +156,8 @@ inline void snapshotInto(const QByteArray &directory, const QByteArray &prefix, 
         if (S_ISDIR(st.st_mode))
             snapshotInto(directory + '/' + name, prefix + name + '/', snapshot);
         else
-            snapshot.insert(prefix + name, {st.st_ino, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
+            snapshot.insert(prefix + name,
+                            {st.st_ino, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
     });
 }
 inline Snapshot snapshot(const QByteArray &directory)

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "tests/shared/DirEntries.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
-
-#include "tests/shared/DirEntries.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
-
-#include <gtest/gtest.h>
 
 // The program run as a whole process, as a user would start it.
 namespace galerix::test {

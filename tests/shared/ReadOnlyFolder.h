@@ -3,12 +3,12 @@
 #include <QFile>
 #include <QString>
 
-#include <cerrno>
-#include <cstring>
-
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace galerix::test {
 
@@ -54,7 +54,7 @@ private:
     void fail(const char *what)
     {
         m_reason = QString::fromLatin1(what) + QStringLiteral(" failed: ")
-                   + QString::fromLocal8Bit(std::strerror(errno));
+            + QString::fromLocal8Bit(std::strerror(errno));
     }
 
     QByteArray m_path;

@@ -5,11 +5,11 @@
 #include <QFile>
 #include <QString>
 
+#include <sys/mount.h>
+
 #include <cerrno>
 #include <cstring>
 #include <functional>
-
-#include <sys/mount.h>
 
 namespace galerix::test {
 
@@ -24,7 +24,8 @@ public:
         if (::mount("galerix-test", m_mountPoint.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") == 0)
             m_mounted = true;
         else
-            m_reason = QStringLiteral("mount -t tmpfs failed: ") + QString::fromLocal8Bit(std::strerror(errno));
+            m_reason
+                = QStringLiteral("mount -t tmpfs failed: ") + QString::fromLocal8Bit(std::strerror(errno));
     }
     ~TmpfsMount() { unmount(); }
     TmpfsMount(const TmpfsMount &) = delete;

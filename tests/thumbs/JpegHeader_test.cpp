@@ -1,7 +1,8 @@
+#include "thumbs/JpegHeader.h"
+
 #include "tests/shared/CraftedPictures.h"
 #include "tests/shared/PictureFiles.h"
 #include "tests/shared/PictureFixture.h"
-#include "thumbs/JpegHeader.h"
 #include "thumbs/VipsPicture.h"
 
 #include <gtest/gtest.h>
@@ -154,19 +155,14 @@ TEST(JpegHeader, ReadsExifMoments)
         const char *text;
         bool valid;
     } cases[] = {
-        {"2021:07:04 18:30:05", true},
-        {"2021:07:04 18:30:05\0", true},
-        {"2000:02:29 00:00:00", true},
-        {"1900:02:29 00:00:00", false},
-        {"0000:00:00 00:00:00", false},
-        {"    :  :     :  :  ", false},
-        {"2021:07:04 24:00:00", false},
-        {"2021-07-04 18:30:05", false},
-        {"2021:07:04", false},
+        {"2021:07:04 18:30:05", true},  {"2021:07:04 18:30:05\0", true}, {"2000:02:29 00:00:00", true},
+        {"1900:02:29 00:00:00", false}, {"0000:00:00 00:00:00", false},  {"    :  :     :  :  ", false},
+        {"2021:07:04 24:00:00", false}, {"2021-07-04 18:30:05", false},  {"2021:07:04", false},
     };
     for (const auto &c : cases) {
         PictureFacts facts;
-        EXPECT_EQ(thumbs::setTakenFromExif(QByteArrayView(c.text, qstrlen(c.text)), facts), c.valid) << c.text;
+        EXPECT_EQ(thumbs::setTakenFromExif(QByteArrayView(c.text, qstrlen(c.text)), facts), c.valid)
+            << c.text;
         EXPECT_EQ(facts.hasTaken, c.valid) << c.text;
     }
 }

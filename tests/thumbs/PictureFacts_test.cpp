@@ -6,9 +6,8 @@
 #include <QFile>
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace galerix;
 using namespace galerix::test;
@@ -89,8 +88,8 @@ TEST(PictureFactsTest, UnreadablePicturesBecomeProblemsInFileOrder)
     PictureWorkRequest request = dir.request();
     request.thumbnails = false;
     msg::currentLanguage() = msg::Language::English;
-    const PictureWorkResult result = ThumbRun::run(request, {"a-words.jpg", "b-fine.jpg", "c-folder.jpg",
-                                                             "d-gone.jpg", "e-fine.jpg"});
+    const PictureWorkResult result
+        = ThumbRun::run(request, {"a-words.jpg", "b-fine.jpg", "c-folder.jpg", "d-gone.jpg", "e-fine.jpg"});
     msg::currentLanguage() = msg::Language::Spanish;
     ASSERT_EQ(result.problems.size(), 3u);
     EXPECT_EQ(result.problems[0].name, "a-words.jpg");

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "tests/shared/PictureFiles.h"
-#include "tests/shared/PictureFixture.h"
 #include "platform/base/Error.h"
 #include "platform/base/Language.h"
+#include "tests/shared/PictureFiles.h"
+#include "tests/shared/PictureFixture.h"
 #include "thumbs/PictureWork.h"
+
+#include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QFile>
-
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -41,9 +41,12 @@ public:
     {
         std::vector<FileRecord> files;
         for (const QByteArray &name : names) {
-            struct stat st {};
+            struct stat st
+            {
+            };
             ::stat((directory + '/' + name).constData(), &st);
-            files.push_back({name, qint64(st.st_size), qint64(st.st_mtim.tv_sec), qint32(st.st_mtim.tv_nsec)});
+            files.push_back(
+                {name, qint64(st.st_size), qint64(st.st_mtim.tv_sec), qint32(st.st_mtim.tv_nsec)});
         }
         return files;
     }

@@ -38,8 +38,9 @@ TEST(ThumbFolderNameTest, NamesThatCouldLeaveTheBaseOrCannotBeAFolderAreRefused)
 TEST(ThumbFolderNameTest, RelativeNamesNestedOrNotAreFine)
 {
     const QString longestPart(255, u'a');
-    for (const QString &name : {QStringLiteral("miniaturas"), QStringLiteral("img/mini"), QStringLiteral(".thumbs"),
-                                QStringLiteral("fotos de [2024]"), QStringLiteral("ñandú"), longestPart})
+    for (const QString &name :
+         {QStringLiteral("miniaturas"), QStringLiteral("img/mini"), QStringLiteral(".thumbs"),
+          QStringLiteral("fotos de [2024]"), QStringLiteral("ñandú"), longestPart})
         EXPECT_NO_THROW(checkThumbFolder(name)) << name.toStdString();
 }
 
@@ -60,8 +61,9 @@ TEST(ThumbFolderNameTest, TheMessageNamesTheFolderAndWhyInTheCurrentLanguage)
         ADD_FAILURE();
     } catch (const Error &error) {
         // The line break is not shown as one: the message stays one line.
-        EXPECT_EQ(error.message(), QStringLiteral("El nombre de la carpeta de miniaturas «a\uFFFDb» no sirve: tiene "
-                                                  "caracteres de control o saltos de línea"));
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("El nombre de la carpeta de miniaturas «a\uFFFDb» no sirve: tiene "
+                                 "caracteres de control o saltos de línea"));
     }
 }
 

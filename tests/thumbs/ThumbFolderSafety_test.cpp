@@ -1,5 +1,4 @@
 #include "ThumbFixture.h"
-
 #include "thumbs/ThumbRecord.h"
 
 #include <QTemporaryDir>
@@ -88,9 +87,10 @@ TEST(ThumbFolderSafetyTest, APlantedLinkAnywhereOnTheWayIsRefused)
             ThumbRun::run(request, {"a.jpg"});
             ADD_FAILURE();
         } catch (const Error &error) {
-            EXPECT_EQ(error.message(), QStringLiteral("'%1' is a symbolic link: the thumbnail folder may not pass "
-                                                      "through links")
-                                           .arg(QFile::decodeName(dir.at(link))));
+            EXPECT_EQ(error.message(),
+                      QStringLiteral("'%1' is a symbolic link: the thumbnail folder may not pass "
+                                     "through links")
+                          .arg(QFile::decodeName(dir.at(link))));
         }
         msg::currentLanguage() = msg::Language::Spanish;
         EXPECT_TRUE(snapshot(QFile::encodeName(elsewhere.path())).isEmpty());
@@ -108,8 +108,9 @@ TEST(ThumbFolderSafetyTest, AFileWhereTheFolderShouldBeOrADamagedRecordIsRefused
     ThumbRun other;
     other.put("a.jpg", jpeg(20, 20));
     other.subdirectory("miniaturas");
-    for (const QByteArray &text : {QByteArray("galerix-thumbs 2\nsource %2F\n"), QByteArray("notes of mine\n"),
-                                   QByteArray("galerix-thumbs 1\nsource %2F\nthumb a.jpg.jpg a.jpg 1 2\n")}) {
+    for (const QByteArray &text :
+         {QByteArray("galerix-thumbs 2\nsource %2F\n"), QByteArray("notes of mine\n"),
+          QByteArray("galerix-thumbs 1\nsource %2F\nthumb a.jpg.jpg a.jpg 1 2\n")}) {
         other.put("miniaturas/.galerix-thumbs", text);
         EXPECT_THROW(other.run({"a.jpg"}), Error);
         EXPECT_EQ(readBytes(other.at("miniaturas/.galerix-thumbs")), text);

@@ -1,7 +1,6 @@
 // Writes in the thumbnail folder: a full disk, a lock kept by another run,
 // two runs in one folder, and the journal's lines across runs.
 #include "ThumbFixture.h"
-
 #include "tests/shared/TmpfsMount.h"
 #include "thumbs/ThumbFolder.h"
 

@@ -14,8 +14,8 @@ namespace {
 // are done, before it writes the record.
 void dieAfter(const ThumbRun &dir, int after, const std::vector<QByteArray> &names, QByteArray examined = {})
 {
-    std::vector<QByteArray> args = {DYING_RUN, dir.base(), examined.isEmpty() ? dir.base() : examined,
-                                    QByteArray::number(after)};
+    std::vector<QByteArray> args
+        = {DYING_RUN, dir.base(), examined.isEmpty() ? dir.base() : examined, QByteArray::number(after)};
     args.insert(args.end(), names.begin(), names.end());
     std::vector<char *> argv;
     for (QByteArray &arg : args)
@@ -79,7 +79,8 @@ TEST(ThumbJournalTest, ARunThatDiedPartWayLeavesNoThumbnailUnknown)
 // spoilt: p1's thumbnail is foreign, as if no journal had been kept.
 TEST(ThumbJournalTest, ALineVouchesOnlyWhenWholeAndForTheVeryFileItNames)
 {
-    const auto lastLineStart = [](const QByteArray &text) { return text.lastIndexOf('\n', text.size() - 2) + 1; };
+    const auto lastLineStart
+        = [](const QByteArray &text) { return text.lastIndexOf('\n', text.size() - 2) + 1; };
     const struct
     {
         const char *what;
@@ -98,7 +99,8 @@ TEST(ThumbJournalTest, ALineVouchesOnlyWhenWholeAndForTheVeryFileItNames)
              ::unlink(dir.at("miniaturas/p1.jpg.jpg").constData());
              dir.put("miniaturas/p1.jpg.jpg", "the user's own file");
          }},
-        {"the thumbnail was written over", [](const ThumbRun &dir) { dir.put("miniaturas/p1.jpg.jpg", "mine"); }},
+        {"the thumbnail was written over",
+         [](const ThumbRun &dir) { dir.put("miniaturas/p1.jpg.jpg", "mine"); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,8 +117,9 @@ TEST(ThumbJournalTest, ALineVouchesOnlyWhenWholeAndForTheVeryFileItNames)
         msg::currentLanguage() = msg::Language::Spanish;
         ASSERT_EQ(result.problems.size(), 1u);
         EXPECT_EQ(result.problems[0].name, "p1.jpg");
-        EXPECT_EQ(result.problems[0].message, "'miniaturas/p1.jpg.jpg' was not written by Galerix; it is left as "
-                                              "it is and the page uses the picture itself");
+        EXPECT_EQ(result.problems[0].message,
+                  "'miniaturas/p1.jpg.jpg' was not written by Galerix; it is left as "
+                  "it is and the page uses the picture itself");
         EXPECT_TRUE(result.facts[0].hasThumb);
         EXPECT_FALSE(result.facts[1].hasThumb);
         EXPECT_TRUE(result.facts[2].hasThumb);

@@ -16,10 +16,19 @@ using namespace galerix::test;
 
 namespace {
 
-bool reddish(const std::vector<double> &p) { return p[0] > 200 && p[2] < 60; }
-bool bluish(const std::vector<double> &p) { return p[2] > 200 && p[0] < 60; }
+bool reddish(const std::vector<double> &p)
+{
+    return p[0] > 200 && p[2] < 60;
+}
+bool bluish(const std::vector<double> &p)
+{
+    return p[2] > 200 && p[0] < 60;
+}
 
-QByteArray thumbAt(const ThumbRun &dir, const PictureFacts &facts) { return readBytes(dir.at(facts.thumbLink)); }
+QByteArray thumbAt(const ThumbRun &dir, const PictureFacts &facts)
+{
+    return readBytes(dir.at(facts.thumbLink));
+}
 
 TEST(ThumbnailsTest, UprightInTheBoxNeverEnlargedWithoutMetadata)
 {
@@ -73,7 +82,8 @@ TEST(ThumbnailsTest, AlphaGivesPngAndTheExtensionIsAlwaysAppended)
     dir.put("IMG_1.JPG", jpeg(40, 40));
     dir.put("IMG_1.JPG.jpg", jpeg(40, 40)); // a picture named like another's thumbnail
     dir.put("anim.gif", gif(40, 40));
-    const PictureWorkResult result = dir.run({"logo.png", "flat.png", "IMG_1.JPG", "IMG_1.JPG.jpg", "anim.gif"});
+    const PictureWorkResult result
+        = dir.run({"logo.png", "flat.png", "IMG_1.JPG", "IMG_1.JPG.jpg", "anim.gif"});
     EXPECT_TRUE(result.problems.empty());
     EXPECT_EQ(result.facts[0].thumbLink, "miniaturas/logo.png.png");
     EXPECT_EQ(result.facts[1].thumbLink, "miniaturas/flat.png.jpg");
@@ -119,7 +129,8 @@ TEST(ThumbnailsTest, PicturesThatCannotBeDecodedFallBackWithAProblemAndNoFacts)
     const PictureWorkResult result = dir.run(names);
     msg::currentLanguage() = msg::Language::Spanish;
     ASSERT_EQ(result.problems.size(), std::size(damaged));
-    EXPECT_EQ(result.problems[0].message, "cannot make the thumbnail of 'cut.jpg': it is cut short or damaged");
+    EXPECT_EQ(result.problems[0].message,
+              "cannot make the thumbnail of 'cut.jpg': it is cut short or damaged");
     for (size_t i = 0; i < std::size(damaged); ++i) {
         SCOPED_TRACE(damaged[i].name.toStdString());
         EXPECT_EQ(result.problems[i].name, damaged[i].name);
@@ -168,7 +179,8 @@ TEST(ThumbnailsTest, FoldersInsideTheBaseAreMirroredOthersGetANameOfTheirOwn)
     EXPECT_EQ(inside.facts[0].thumbLink, "img/mini/viaje/día 1/a.jpg.jpg");
     request.examinedDirectory = outside.path();
     const PictureWorkResult away = ThumbRun::run(request, {"a.jpg"});
-    const QByteArray hash = QCryptographicHash::hash(outsidePath, QCryptographicHash::Sha256).toHex().left(16);
+    const QByteArray hash
+        = QCryptographicHash::hash(outsidePath, QCryptographicHash::Sha256).toHex().left(16);
     EXPECT_EQ(away.facts[0].thumbLink, "img/mini/@" + hash + "/a.jpg.jpg");
     EXPECT_NE(readBytes(dir.at(inside.facts[0].thumbLink)), QByteArray());
     EXPECT_NE(readBytes(dir.at(away.facts[0].thumbLink)), QByteArray());
@@ -186,16 +198,18 @@ TEST(ThumbnailsTest, AThumbnailFolderRecordedForAnotherDirectoryIsRefused)
     dir.put("b/x.jpg", jpeg(20, 20));
     ThumbRun::run(dir.request(dir.base() + "/a"), {"x.jpg"});
     ::mkdir(dir.at("miniaturas/b").constData(), 0755);
-    ::rename(dir.at("miniaturas/a/.galerix-thumbs").constData(), dir.at("miniaturas/b/.galerix-thumbs").constData());
+    ::rename(dir.at("miniaturas/a/.galerix-thumbs").constData(),
+             dir.at("miniaturas/b/.galerix-thumbs").constData());
     msg::currentLanguage() = msg::Language::English;
     try {
         ThumbRun::run(dir.request(dir.base() + "/b"), {"x.jpg"});
         ADD_FAILURE();
     } catch (const Error &error) {
-        EXPECT_EQ(error.message(),
-                  QStringLiteral("the thumbnail folder '%1/miniaturas/b' holds the thumbnails of another directory "
-                                 "('%1/a'); it is left alone")
-                      .arg(QFile::decodeName(dir.base())));
+        EXPECT_EQ(
+            error.message(),
+            QStringLiteral("the thumbnail folder '%1/miniaturas/b' holds the thumbnails of another directory "
+                           "('%1/a'); it is left alone")
+                .arg(QFile::decodeName(dir.base())));
     }
     msg::currentLanguage() = msg::Language::Spanish;
 }

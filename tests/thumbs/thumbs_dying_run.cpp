@@ -27,7 +27,9 @@ int main(int argc, char **argv)
     }
     std::vector<FileRecord> files;
     for (int i = 4; i < argc; ++i) {
-        struct stat st {};
+        struct stat st
+        {
+        };
         ::stat((QByteArray(argv[2]) + '/' + argv[i]).constData(), &st);
         files.push_back({argv[i], qint64(st.st_size), qint64(st.st_mtim.tv_sec), qint32(st.st_mtim.tv_nsec)});
     }

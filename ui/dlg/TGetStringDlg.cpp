@@ -146,5 +146,4 @@ void TGetStringDlg::showEvent(QShowEvent *event)
     Edit1->selectAll();
 }
 
-
 } // namespace galerix

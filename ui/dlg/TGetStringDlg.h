@@ -49,7 +49,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-
     ModalRunner m_runner;
 };
 

@@ -48,8 +48,14 @@ QString chooseDirectoryMessage()
 }
 
 // The progress dialog while the pictures are read: %1 done, %2 all.
-QString pictureWorkReading() { return QStringLiteral("Leyendo las imágenes: %1 de %2"); }
-QString pictureWorkThumbnails() { return QStringLiteral("Haciendo las miniaturas: %1 de %2"); }
+QString pictureWorkReading()
+{
+    return QStringLiteral("Leyendo las imágenes: %1 de %2");
+}
+QString pictureWorkThumbnails()
+{
+    return QStringLiteral("Haciendo las miniaturas: %1 de %2");
+}
 QString pictureWorkCancelling()
 {
     return QStringLiteral("Cancelando… Las miniaturas ya terminadas se conservan.");
@@ -151,8 +157,8 @@ TMainForm::TMainForm(Registry &registry, PageGenerator &generator, const VolumeS
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Galerix"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_QuitOnClose);
 
     DirTree1 = new TDirTree(volumes, this);
@@ -318,7 +324,8 @@ QWidget *TMainForm::buildGroupPage()
 
 void TMainForm::buildThumbnailRows(QVBoxLayout *page)
 {
-    label17 = makeLabel(QStringLiteral("Label17"), QStringLiteral("Lado de las miniaturas (píxeles)"), TabSheet2);
+    label17
+        = makeLabel(QStringLiteral("Label17"), QStringLiteral("Lado de las miniaturas (píxeles)"), TabSheet2);
     ThumbSize = new QSpinBox(TabSheet2);
     ThumbSize->setObjectName(QStringLiteral("ThumbSize"));
     ThumbSize->setRange(layout::MinThumbSize, layout::MaxThumbSize);
@@ -386,9 +393,8 @@ void TMainForm::connectHandlers()
     // Only a pick by the user loads a scheme, never a change made by the program.
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
     for (TDirTree *tree : {DirTree1, DirTree2})
-        tree->onError = [this](std::exception_ptr error) {
-            guarded(this, [&] { std::rethrow_exception(error); });
-        };
+        tree->onError
+            = [this](std::exception_ptr error) { guarded(this, [&] { std::rethrow_exception(error); }); };
 }
 
 void TMainForm::setTabOrder()

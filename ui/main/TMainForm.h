@@ -129,9 +129,9 @@ public:
     QLabel *Label2 = nullptr;
     QSpinBox *GroupCant = nullptr; // with its arrows, what was an edit with an up-down control
     QLabel *label17 = nullptr;
-    QSpinBox *ThumbSize = nullptr;     // side of the thumbnails' box, in pixels
+    QSpinBox *ThumbSize = nullptr; // side of the thumbnails' box, in pixels
     QLabel *label18 = nullptr;
-    QLineEdit *ThumbFolder = nullptr;  // the thumbnails' folder under the base directory
+    QLineEdit *ThumbFolder = nullptr; // the thumbnails' folder under the base directory
     QLabel *label19 = nullptr;
     QLineEdit *PictureTypes = nullptr; // the kinds of picture, one pass each
     // "Definición de Tag"

@@ -23,11 +23,8 @@ bool CodeViewFill::eventFilter(QObject *watched, QEvent *event)
     case QEvent::InputMethod:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-    case QEvent::Drop:
-        finish();
-        break;
-    default:
-        break;
+    case QEvent::Drop: finish(); break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -7,10 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace galerix {
 
@@ -110,7 +111,8 @@ bool deleteWrittenFile(const WrittenFile &file)
     struct stat st;
     if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || quint64(st.st_dev) != file.device
         || quint64(st.st_ino) != file.inode || qint64(st.st_size) != file.size
-        || qint64(st.st_ctim.tv_sec) != file.changedSeconds || qint64(st.st_ctim.tv_nsec) != file.changedNanoseconds)
+        || qint64(st.st_ctim.tv_sec) != file.changedSeconds
+        || qint64(st.st_ctim.tv_nsec) != file.changedNanoseconds)
         return false;
     return ::unlink(native.constData()) == 0;
 }

@@ -7,7 +7,10 @@ namespace galerix {
 
 namespace msg {
 // English, as the original platform said it; %1 is the file.
-inline QString cannotCreateFile() { return QStringLiteral("Cannot create file %1"); }
+inline QString cannotCreateFile()
+{
+    return QStringLiteral("Cannot create file %1");
+}
 // %1 the file, %2 the system's own words for why.
 inline QString cannotWriteFile()
 {
@@ -16,7 +19,10 @@ inline QString cannotWriteFile()
 } // namespace msg
 
 // The name of the preview file written into the base directory.
-inline QString previewFileName() { return QStringLiteral("~velmora.html"); }
+inline QString previewFileName()
+{
+    return QStringLiteral("~velmora.html");
+}
 
 // The text of a page file for an editor text, as the editor's document holds
 // it (QTextDocument::toRawText, with paragraph separators between the lines):

@@ -1,8 +1,8 @@
 #include "ui/result/TResultForm.h"
 
 #include "platform/base/Error.h"
-#include "platform/volumes/Paths.h"
 #include "platform/base/ShownName.h"
+#include "platform/volumes/Paths.h"
 #include "ui/result/CodeViewFill.h"
 #include "ui/result/PageFile.h"
 #include "ui/result/SaveDialog.h"
@@ -88,8 +88,7 @@ QFont monospaceFont()
     return font;
 }
 
-template<typename Call>
-void swallowing(Call &&call)
+template<typename Call> void swallowing(Call &&call)
 {
     try {
         call();
@@ -170,7 +169,8 @@ void TResultForm::createToolBar()
     auto add = [this](const char *icon, QStyle::StandardPixmap fallback, const QString &hint, auto handler) {
         QAction *action = ToolBar1->addAction(toolIcon(this, icon, fallback), hint);
         action->setToolTip(hint);
-        connect(action, &QAction::triggered, this, [this, handler] { guarded(this, [this, handler] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this,
+                [this, handler] { guarded(this, [this, handler] { (this->*handler)(); }); });
         return action;
     };
     CopyButton = add("edit-copy", QStyle::SP_FileIcon, QStringLiteral("Seleccionar todo y Copiar"),
@@ -365,9 +365,10 @@ void TResultForm::showPictureProblems(const QStringList &messages)
     // One line a problem, whatever a picture's name holds: a name that
     // reached the message with its line breaks would split it.
     const QString first = shownName(messages.front());
-    pictureProblems->setText(messages.size() == 1
-                                 ? first
-                                 : QStringLiteral("%1 imágenes con problemas. %2").arg(messages.size()).arg(first));
+    pictureProblems->setText(
+        messages.size() == 1
+            ? first
+            : QStringLiteral("%1 imágenes con problemas. %2").arg(messages.size()).arg(first));
     // A tooltip of thousands of lines would not fit any screen.
     constexpr qsizetype MaxListed = 40;
     QStringList listed;

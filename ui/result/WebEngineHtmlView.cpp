@@ -45,9 +45,8 @@ bool helperProcessPresent()
 {
     const QString configured = qEnvironmentVariable("QTWEBENGINE_PROCESS_PATH");
     const QString path = !configured.isEmpty()
-                             ? configured
-                             : QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath)
-                                   + QStringLiteral("/QtWebEngineProcess");
+        ? configured
+        : QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess");
     const QFileInfo helper(path);
     return helper.isFile() && helper.isExecutable();
 }
@@ -58,7 +57,9 @@ HtmlViewFactory webEngineHtmlViewFactory()
 {
     if (!helperProcessPresent())
         return {};
-    return [](QWidget *parent) -> std::unique_ptr<HtmlView> { return std::make_unique<WebEngineHtmlView>(parent); };
+    return [](QWidget *parent) -> std::unique_ptr<HtmlView> {
+        return std::make_unique<WebEngineHtmlView>(parent);
+    };
 }
 
 } // namespace galerix

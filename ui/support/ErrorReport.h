@@ -1,13 +1,13 @@
 #pragma once
 
+#include "platform/base/Error.h"
+
 #include <QString>
 
 #include <exception>
 #include <functional>
 #include <memory>
 #include <utility>
-
-#include "platform/base/Error.h"
 
 class QMessageBox;
 class QWidget;
@@ -62,8 +62,7 @@ private:
 // Runs one event handler: an error escaping from it ends the handler there, is
 // shown by the error report, and the program goes on. Returns whether the
 // handler ran to its end.
-template<typename Handler>
-bool guarded(QWidget *parent, Handler &&handler)
+template<typename Handler> bool guarded(QWidget *parent, Handler &&handler)
 {
     try {
         std::forward<Handler>(handler)();

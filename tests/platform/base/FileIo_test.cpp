@@ -1,26 +1,27 @@
 // Writing the files a user names: on a real full disk (a small tmpfs, as
 // root), and with failing system calls put in through FileCalls otherwise.
 #include "platform/base/FileIo.h"
+
 #include "tests/shared/FailingWrites.h"
 #include "tests/shared/TmpfsMount.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
 
 namespace galerix {
 namespace {

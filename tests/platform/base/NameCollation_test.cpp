@@ -65,7 +65,7 @@ TEST(NameCollation, DigitsCompareAsNumbersOrAsText)
 TEST(NameCollation, EqualNamesFollowTheirCodePoints)
 {
     const NameCollation collation(QLocale::c(), Digits::AsText);
-    const QString fullwidthA = QString::fromUtf8("\xef\xbc\xa1");  // U+FF21
+    const QString fullwidthA = QString::fromUtf8("\xef\xbc\xa1"); // U+FF21
     const QString boldA = QString::fromUtf8("\xf0\x9d\x90\x80"); // U+1D400
     const QStringList expected = {QStringLiteral("A"), QStringLiteral("a"), fullwidthA, boldA};
     EXPECT_EQ(ordered(collation, QStringList{boldA, fullwidthA, QStringLiteral("a"), QStringLiteral("A")}),
@@ -91,7 +91,9 @@ void PrintTo(const TableCase &c, std::ostream *os)
 // Random ASCII names, in the locales with a table and in those whose rules
 // the check turns down (Czech "ch", Greenlandic "K'"), must come out as the
 // collator orders them, with digits as numbers and as text.
-class TableOrder : public ::testing::TestWithParam<TableCase> {};
+class TableOrder : public ::testing::TestWithParam<TableCase>
+{
+};
 
 TEST_P(TableOrder, AgreesWithTheCollator)
 {
@@ -123,15 +125,16 @@ TEST_P(TableOrder, AgreesWithTheCollator)
     EXPECT_EQ(ordered(collation, strings), expectedStrings);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, TableOrder, ::testing::Values(
-    TableCase{QLocale::c(), Digits::AsNumbers, true},
-    TableCase{QLocale::c(), Digits::AsText, true},
-    TableCase{QLocale(QLocale::Spanish, QLocale::Spain), Digits::AsNumbers, true},
-    TableCase{QLocale(QLocale::Spanish, QLocale::Spain), Digits::AsText, true},
-    TableCase{QLocale(QLocale::Czech, QLocale::CzechRepublic), Digits::AsNumbers, false},
-    TableCase{QLocale(QLocale::Czech, QLocale::CzechRepublic), Digits::AsText, false},
-    TableCase{QLocale(QLocale::Greenlandic, QLocale::Greenland), Digits::AsNumbers, false},
-    TableCase{QLocale(QLocale::Greenlandic, QLocale::Greenland), Digits::AsText, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Locales, TableOrder,
+    ::testing::Values(TableCase{QLocale::c(), Digits::AsNumbers, true},
+                      TableCase{QLocale::c(), Digits::AsText, true},
+                      TableCase{QLocale(QLocale::Spanish, QLocale::Spain), Digits::AsNumbers, true},
+                      TableCase{QLocale(QLocale::Spanish, QLocale::Spain), Digits::AsText, true},
+                      TableCase{QLocale(QLocale::Czech, QLocale::CzechRepublic), Digits::AsNumbers, false},
+                      TableCase{QLocale(QLocale::Czech, QLocale::CzechRepublic), Digits::AsText, false},
+                      TableCase{QLocale(QLocale::Greenlandic, QLocale::Greenland), Digits::AsNumbers, false},
+                      TableCase{QLocale(QLocale::Greenlandic, QLocale::Greenland), Digits::AsText, false}));
 
 } // namespace
 } // namespace galerix

@@ -1,12 +1,12 @@
 #include "platform/pictures/LocaleFormats.h"
+
 #include "tests/shared/TimeZone.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace galerix {
 namespace {
@@ -23,7 +23,9 @@ void PrintTo(const TimeCase &c, std::ostream *os)
     *os << c.locale.name().toStdString() << ' ' << c.time.toString().toStdString();
 }
 
-class LongTime : public ::testing::TestWithParam<TimeCase> {};
+class LongTime : public ::testing::TestWithParam<TimeCase>
+{
+};
 
 TEST_P(LongTime, FollowsTheLocaleClock)
 {
@@ -37,20 +39,19 @@ const QLocale German(QLocale::German, QLocale::Germany);
 const QLocale Spanish(QLocale::Spanish, QLocale::Spain);
 const QLocale Korean(QLocale::Korean, QLocale::SouthKorea);
 
-INSTANTIATE_TEST_SUITE_P(Locales, LongTime, ::testing::Values(
-    // 24-hour clocks, with and without a leading zero, and no time zone.
-    TimeCase{German, QTime(13, 4, 5), u"13:04:05"},
-    TimeCase{German, QTime(9, 4, 5), u"09:04:05"},
-    TimeCase{German, QTime(0, 0, 0), u"00:00:00"},
-    TimeCase{Spanish, QTime(9, 4, 5), u"9:04:05"},
-    TimeCase{QLocale::c(), QTime(23, 59, 59), u"23:59:59"},
-    // 12-hour clocks: designator after the seconds, or first where the locale says.
-    TimeCase{English, QTime(13, 4, 5), u"1:04:05 PM"},
-    TimeCase{English, QTime(9, 4, 5), u"9:04:05 AM"},
-    TimeCase{English, QTime(0, 0, 0), u"12:00:00 AM"},
-    TimeCase{English, QTime(12, 30, 0), u"12:30:00 PM"},
-    TimeCase{Korean, QTime(13, 4, 5), u"오후 1:04:05"},
-    TimeCase{Korean, QTime(0, 15, 0), u"오전 12:15:00"}));
+INSTANTIATE_TEST_SUITE_P(
+    Locales, LongTime,
+    ::testing::Values(
+        // 24-hour clocks, with and without a leading zero, and no time zone.
+        TimeCase{German, QTime(13, 4, 5), u"13:04:05"}, TimeCase{German, QTime(9, 4, 5), u"09:04:05"},
+        TimeCase{German, QTime(0, 0, 0), u"00:00:00"}, TimeCase{Spanish, QTime(9, 4, 5), u"9:04:05"},
+        TimeCase{QLocale::c(), QTime(23, 59, 59), u"23:59:59"},
+        // 12-hour clocks: designator after the seconds, or first where the locale says.
+        TimeCase{English, QTime(13, 4, 5), u"1:04:05 PM"}, TimeCase{English, QTime(9, 4, 5), u"9:04:05 AM"},
+        TimeCase{English, QTime(0, 0, 0), u"12:00:00 AM"},
+        TimeCase{English, QTime(12, 30, 0), u"12:30:00 PM"},
+        TimeCase{Korean, QTime(13, 4, 5), u"오후 1:04:05"},
+        TimeCase{Korean, QTime(0, 15, 0), u"오전 12:15:00"}));
 
 TEST(ShortDate, FollowsTheLocale)
 {
@@ -77,10 +78,10 @@ TEST(FileTime, ManyTimesInARowReadAsEachAlone)
 {
     // Neighbours across a change of clocks, around the epoch, in a century of
     // odd-second offsets, and in a zone that counts leap seconds.
-    const qint64 times[] = {1699163940, 1699163999, 1699164000, 1699164001, 1699164059, 1699164060,
-                            -61, -60, -59, -1, 0, 1,
-                            -3000000000LL, -2999999999LL, -2999999990LL,
-                            1700000000, 1700000001, 1700000039, 1700000040, 1700000041};
+    const qint64 times[]
+        = {1699163940,    1699163999, 1699164000, 1699164001, 1699164059, 1699164060,    -61,
+           -60,           -59,        -1,         0,          1,          -3000000000LL, -2999999999LL,
+           -2999999990LL, 1700000000, 1700000001, 1700000039, 1700000040, 1700000041};
     for (const char *zone : {"America/New_York", "right/America/New_York", "Asia/Kolkata"}) {
         test::TimeZone scope(zone);
         const RegionalFormats inARow(English);

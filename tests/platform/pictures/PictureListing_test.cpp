@@ -1,4 +1,5 @@
 #include "platform/pictures/PictureListing.h"
+
 #include "platform/base/Error.h"
 #include "platform/base/Language.h"
 #include "tests/shared/PictureFixture.h"
@@ -97,10 +98,9 @@ TEST_F(Listing, OnePassPerAskedTypeInTheAskedOrder)
 {
     for (const char *name : {"s.PNG", "w.webp", "t.tif", "t2.TIFF", "h.heic", "h2.HEIF", "v.avif", "x.webpx"})
         dir.file(name);
-    const PictureListing listing = listPictures(
-        dir.path(), FileDetails::NamesOnly,
-        {PictureType::Avif, PictureType::Png, PictureType::Jpg, PictureType::Tif, PictureType::Heic,
-         PictureType::Webp});
+    const PictureListing listing = listPictures(dir.path(), FileDetails::NamesOnly,
+                                                {PictureType::Avif, PictureType::Png, PictureType::Jpg,
+                                                 PictureType::Tif, PictureType::Heic, PictureType::Webp});
     ASSERT_EQ(listing.passes.size(), 6u);
     EXPECT_EQ(sortedNames(listing.passes[0]), (QList<QByteArray>{"v.avif"}));
     EXPECT_EQ(sortedNames(listing.passes[1]), (QList<QByteArray>{"e.png", "s.PNG"}));

@@ -3,20 +3,20 @@
 #include "platform/store/Registry.h"
 #include "tests/shared/SqliteIntegrity.h"
 
-#include <QTemporaryDir>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
+#include <QTemporaryDir>
 
-#include <csignal>
-#include <functional>
-#include <string>
+#include <sqlite3.h>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <functional>
+#include <string>
 
 using namespace galerix;
 using ::testing::HasSubstr;
@@ -70,7 +70,6 @@ std::string readAll(int fd)
     close(fd);
     return text;
 }
-
 
 } // namespace
 

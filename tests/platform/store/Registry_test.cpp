@@ -1,18 +1,20 @@
-#include "platform/base/Error.h"
 #include "platform/store/Registry.h"
+
+#include "platform/base/Error.h"
 #include "platform/store/StoreMessages.h"
 #include "tests/shared/ReadOnlyFolder.h"
 #include "tests/shared/ScopedEnv.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <sqlite3.h>
+
 #include <sys/stat.h>
 
 #include <functional>
@@ -122,12 +124,16 @@ TEST_F(RegistryTest, NamesIgnoreLetterCaseAcrossUnicodeAndKeepTheirSpelling)
     registry.createKey(u"Software\\árbol\\Ωμέγα\\\U00010428x");
     registry.writeString(u"Software\\árbol", u"Grüße", QStringLiteral("hola"));
 
-    struct Case { const char16_t *path; bool exists; };
+    struct Case
+    {
+        const char16_t *path;
+        bool exists;
+    };
     const Case cases[] = {
         {u"SOFTWARE\\ÁRBOL", true},
         {u"software\\Árbol\\ΩΜΈΓΑ", true},
         {u"software\\árbol\\ωμέγα\\\U00010400X", true}, // outside the 16-bit range
-        {u"software\\arbol", false},                    // accents are letters, not case
+        {u"software\\arbol", false}, // accents are letters, not case
     };
     for (const Case &c : cases)
         EXPECT_EQ(registry.keyExists(c.path), c.exists) << QString::fromUtf16(c.path).toStdString();
@@ -215,8 +221,8 @@ TEST_F(RegistryTest, RefusesKeyPathsAndValueNamesTheRegistryCannotHold)
 
     const QString tooLong = longest + u'k';
     const QString tooDeep = deepest + QStringLiteral("\\k");
-    for (const QString &path : {QStringLiteral("A\\\\B"), QStringLiteral("\\\\A"),
-                                QStringLiteral("A\\") + tooLong, tooDeep}) {
+    for (const QString &path :
+         {QStringLiteral("A\\\\B"), QStringLiteral("\\\\A"), QStringLiteral("A\\") + tooLong, tooDeep}) {
         EXPECT_EQ(errorOf([&] { registry.createKey(path); }),
                   QStringLiteral("Failed to create key %1").arg(path).toStdString());
         EXPECT_EQ(errorOf([&] { registry.writeString(path, u"v", "x"); }),
@@ -315,7 +321,8 @@ void makeForeignDatabase(const QString &path, const char *sql)
 
 TEST_F(RegistryTest, FilesThatAreNotAStoreAreReportedAndLeftAlone)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         std::function<void(const QString &)> make;
         const char *message;
@@ -323,8 +330,7 @@ TEST_F(RegistryTest, FilesThatAreNotAStoreAreReportedAndLeftAlone)
     const Case cases[] = {
         {"text", [](const QString &p) { writeFile(p, QByteArray(5000, 'x')); },
          "is damaged or is not a settings store"},
-        {"short", [](const QString &p) { writeFile(p, "x"); },
-         "is damaged or is not a settings store"},
+        {"short", [](const QString &p) { writeFile(p, "x"); }, "is damaged or is not a settings store"},
         {"foreign", [](const QString &p) { makeForeignDatabase(p, "CREATE TABLE notes(t TEXT)"); },
          "is damaged or is not a settings store"},
         {"newer",
@@ -335,7 +341,11 @@ TEST_F(RegistryTest, FilesThatAreNotAStoreAreReportedAndLeftAlone)
          "was written by a newer version"},
         {"truncated",
          [](const QString &p) {
-             { Registry registry(p); for (int i = 0; i < 200; ++i) registry.writeString(u"K", QString::number(i), QString(200, 'v')); }
+             {
+                 Registry registry(p);
+                 for (int i = 0; i < 200; ++i)
+                     registry.writeString(u"K", QString::number(i), QString(200, 'v'));
+             }
              QByteArray data = readFile(p);
              writeFile(p, data.left(data.size() / 2) + QByteArray(data.size() / 2, '\xee'));
          },
@@ -374,9 +384,10 @@ TEST_F(RegistryTest, TheWindowsReportStoreFailuresInSpanish)
     msg::currentLanguage() = msg::Language::Spanish;
     const std::string message = errorOf([&] { Registry registry(folder); });
     msg::currentLanguage() = msg::Language::English;
-    EXPECT_EQ(message, QStringLiteral("No se puede abrir el almacén de configuración %1: es una carpeta")
-                           .arg(folder)
-                           .toStdString());
+    EXPECT_EQ(message,
+              QStringLiteral("No se puede abrir el almacén de configuración %1: es una carpeta")
+                  .arg(folder)
+                  .toStdString());
 }
 
 TEST_F(RegistryTest, PlacesThatCannotHoldTheFileAreReportedByName)

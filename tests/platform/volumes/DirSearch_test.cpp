@@ -2,14 +2,15 @@
 
 #include "tests/shared/FakeVolumes.h"
 
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QMap>
 
-#include <gtest/gtest.h>
-
-#include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
+
+#include <cerrno>
 
 namespace galerix {
 namespace {
@@ -45,14 +46,10 @@ TEST(DirSearchTest, AttributesOfEachKindOfEntry)
     link(fake, "missing", QStringLiteral("d/broken"));
 
     const QMap<QString, quint32> expected = {
-        {QStringLiteral("plain"), fa::Directory},
-        {QStringLiteral(".hidden"), fa::Directory | fa::Hidden},
-        {QStringLiteral("photo.jpg"), 0},
-        {QStringLiteral(".notes"), fa::Hidden},
-        {QStringLiteral("pipe"), fa::System},
-        {QStringLiteral("to-dir"), fa::Directory},
-        {QStringLiteral("to-file"), 0},
-        {QStringLiteral("broken"), fa::System},
+        {QStringLiteral("plain"), fa::Directory}, {QStringLiteral(".hidden"), fa::Directory | fa::Hidden},
+        {QStringLiteral("photo.jpg"), 0},         {QStringLiteral(".notes"), fa::Hidden},
+        {QStringLiteral("pipe"), fa::System},     {QStringLiteral("to-dir"), fa::Directory},
+        {QStringLiteral("to-file"), 0},           {QStringLiteral("broken"), fa::System},
     };
     EXPECT_EQ(search(dir), expected);
 
@@ -106,7 +103,8 @@ TEST(DirSearchTest, FileAttributesOfOnePath)
     const QString hidden = fake.dir(QStringLiteral(".hidden"));
     const QString file = fake.file(QStringLiteral("a.gif"));
     EXPECT_EQ(fileAttributes(hidden).value_or(0) & ~fa::ReadOnly, fa::Directory | fa::Hidden);
-    EXPECT_EQ(fileAttributes(hidden + QLatin1Char('/')).value_or(0) & ~fa::ReadOnly, fa::Directory | fa::Hidden);
+    EXPECT_EQ(fileAttributes(hidden + QLatin1Char('/')).value_or(0) & ~fa::ReadOnly,
+              fa::Directory | fa::Hidden);
     EXPECT_EQ(fileAttributes(file).value_or(0xFF) & ~fa::ReadOnly, 0u);
     EXPECT_FALSE(fileAttributes(fake.Path(QStringLiteral("missing"))).has_value());
 }

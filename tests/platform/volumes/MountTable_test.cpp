@@ -7,11 +7,11 @@ namespace {
 
 TEST(MountTableTest, ParsesFieldsAroundTheOptionalOnes)
 {
-    const QByteArray text =
-        "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/vda1 rw,errors=remount-ro\n"
-        "95 22 8:17 / /media/ana/USB\\040STICK rw,nosuid shared:40 master:2 - vfat /dev/sdb1 rw,uid=1000\n"
-        "96 22 0:50 /sub /mnt/bind rw - ext4 /dev/sdc1 rw\n"
-        "97 22 0:51 / /mnt/nas rw - nfs4 server:/export rw\n";
+    const QByteArray text
+        = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/vda1 rw,errors=remount-ro\n"
+          "95 22 8:17 / /media/ana/USB\\040STICK rw,nosuid shared:40 master:2 - vfat /dev/sdb1 rw,uid=1000\n"
+          "96 22 0:50 /sub /mnt/bind rw - ext4 /dev/sdc1 rw\n"
+          "97 22 0:51 / /mnt/nas rw - nfs4 server:/export rw\n";
     const QList<MountEntry> entries = parseMountTable(text);
     ASSERT_EQ(entries.size(), 4);
 
@@ -76,7 +76,8 @@ TEST(MountTableTest, ReadsTheRunningSystemsTable)
     const QList<MountEntry> entries = readMountTable(QStringLiteral("/proc/self/mountinfo"));
     if (entries.isEmpty())
         GTEST_SKIP() << "no /proc/self/mountinfo here";
-    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const MountEntry &e) { return e.mountPoint == "/"; }));
+    EXPECT_TRUE(
+        std::any_of(entries.begin(), entries.end(), [](const MountEntry &e) { return e.mountPoint == "/"; }));
 }
 
 } // namespace

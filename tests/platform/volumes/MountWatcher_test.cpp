@@ -1,10 +1,11 @@
 #include "platform/volumes/MountWatcher.h"
+
 #include "tests/shared/TmpfsMount.h"
+
+#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 namespace galerix {
 namespace {

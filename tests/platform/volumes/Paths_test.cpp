@@ -2,10 +2,10 @@
 
 #include "tests/shared/FakeVolumes.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
-
-#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -23,12 +23,8 @@ TEST(PathsTest, SeparatorHelpers)
         const char *stripped;
     };
     const Case cases[] = {
-        {"", "", ""},
-        {"/", "/", "/"},
-        {"/a", "/a/", "/a"},
-        {"/a/", "/a/", "/a"},
-        {"/a//", "/a//", "/a/"},
-        {"rel", "rel/", "rel"},
+        {"", "", ""},         {"/", "/", "/"},         {"/a", "/a/", "/a"},
+        {"/a/", "/a/", "/a"}, {"/a//", "/a//", "/a/"}, {"rel", "rel/", "rel"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(AddBackslash(QString::fromUtf8(c.in)), QString::fromUtf8(c.added)) << c.in;
@@ -65,8 +61,8 @@ TEST(PathsTest, DepthAndPrefixCountEverySeparatorWithoutRoots)
 
 TEST(PathsTest, AVolumeRootIsOneLevel)
 {
-    const QStringList roots = {QStringLiteral("/"), QStringLiteral("/media/ana/USB STICK/"),
-                               QStringLiteral("/media/ana/USB/")};
+    const QStringList roots
+        = {QStringLiteral("/"), QStringLiteral("/media/ana/USB STICK/"), QStringLiteral("/media/ana/USB/")};
     const QString path = QStringLiteral("/media/ana/USB STICK/DCIM/100/");
     EXPECT_EQ(longestRoot(path, roots), QStringLiteral("/media/ana/USB STICK/"));
     EXPECT_EQ(PathDepth(path, roots), 3);
@@ -151,12 +147,12 @@ TEST(PathsTest, Utf8Validity)
         {"caf\xc3\xa9", true},
         {"\xe2\x82\xac", true},
         {"\xf0\x9f\x93\xb7", true},
-        {"caf\xe9", false},          // Latin-1
-        {"\xc0\xaf", false},         // overlong "/"
-        {"\xe0\x80\xaf", false},     // overlong
-        {"\xed\xa0\x80", false},     // surrogate
+        {"caf\xe9", false}, // Latin-1
+        {"\xc0\xaf", false}, // overlong "/"
+        {"\xe0\x80\xaf", false}, // overlong
+        {"\xed\xa0\x80", false}, // surrogate
         {"\xf4\x90\x80\x80", false}, // above U+10FFFF
-        {"\xe2\x82", false},         // cut short
+        {"\xe2\x82", false}, // cut short
         {"\x80", false},
     };
     for (const Case &c : cases) {

@@ -43,13 +43,15 @@ TEST(VolumesTest, KindsLabelsAndCaptions)
         DriveKind kind;
     };
     const Case others[] = {
-        {fake.dir(QStringLiteral("home/cd")), "iso9660", fake.device(QStringLiteral("sr0")), DriveKind::Optical},
+        {fake.dir(QStringLiteral("home/cd")), "iso9660", fake.device(QStringLiteral("sr0")),
+         DriveKind::Optical},
         {fake.dir(QStringLiteral("home/dvd")), "udf", fake.device(QStringLiteral("sr1")), DriveKind::Optical},
         {fake.dir(QStringLiteral("home/nas")), "nfs4", QStringLiteral("server:/export"), DriveKind::Remote},
         {fake.dir(QStringLiteral("home/share")), "cifs", QStringLiteral("//server/share"), DriveKind::Remote},
         {fake.dir(QStringLiteral("home/ssh")), "fuse.sshfs", QStringLiteral("ana@host:"), DriveKind::Remote},
         {fake.dir(QStringLiteral("home/ram")), "tmpfs", QStringLiteral("tmpfs"), DriveKind::Ram},
-        {fake.dir(QStringLiteral("home/fuse")), "fuse.archivemount", QStringLiteral("fotos.zip"), DriveKind::Unknown},
+        {fake.dir(QStringLiteral("home/fuse")), "fuse.archivemount", QStringLiteral("fotos.zip"),
+         DriveKind::Unknown},
     };
     for (const Case &c : others)
         fake.mount(c.mountPoint, c.fsType, c.source);
@@ -67,14 +69,15 @@ TEST(VolumesTest, KindsLabelsAndCaptions)
     EXPECT_EQ(volumeCaption(fixed), QStringLiteral("Fotos Viaje (") + fotos + QLatin1Char(')'));
     EXPECT_GT(fixed.serial(), 0);
 
-    EXPECT_EQ(get(table, usb).kind, DriveKind::Removable);        // partition of a removable disk
+    EXPECT_EQ(get(table, usb).kind, DriveKind::Removable); // partition of a removable disk
     EXPECT_EQ(volumeDisplayName(get(table, usb)), QStringLiteral("KINGSTON"));
-    EXPECT_EQ(get(table, stick).kind, DriveKind::Removable);      // a removable disk itself
+    EXPECT_EQ(get(table, stick).kind, DriveKind::Removable); // a removable disk itself
     EXPECT_EQ(volumeDisplayName(get(table, stick)), QStringLiteral("stick"));
-    EXPECT_EQ(get(table, camera).kind, DriveKind::Removable);     // mounted where media go
+    EXPECT_EQ(get(table, camera).kind, DriveKind::Removable); // mounted where media go
     for (const Case &c : others)
         EXPECT_EQ(get(table, c.mountPoint).kind, c.kind) << qPrintable(c.mountPoint);
-    EXPECT_EQ(volumeCaption(get(table, others[2].mountPoint)), QStringLiteral(" (") + others[2].mountPoint + QLatin1Char(')'));
+    EXPECT_EQ(volumeCaption(get(table, others[2].mountPoint)),
+              QStringLiteral(" (") + others[2].mountPoint + QLatin1Char(')'));
 }
 
 TEST(VolumesTest, OnlyUserVolumesAreListed)
@@ -115,7 +118,8 @@ TEST(VolumesTest, RootIsAlwaysThereAndHoldsWhatNoOtherVolumeDoes)
     fake.mount(inner, "ext4", fake.device(QStringLiteral("vdi")));
 
     const VolumeTable table = VolumeTable::read(fake.sources());
-    EXPECT_EQ(table.roots(), (QStringList{QStringLiteral("/"), outer + QLatin1Char('/'), inner + QLatin1Char('/')}));
+    EXPECT_EQ(table.roots(),
+              (QStringList{QStringLiteral("/"), outer + QLatin1Char('/'), inner + QLatin1Char('/')}));
     EXPECT_EQ(volumeCaption(get(table, QString())), QStringLiteral(" (/)"));
     EXPECT_EQ(table.rootOf(inner + QStringLiteral("/a/b")), inner + QLatin1Char('/'));
     EXPECT_EQ(table.rootOf(outer + QStringLiteral("/in")), outer + QLatin1Char('/'));

@@ -1,12 +1,12 @@
 #include "ui/dlg/TGetStringDlg.h"
 
+#include <gtest/gtest.h>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 namespace galerix {
 namespace {

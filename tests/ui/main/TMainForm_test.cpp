@@ -15,12 +15,14 @@
 #include "ui/result/TResultForm.h"
 #include "ui/support/ErrorReport.h"
 
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -28,8 +30,6 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
@@ -105,7 +105,8 @@ protected:
 
     QString stored(QStringView scheme, QStringView section, QStringView name)
     {
-        return registry->readString(layout::schemeKey(scheme) + u'\\' + section.toString(), name, QStringLiteral("<none>"));
+        return registry->readString(layout::schemeKey(scheme) + u'\\' + section.toString(), name,
+                                    QStringLiteral("<none>"));
     }
 
     // A base directory web/ with the pictures in web/Fotos/.
@@ -311,11 +312,17 @@ TEST_F(MainFormTest, GenerateStoresTheSchemeAndShowsThePage)
     form->Button1Click();
 
     ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
-    const QString expected = QStringList{
-        QStringLiteral("<!-- Generado por Galerix -->"), QStringLiteral("<body>"),
-        QStringLiteral("P:Fotos/b.gif"), QStringLiteral("<hr>"),
-        QStringLiteral("N:c.GIF"), QStringLiteral("0"), QStringLiteral("<hr>"),
-        QStringLiteral("P:Fotos/a.jpg"), QStringLiteral("</body>"), QString()}.join(QLatin1String(CrLf));
+    const QString expected = QStringList{QStringLiteral("<!-- Generado por Galerix -->"),
+                                         QStringLiteral("<body>"),
+                                         QStringLiteral("P:Fotos/b.gif"),
+                                         QStringLiteral("<hr>"),
+                                         QStringLiteral("N:c.GIF"),
+                                         QStringLiteral("0"),
+                                         QStringLiteral("<hr>"),
+                                         QStringLiteral("P:Fotos/a.jpg"),
+                                         QStringLiteral("</body>"),
+                                         QString()}
+                                 .join(QLatin1String(CrLf));
     EXPECT_EQ(result->editorText(), expected);
     EXPECT_TRUE(result->isVisible());
 
@@ -471,7 +478,8 @@ TEST_F(MainFormTest, PictureWorkRunsBesideAProgressDialogThatCanCancel)
     EXPECT_TRUE(result->isVisible());
     EXPECT_TRUE(result->editorText().contains(QStringLiteral("<img src=\"Fotos/b.gif\" width=\"\">")))
         << qPrintable(result->editorText());
-    EXPECT_TRUE(result->editorText().contains(QStringLiteral("<img src=\"miniaturas/Fotos/a.jpg.jpg\" width=\"90\">")));
+    EXPECT_TRUE(result->editorText().contains(
+        QStringLiteral("<img src=\"miniaturas/Fotos/a.jpg.jpg\" width=\"90\">")));
     EXPECT_TRUE(result->pictureProblems->isVisible());
     EXPECT_EQ(result->pictureProblems->text(), QStringLiteral("No se pudo leer la imagen «b.gif»."));
 }
@@ -770,7 +778,8 @@ TEST_F(MainFormTest, EnterGeneratesExceptInAMultiLineEditor)
     form->PageControl1->setCurrentWidget(form->TabSheet2);
     QTest::keyClick(form->GroupCant, Qt::Key_Return);
     EXPECT_TRUE(result->isVisible());
-    EXPECT_TRUE(result->editorText().startsWith(QStringLiteral("<!-- Generado por Galerix -->\r\na\r\n\r\n")));
+    EXPECT_TRUE(
+        result->editorText().startsWith(QStringLiteral("<!-- Generado por Galerix -->\r\na\r\n\r\n")));
 }
 
 TEST_F(MainFormTest, AStartUpErrorIsReportedAndTheSchemesAreListed)
@@ -801,7 +810,8 @@ TEST_F(MainFormTest, AStoreThatCannotBeOpenedIsToldOnceAndTheWindowsWorkWithoutI
 
     start(openStore(storePath));
     ASSERT_EQ(errors.size(), 1);
-    EXPECT_TRUE(errors[0].startsWith(QStringLiteral("El almacén de configuración %1 está dañado").arg(storePath)))
+    EXPECT_TRUE(
+        errors[0].startsWith(QStringLiteral("El almacén de configuración %1 está dañado").arg(storePath)))
         << qPrintable(errors[0]);
     EXPECT_TRUE(errors[0].contains(QStringLiteral("plantillas predeterminadas")));
     EXPECT_EQ(form->DefTextPairs->toPlainText(), layout::DefaultDefinition.toString());
@@ -814,7 +824,8 @@ TEST_F(MainFormTest, AStoreThatCannotBeOpenedIsToldOnceAndTheWindowsWorkWithoutI
 
     EXPECT_EQ(errors.size(), 1) << qPrintable(errors.join(u'\n'));
     ASSERT_EQ(messages.size(), 1) << qPrintable(messages.join(u'\n'));
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("El esquema no se pudo guardar"))) << qPrintable(messages[0]);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("El esquema no se pudo guardar")))
+        << qPrintable(messages[0]);
     EXPECT_TRUE(result->isVisible());
     EXPECT_TRUE(result->editorText().contains(QStringLiteral("P:Fotos/b.gif")));
 

@@ -3,19 +3,19 @@
 #include "platform/base/Error.h"
 #include "tests/shared/FailingWrites.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace galerix {
 namespace {
@@ -70,7 +70,9 @@ TEST_F(WriteFileReplacing, CreatesTheFileWithTheUsualPermissions)
     QFile file(target());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("hola"));
-    struct stat st {};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(target()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0644u);
 }

@@ -7,6 +7,9 @@
 #include "ui/result/SaveDialog.h"
 #include "ui/support/ErrorReport.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QClipboard>
 #include <QDir>
@@ -25,9 +28,6 @@
 #include <QTextDocument>
 #include <QToolBar>
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -38,9 +38,9 @@
 namespace galerix {
 namespace {
 
+using ::testing::ElementsAre;
 using testing::fakeHtmlViewFactory;
 using testing::HtmlViewLog;
-using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 QByteArray readFile(const QString &path)
@@ -150,12 +150,17 @@ TEST_F(ResultForm, ToolBarHasTheButtonsInOrderWithTheirHintsAndPictures)
 {
     const QList<QAction *> actions = form->ToolBar1->actions();
     ASSERT_EQ(actions.size(), 7);
-    EXPECT_THAT(actions, ElementsAre(form->CopyButton, form->CloseButton, form->SaveButton, form->ToolButton1,
-                                     form->Back, form->Refresh, form->Stop));
+    EXPECT_THAT(actions,
+                ElementsAre(form->CopyButton, form->CloseButton, form->SaveButton, form->ToolButton1,
+                            form->Back, form->Refresh, form->Stop));
     EXPECT_TRUE(form->ToolButton1->isSeparator());
-    const QStringList hints{QStringLiteral("Seleccionar todo y Copiar"), QStringLiteral("Cerrar"),
-                            QStringLiteral("Guardar"), QString(), QStringLiteral("ToolButton2"),
-                            QStringLiteral("ToolButton2"), QStringLiteral("ToolButton2")};
+    const QStringList hints{QStringLiteral("Seleccionar todo y Copiar"),
+                            QStringLiteral("Cerrar"),
+                            QStringLiteral("Guardar"),
+                            QString(),
+                            QStringLiteral("ToolButton2"),
+                            QStringLiteral("ToolButton2"),
+                            QStringLiteral("ToolButton2")};
     for (int i = 0; i < actions.size(); ++i) {
         if (actions[i]->isSeparator())
             continue;
@@ -314,7 +319,8 @@ TEST_F(LongPage, TextPutInWhileItComesInStaysWhereItWasPut)
     ASSERT_FALSE(form->isPageComplete());
 
     ASSERT_TRUE(waitForWholePage());
-    EXPECT_EQ(form->editorText(), QStringLiteral("<!-- arriba -->") + page + QStringLiteral("<!-- al final -->"));
+    EXPECT_EQ(form->editorText(),
+              QStringLiteral("<!-- arriba -->") + page + QStringLiteral("<!-- al final -->"));
 }
 
 TEST_F(LongPage, ANewPageReplacesOneStillComingInAndAHiddenWindowFillsOn)
@@ -404,8 +410,8 @@ class ResultFormBadBase : public ResultForm, public ::testing::WithParamInterfac
 
 TEST_P(ResultFormBadBase, APreviewThatCannotBeWrittenIsReportedAndLoadsNothing)
 {
-    const QString selected = GetParam().selected.isEmpty() ? base() + QStringLiteral("gone/")
-                                                           : GetParam().selected;
+    const QString selected
+        = GetParam().selected.isEmpty() ? base() + QStringLiteral("gone/") : GetParam().selected;
     generate(QStringLiteral("pagina"));
     selectedPath = selected;
     // "?" must never become a file beside wherever the program runs.
@@ -422,7 +428,8 @@ TEST_P(ResultFormBadBase, APreviewThatCannotBeWrittenIsReportedAndLoadsNothing)
     EXPECT_THAT(log->navigations, IsEmpty());
     EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet2);
     EXPECT_TRUE(navigationEnabled());
-    EXPECT_THAT(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), IsEmpty());
+    EXPECT_THAT(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResultFormBadBase,
@@ -676,7 +683,8 @@ TEST_F(ResultForm, CopyTakesTheWholeEditorTextOnEitherPage)
         QGuiApplication::clipboard()->clear();
         form->CopyButton->trigger();
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("<p>uno</p>\n<p>dos\u00a0tres</p>\n"));
-        EXPECT_EQ(form->Memo1->textCursor().selectedText().size(), form->Memo1->document()->characterCount() - 1);
+        EXPECT_EQ(form->Memo1->textCursor().selectedText().size(),
+                  form->Memo1->document()->characterCount() - 1);
     }
 }
 
@@ -751,7 +759,8 @@ TEST(SaveDialog, OffersTheThreeFiltersAddsHtmlAndAsksBeforeReplacing)
     const auto dialog = makeSaveDialog(nullptr, dir.path());
     EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
     EXPECT_THAT(dialog->nameFilters(),
-                ElementsAre(QStringLiteral("Documentos HTML (*.htm *.html)"), QStringLiteral("Archivos de Texto (*.txt)"),
+                ElementsAre(QStringLiteral("Documentos HTML (*.htm *.html)"),
+                            QStringLiteral("Archivos de Texto (*.txt)"),
                             QStringLiteral("Todos los Archivos (*)")));
     EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("Documentos HTML (*.htm *.html)"));
     EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("html"));

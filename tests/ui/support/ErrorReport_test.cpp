@@ -1,11 +1,11 @@
 #include "ui/support/ErrorReport.h"
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QWidget>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include <stdexcept>
 
@@ -35,8 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rule, ErrorReportText,
     ::testing::Values(TextRuleCase{u"Cannot create file /tmp/a.html", u"Cannot create file /tmp/a.html."},
                       TextRuleCase{u"Esquema ya existente.", u"Esquema ya existente."},
-                      TextRuleCase{u"", u""},
-                      TextRuleCase{u"a", u"a."},
+                      TextRuleCase{u"", u""}, TextRuleCase{u"a", u"a."},
                       TextRuleCase{u"ends in a blank ", u"ends in a blank "},
                       TextRuleCase{u"ends in a comma,", u"ends in a comma,"},
                       TextRuleCase{u"ends in a dash-", u"ends in a dash-"},
