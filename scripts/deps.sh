@@ -3,7 +3,7 @@
 # missing, and the packages named as arguments (what only one script needs).
 set -euo pipefail
 packages=(
-    build-essential cmake pkg-config python3
+    build-essential cmake pkg-config python3 clang-format
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6webenginewidgets6
     qt6-svg-dev libqt6svg6
     libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev

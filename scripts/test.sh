@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite (no display needed).
+# Installs what is missing, checks the C++ files' layout, builds, and runs the
+# whole test suite (no display needed).
 # With --sanitize, the same under AddressSanitizer and UndefinedBehaviorSanitizer,
 # built in a folder of its own (see build.sh); the first fault fails its test.
 set -euo pipefail
@@ -21,6 +22,7 @@ case "${1:-}" in
         ;;
 esac
 ./scripts/deps.sh
+./scripts/format.sh --check
 ./scripts/build.sh "$@"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
