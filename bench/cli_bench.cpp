@@ -53,6 +53,8 @@ public:
         m_config = root + QStringLiteral("/config");
         m_page = root + QStringLiteral("/page.html");
         ::mkdir(QFile::encodeName(m_pictures).constData(), 0755);
+        // The page's own directory: --base must name one that exists.
+        ::mkdir(QFile::encodeName(QString::fromStdString(base())).constData(), 0755);
         for (int i = 0; i < PictureCount; ++i) {
             char name[64];
             std::snprintf(name, sizeof name, "/Vacaciones %06d.%s", i, i % 2 ? "gif" : "jpg");
