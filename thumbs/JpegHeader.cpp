@@ -1,5 +1,7 @@
 #include "thumbs/JpegHeader.h"
 
+#include "thumbs/Captions.h"
+
 #include <QDate>
 #include <QTime>
 
@@ -203,7 +205,38 @@ bool setTakenFromExif(QByteArrayView text, PictureFacts &facts)
     return true;
 }
 
-bool readJpegHeader(int fd, PictureFacts &facts, JpegLayout *layout)
+namespace {
+
+constexpr QByteArrayView XmpSignature("http://ns.adobe.com/xap/1.0/\0", 29);
+constexpr QByteArrayView PhotoshopSignature("Photoshop 3.0\0", 14);
+
+bool startsWith(const HeadBytes &head, qsizetype body, qsizetype bodySize, QByteArrayView signature)
+{
+    return bodySize >= signature.size()
+        && std::memcmp(head.data(body), signature.data(), size_t(signature.size())) == 0;
+}
+
+// The XMP packet (the first), the IPTC records (from every Photoshop segment,
+// whose resources may be split among several) and the EXIF block (the first).
+void collectMetadata(const HeadBytes &head, uchar marker, qsizetype body, qsizetype bodySize,
+                     QByteArray &photoshop, PictureMetadata &metadata)
+{
+    const auto bytesFrom = [&](qsizetype skip) {
+        return QByteArray(reinterpret_cast<const char *>(head.data(body + skip)), bodySize - skip);
+    };
+    if (marker == 0xE1 && metadata.xmp.isEmpty() && startsWith(head, body, bodySize, XmpSignature)) {
+        metadata.xmp = bytesFrom(XmpSignature.size());
+    } else if (marker == 0xE1 && metadata.exif.isEmpty() && startsWith(head, body, bodySize, "Exif")) {
+        metadata.exif = bytesFrom(0);
+    } else if (marker == 0xED && startsWith(head, body, bodySize, PhotoshopSignature)) {
+        photoshop += bytesFrom(PhotoshopSignature.size());
+        metadata.iptc = iptcFromPhotoshop(photoshop);
+    }
+}
+
+} // namespace
+
+bool readJpegHeader(int fd, PictureFacts &facts, JpegLayout *layout, PictureMetadata *metadata)
 {
     HeadBytes head(fd);
     if (!head.ensure(4) || head.at(0) != 0xFF || head.at(1) != 0xD8)
@@ -212,6 +245,10 @@ bool readJpegHeader(int fd, PictureFacts &facts, JpegLayout *layout)
     JpegLayout frame;
     int orientation = 1;
     bool haveFrame = false, haveExif = false;
+    // A header libvips must read instead: with metadata asked for, the walk
+    // goes on to the first scan for it.
+    bool refused = false;
+    QByteArray photoshop;
     qsizetype pos = 2;
     // libjpeg reads every marker up to the first scan, and libvips takes the
     // EXIF block from among them wherever it stands.
@@ -243,19 +280,25 @@ bool readJpegHeader(int fd, PictureFacts &facts, JpegLayout *layout)
             frame.wholeFrame = frame.wholeFrame || head.at(body) < frame.components;
             break;
         }
+        if (metadata)
+            collectMetadata(head, marker, body, bodySize, photoshop, *metadata);
         if (marker == 0xE1 && !haveExif && bodySize > 4 && std::memcmp(head.data(body), "Exif", 4) == 0) {
             // Only the first such block counts, even when libexif cannot read it.
             haveExif = true;
             orientation = readExif(head.data(body), bodySize, found);
             if (orientation == UnsureOrientation)
-                return false;
+                refused = true;
         } else if (isFrameHeader(marker)) {
             if (haveFrame || !readFrame(head, body, bodySize, marker, frame))
-                return false;
+                refused = true;
             haveFrame = true;
         }
+        if (refused && !metadata)
+            return false;
         pos += length;
     }
+    if (refused)
+        return false;
     const bool swap = orientation >= 5;
     found.readable = true;
     found.width = swap ? frame.height : frame.width;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "thumbs/PictureFacts.h"
+#include "thumbs/PictureMetadata.h"
 
 namespace galerix::thumbs {
 
@@ -26,7 +27,12 @@ struct JpegLayout
 // answers are sure to be libvips' own. False for anything else, and nothing
 // is known then: the caller asks libvips, which may still read the file (a
 // PNG named ".jpg", an orientation stored in an unusual way) or refuse it.
-bool readJpegHeader(int fd, PictureFacts &facts, JpegLayout *layout = nullptr);
+//
+// `metadata`, when given, gets the XMP packet, the IPTC records and the EXIF
+// block met on the way to the first scan, whatever the answer: a header
+// libvips must read instead still gives what the walk found of them.
+bool readJpegHeader(int fd, PictureFacts &facts, JpegLayout *layout = nullptr,
+                    PictureMetadata *metadata = nullptr);
 
 // Reads "YYYY:MM:DD HH:MM:SS", as EXIF writes a moment, into facts' taken
 // date and time; false (facts unchanged) for a blank or impossible moment.

@@ -1,5 +1,6 @@
 #include "thumbs/VipsPicture.h"
 
+#include "thumbs/Captions.h"
 #include "thumbs/JpegHeader.h"
 #include "thumbs/PictureLayout.h"
 
@@ -421,6 +422,35 @@ bool makeThumbnail(int fd, int box, Thumbnail &thumbnail, Refusal *why)
     const DecodeShare share(memory);
     if (const Refusal refusal = decode(fd, measured.kind, box, thumbnail); refusal != Refusal::None)
         return failed(), refuse(why, refusal);
+    return true;
+}
+
+bool readMetadataBlocks(int fd, PictureMetadata &metadata)
+{
+    const PictureKind kind = sniffKind(firstBytes(fd));
+    if (kind == PictureKind::Unknown || (readWhole(kind) && fileSize(fd) > DecodeMemory))
+        return false;
+    ensureVips();
+    const ImagePtr image = openHeader(fd, kind);
+    if (!image)
+        return false;
+    const auto blob = [&](const char *field, QByteArray &bytes) {
+        const void *data = nullptr;
+        size_t length = 0;
+        if (vips_image_get_typeof(image.get(), field) != 0
+            && vips_image_get_blob(image.get(), field, &data, &length) == 0)
+            bytes = QByteArray(static_cast<const char *>(data), qsizetype(length));
+    };
+    blob(VIPS_META_XMP_NAME, metadata.xmp);
+    blob(VIPS_META_IPTC_NAME, metadata.iptc);
+    blob(VIPS_META_EXIF_NAME, metadata.exif);
+    // Some loaders keep a Photoshop block whole, others the records alone.
+    constexpr QByteArrayView Photoshop("Photoshop 3.0\0", 14);
+    if (metadata.iptc.startsWith(Photoshop))
+        metadata.iptc = iptcFromPhotoshop(QByteArrayView(metadata.iptc).sliced(Photoshop.size()));
+    else if (metadata.iptc.startsWith("8BIM"))
+        metadata.iptc = iptcFromPhotoshop(metadata.iptc);
+    failed();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "thumbs/PictureFacts.h"
+#include "thumbs/PictureMetadata.h"
 
 #include <QByteArray>
 
@@ -46,5 +47,10 @@ struct Thumbnail
 // complaint from its decoder, or would take too much memory (`why` says
 // which). Waits while other threads' pictures hold the memory it needs.
 bool makeThumbnail(int fd, int box, Thumbnail &thumbnail, Refusal *why = nullptr);
+
+// The XMP, IPTC and EXIF blocks libvips finds in the picture's header, by the
+// loader of the kind its content tells, without decoding any pixel; false
+// when no loader of ours reads the header.
+bool readMetadataBlocks(int fd, PictureMetadata &metadata);
 
 } // namespace galerix::thumbs

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "thumbs/CaptionSources.h"
+#include "thumbs/PictureMetadata.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <vector>
+
+// A picture's caption, read from a text file beside it or from its metadata.
+// Nothing here decodes pixels, and nothing here raises: damaged or oddly
+// encoded metadata only gives an empty caption.
+namespace galerix::thumbs {
+
+// The most of a text file or XMP sidecar that is read.
+inline constexpr qsizetype MaxSidecarBytes = 64 * 1024;
+
+// The caption of the picture `name` (its bytes as in the directory) in the
+// directory open as `dirFd`: the first source in `sources` that gives a
+// non-empty one, normalised (normaliseCaption); empty when none does.
+// `known`, when given, holds the picture's metadata already read (a JPEG's
+// header walk); else the picture is opened and its header read here.
+QString readCaption(int dirFd, QByteArrayView name, const std::vector<CaptionSource> &sources,
+                    const PictureMetadata *known = nullptr);
+
+// The picture's XMP, IPTC and EXIF blocks, from its header only: a JPEG's
+// segments by readJpegHeader (told by its content, not its name), any other
+// type by libvips' header loading. Blocks it cannot find stay empty.
+PictureMetadata readPictureMetadata(int fd);
+
+// The sidecar `name` in `dirFd`: at most MaxSidecarBytes of it, and only of a
+// regular file reached without a symbolic link (never waiting on a FIFO or a
+// device). False when there is no such file; `cut` says whether the file is
+// longer than what was read.
+bool readSidecar(int dirFd, const QByteArray &name, QByteArray &bytes, bool *cut = nullptr);
+
+// Whitespace (any Unicode space, line and paragraph separators, tabs, line
+// breaks, no-break spaces) collapsed to single spaces and trimmed; every other
+// control character (C0, DEL, C1) dropped, having no visible form. No HTML
+// escaping: the page does that.
+QString normaliseCaption(const QString &text);
+
+// A text file's bytes: UTF-8 (a BOM dropped) when they are valid UTF-8, else
+// Windows-1252. `cut` says the bytes are a file's first part: a UTF-8
+// character cut at their end is left out instead of making them invalid.
+QString decodeCaptionText(QByteArrayView bytes, bool cut = false);
+
+// An XMP packet's dc:description: its xml:lang="x-default" entry, else its
+// first; empty for a packet without one or malformed XML.
+QString captionFromXmp(QByteArrayView packet);
+
+// The IPTC IIM records' Caption-Abstract (2:120): UTF-8 when the coded
+// character set (1:90) says ESC % G, else Latin-1. Empty when missing or when
+// the records are cut short before it.
+QString captionFromIptc(QByteArrayView records);
+
+// The IPTC records inside the resources of a Photoshop APP13 segment (after
+// its "Photoshop 3.0\0"): the data of resource 0x0404; empty when missing.
+QByteArray iptcFromPhotoshop(QByteArrayView resources);
+
+// An EXIF block's ImageDescription, else its UserComment (read with libexif);
+// the block starts "Exif\0\0".
+QString captionFromExif(QByteArrayView block);
+
+// A UserComment's value: an 8-byte character code ("ASCII", "UNICODE" in the
+// TIFF's byte order, "JIS", or eight zeros for undefined), then the text.
+// Empty for an unknown code.
+QString userCommentText(QByteArrayView value, bool bigEndian);
+
+} // namespace galerix::thumbs
