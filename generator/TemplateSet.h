@@ -1,6 +1,8 @@
 #pragma once
 
+#include "generator/PageOrder.h"
 #include "platform/pictures/PictureTypes.h"
+#include "thumbs/CaptionSources.h"
 #include "thumbs/ThumbSettings.h"
 
 #include <QString>
@@ -25,6 +27,12 @@ struct TemplateSet
     int ThumbSize = DefaultThumbSize; // side of the square box, in pixels
     QString ThumbFolder = DefaultThumbFolder.toString(); // under the base directory
     QString PictureTypes = DefaultPictureTypes.toString(); // PictureTypes.h
+    // The gallery's settings, as stored: where "$CAPTION" comes from
+    // (CaptionSources.h), the entries' order and whether it is turned round
+    // (PageOrder.h). Their defaults give the page of old.
+    QString CaptionSources = thumbs::DefaultCaptionSources.toString();
+    QString Order = PageOrderNames[0].toString();
+    QString Reverse = ReverseNames[0].toString();
 };
 
 } // namespace galerix
