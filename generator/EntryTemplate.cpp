@@ -7,8 +7,9 @@ namespace galerix {
 namespace {
 
 constexpr std::array<EntryKey, EntryKeyCount> AllKeys{
-    EntryKey::File,  EntryKey::Name,   EntryKey::Time,  EntryKey::Size,  EntryKey::KSize,  EntryKey::Numb,
-    EntryKey::Width, EntryKey::Height, EntryKey::Taken, EntryKey::Thumb, EntryKey::TWidth, EntryKey::THeight};
+    EntryKey::File,   EntryKey::Name,    EntryKey::Time,    EntryKey::Size,  EntryKey::KSize,
+    EntryKey::Numb,   EntryKey::Width,   EntryKey::Height,  EntryKey::Taken, EntryKey::Thumb,
+    EntryKey::TWidth, EntryKey::THeight, EntryKey::Caption, EntryKey::Alt,   EntryKey::Kind};
 
 } // namespace
 
@@ -27,6 +28,9 @@ QStringView EntryTemplate::keyText(EntryKey key)
     case EntryKey::Thumb: return u"$THUMB";
     case EntryKey::TWidth: return u"$TWIDTH";
     case EntryKey::THeight: return u"$THEIGHT";
+    case EntryKey::Caption: return u"$CAPTION";
+    case EntryKey::Alt: return u"$ALT";
+    case EntryKey::Kind: return u"$KIND";
     }
     return {};
 }

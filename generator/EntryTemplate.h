@@ -8,8 +8,8 @@
 
 namespace galerix {
 
-// The keys of an entry definition: the six of every page, then the facts of
-// the picture and its thumbnail.
+// The keys of an entry definition: the six of every page, the facts of the
+// picture and its thumbnail, then what a gallery says of each entry.
 enum class EntryKey : std::uint8_t {
     File,
     Name,
@@ -23,8 +23,11 @@ enum class EntryKey : std::uint8_t {
     Thumb,
     TWidth,
     THeight,
+    Caption,
+    Alt,
+    Kind,
 };
-inline constexpr int EntryKeyCount = 12;
+inline constexpr int EntryKeyCount = 15;
 
 // An entry definition (DefTextPairs or DefTextNones) split once into its
 // literal text and its keys, so that the entries of a large directory are

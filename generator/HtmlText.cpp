@@ -92,6 +92,21 @@ void appendLinkCharacter(QString &out, char32_t c)
         appendEscaped(out, c);
 }
 
+// Calls take(c) for each code point of `text`; a lone surrogate is passed on as it is.
+template<typename Take> void forEachCodePoint(QStringView text, Take &&take)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            take(QChar::surrogateToUcs4(c, text[i + 1]));
+            ++i;
+        } else {
+            take(char32_t(c.unicode()));
+        }
+    }
+}
+
 constexpr char32_t Invalid = 0xFFFFFFFF;
 
 // Decodes the UTF-8 sequence at `p`: its code point and length, or Invalid
@@ -216,18 +231,14 @@ void appendHtmlName(QString &out, const QByteArray &name)
         [&](unsigned char) { out += QChar(QChar::ReplacementCharacter); }, out);
 }
 
+void appendHtmlText(QString &out, QStringView text)
+{
+    forEachCodePoint(text, [&](char32_t c) { appendNameCharacter(out, c); });
+}
+
 void appendLinkPath(QString &out, QStringView directories)
 {
-    const qsizetype n = directories.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = directories[i];
-        if (c.isHighSurrogate() && i + 1 < n && directories[i + 1].isLowSurrogate()) {
-            appendLinkCharacter(out, QChar::surrogateToUcs4(c, directories[i + 1]));
-            ++i;
-        } else {
-            appendLinkCharacter(out, c.unicode());
-        }
-    }
+    forEachCodePoint(directories, [&](char32_t c) { appendLinkCharacter(out, c); });
 }
 
 void appendLinkPath(QString &out, const QByteArray &name)

@@ -20,6 +20,11 @@ QString htmlEscaped(QStringView text);
 // ("&#10;"), so the name stays on its line.
 void appendHtmlName(QString &out, const QByteArray &name);
 
+// Appends a text of the program's own finding (a caption) for the page's
+// text: HTML-escaped, and what would end its line or hide in it written as
+// numeric references, as appendHtmlName does.
+void appendHtmlText(QString &out, QStringView text);
+
 // Appends a link path: each character that would change where a link points
 // or end its line (% # ? : \, control characters, the code view's other line
 // ends) percent-encoded as its UTF-8 bytes, each

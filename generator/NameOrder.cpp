@@ -48,4 +48,20 @@ void NameOrder::sort(std::vector<FileRecord> &files) const
     permute(files, order);
 }
 
+void NameOrder::sort(std::vector<const FileRecord *> &files) const
+{
+    if (files.size() < 2)
+        return;
+    std::vector<QByteArrayView> names;
+    names.reserve(files.size());
+    for (const FileRecord *file : files)
+        names.emplace_back(file->Name);
+    const std::vector<std::uint32_t> order = m_collation.order(names);
+    std::vector<const FileRecord *> sorted;
+    sorted.reserve(files.size());
+    for (const std::uint32_t index : order)
+        sorted.push_back(files[index]);
+    files = std::move(sorted);
+}
+
 } // namespace galerix

@@ -20,6 +20,8 @@ public:
     explicit NameOrder(const QLocale &locale);
 
     void sort(std::vector<FileRecord> &files) const;
+    // The same order over records kept elsewhere (several passes merged).
+    void sort(std::vector<const FileRecord *> &files) const;
 
     // The same order for two names (slow; for checks and small sets).
     bool lessThan(const QByteArray &a, const QByteArray &b) const { return m_collation.lessThan(a, b); }

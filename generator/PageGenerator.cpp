@@ -9,6 +9,10 @@
 #include "thumbs/ThumbSettings.h" // checkThumbFolder
 
 #include <QFile>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <numeric>
 
 namespace galerix {
 
@@ -51,6 +55,34 @@ bool needsThumbnails(const EntryTemplate &definition)
         || definition.uses(EntryKey::THeight);
 }
 
+bool needsCaptions(const EntryTemplate &definition)
+{
+    return definition.uses(EntryKey::Caption) || definition.uses(EntryKey::Alt);
+}
+
+// When a picture was taken, else last changed, as a moment that both compare in.
+struct Moment
+{
+    qint64 seconds = 0;
+    qint32 nanoseconds = 0;
+    auto operator<=>(const Moment &) const = default;
+};
+
+Moment momentOf(const FileRecord &file, const PictureFacts *facts)
+{
+    // The camera's clock has no zone: it is taken as this computer's local time.
+    if (facts && facts->readable && facts->hasTaken)
+        return {QDateTime(facts->takenDate, facts->takenTime).toSecsSinceEpoch(), 0};
+    return {file.Time, file.timeNs};
+}
+
+// The name without its extension: what a picture is called when it has no caption.
+QByteArray stem(const QByteArray &name)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot > 0 ? name.first(dot) : name;
+}
+
 // A directory in the form ProperPathName gives: no final "/" but for the root.
 QString withoutFinalSlash(const QString &directory)
 {
@@ -65,16 +97,28 @@ QString withoutFinalSlash(const QString &directory)
 // What one page run prepares once for all its entries.
 struct PageGenerator::Run
 {
+    // Raises galerix::Error for the first setting, in the order the window
+    // checks them, that the run cannot follow.
     Run(TemplateSet chosen, const QLocale &locale, QString linkPrefix)
         : templates(std::move(chosen))
         , pairs(templates.DefTextPairs)
         , nones(templates.DefTextNones)
+        , types(parsePictureTypes(templates.PictureTypes))
         , formats(locale)
         , linkPrefix(std::move(linkPrefix))
-        , wantFacts(needsFacts(pairs) || needsFacts(nones))
         , wantThumbnails(needsThumbnails(pairs) || needsThumbnails(nones))
     {
+        if (wantThumbnails)
+            checkThumbFolder(templates.ThumbFolder);
+        captionSources = thumbs::parseCaptionSources(templates.CaptionSources);
+        order = parsePageOrder(templates.Order);
+        reverse = parseReverse(templates.Reverse);
+        // The order by date taken needs the pictures' headers read.
+        wantFacts = needsFacts(pairs) || needsFacts(nones) || order == PageOrder::Taken;
+        wantCaptions = (needsCaptions(pairs) || needsCaptions(nones)) && !captionSources.empty();
     }
+
+    bool readsPictures() const { return wantFacts || wantThumbnails || wantCaptions; }
 
     const TemplateSet templates; // its own: the caller's may change between the steps
     EntryTemplate pairs;
@@ -82,8 +126,12 @@ struct PageGenerator::Run
     std::vector<PictureType> types;
     RegionalFormats formats;
     QString linkPrefix;
-    bool wantFacts;
     bool wantThumbnails;
+    std::vector<thumbs::CaptionSource> captionSources;
+    PageOrder order = PageOrder::Types;
+    bool reverse = false;
+    bool wantFacts = false;
+    bool wantCaptions = false;
     QDateTime started; // the header's "$DATE" and "$TIME"
     PictureListing listing;
     std::vector<const FileRecord *> files; // every pass's, in page order
@@ -93,6 +141,7 @@ struct PageGenerator::Run
     QString entry;
     QString fileText; // "$FILE" and "$NAME" of the current file, made once
     QString nameText;
+    QString altText;
 };
 
 PageGenerator::PageGenerator()
@@ -123,9 +172,7 @@ QString PageGenerator::linkPrefix()
 
 bool PageGenerator::needsPictureWork(const TemplateSet &templates)
 {
-    const EntryTemplate pairs(templates.DefTextPairs);
-    const EntryTemplate nones(templates.DefTextNones);
-    return needsFacts(pairs) || needsFacts(nones) || needsThumbnails(pairs) || needsThumbnails(nones);
+    return Run(templates, QLocale::c(), QString()).readsPictures();
 }
 
 void PageGenerator::WritePage(const TemplateSet &templates, const QString &directory, OutputLines &out)
@@ -142,11 +189,8 @@ void PageGenerator::WritePage(const TemplateSet &templates, const QString &direc
 
 PagePlan PageGenerator::planPage(const TemplateSet &templates, const QString &directory)
 {
-    auto run = std::make_unique<Run>(templates, m_locale, linkPrefix());
     // A scheme that cannot be followed stops the run before the page changes.
-    run->types = parsePictureTypes(run->templates.PictureTypes);
-    if (run->wantThumbnails)
-        checkThumbFolder(run->templates.ThumbFolder);
+    auto run = std::make_unique<Run>(templates, m_locale, linkPrefix());
     m_problems.clear();
     run->started = m_now();
     if (directory.startsWith(u'/')) // else no directory chosen: nothing to list
@@ -156,24 +200,14 @@ PagePlan PageGenerator::planPage(const TemplateSet &templates, const QString &di
 
 void PageGenerator::listPictures(Run &run, const QString &directory)
 {
-    const bool readsPictures = run.wantFacts || run.wantThumbnails;
     // Thumbnails are kept up to date by their pictures' sizes and times.
-    const FileDetails details = needsDetails(run.pairs) || needsDetails(run.nones) || readsPictures
+    const bool byTime = run.order == PageOrder::Taken || run.order == PageOrder::Changed;
+    const FileDetails details
+        = needsDetails(run.pairs) || needsDetails(run.nones) || run.readsPictures() || byTime
         ? FileDetails::SizesAndTimes
         : FileDetails::NamesOnly;
     run.listing = galerix::listPictures(QFile::encodeName(directory), details, run.types);
-
-    const NameOrder order(m_locale);
-    qsizetype count = 0;
-    for (std::vector<FileRecord> &pass : run.listing.passes) {
-        order.sort(pass);
-        count += qsizetype(pass.size());
-    }
-    run.files.reserve(std::size_t(count));
-    for (const std::vector<FileRecord> &pass : run.listing.passes) {
-        for (const FileRecord &file : pass)
-            run.files.push_back(&file);
-    }
+    sortPictures(run);
 
     PictureWorkRequest &request = run.request;
     request.examinedDirectory = withoutFinalSlash(directory);
@@ -182,8 +216,58 @@ void PageGenerator::listPictures(Run &run, const QString &directory)
         = m_baseDirectory.isEmpty() ? request.examinedDirectory : withoutFinalSlash(m_baseDirectory);
     request.facts = run.wantFacts;
     request.thumbnails = run.wantThumbnails;
+    if (run.wantCaptions)
+        request.captionSources = run.captionSources;
     request.thumbSize = run.templates.ThumbSize; // the library keeps it within its range
     request.thumbFolder = run.templates.ThumbFolder;
+}
+
+void PageGenerator::sortPictures(Run &run) const
+{
+    const NameOrder byName(m_locale);
+    qsizetype count = 0;
+    for (const std::vector<FileRecord> &pass : run.listing.passes)
+        count += qsizetype(pass.size());
+    run.files.reserve(std::size_t(count));
+    if (run.order == PageOrder::Types) {
+        for (std::vector<FileRecord> &pass : run.listing.passes) {
+            byName.sort(pass);
+            for (const FileRecord &file : pass)
+                run.files.push_back(&file);
+        }
+    } else {
+        for (const std::vector<FileRecord> &pass : run.listing.passes) {
+            for (const FileRecord &file : pass)
+                run.files.push_back(&file);
+        }
+        byName.sort(run.files); // the tie-break of the orders by time
+    }
+    if (run.order == PageOrder::Changed) {
+        std::stable_sort(run.files.begin(), run.files.end(), [](const FileRecord *a, const FileRecord *b) {
+            return momentOf(*a, nullptr) < momentOf(*b, nullptr);
+        });
+    }
+    // The order by date taken is known once the pictures are read (pageOrder).
+    if (run.reverse && run.order != PageOrder::Taken)
+        std::reverse(run.files.begin(), run.files.end());
+}
+
+std::vector<std::uint32_t> PageGenerator::pageOrder(const Run &run, const std::vector<PictureFacts> &facts)
+{
+    std::vector<std::uint32_t> order(run.files.size());
+    std::iota(order.begin(), order.end(), 0u);
+    if (run.order != PageOrder::Taken)
+        return order;
+    std::vector<Moment> moments;
+    moments.reserve(order.size());
+    for (std::size_t i = 0; i < run.files.size(); ++i)
+        moments.push_back(momentOf(*run.files[i], i < facts.size() ? &facts[i] : nullptr));
+    // The files stand in name order: a stable sort keeps it among equal moments.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return moments[a] < moments[b]; });
+    if (run.reverse)
+        std::reverse(order.begin(), order.end());
+    return order;
 }
 
 void PageGenerator::writePlannedPage(PagePlan plan, std::optional<PictureWorkResult> pictures,
@@ -225,7 +309,7 @@ void PageGenerator::MakeThumbnails(const std::vector<PictureFacts> &facts)
         + run.templates.MiddleThumbnail.size() + 3 * run.linkPrefix.size() + 160;
     run.out->reserve(qMin(MaxReserved, run.out->text().size() + count * perEntry));
 
-    for (std::size_t index = 0; index < run.files.size(); ++index)
+    for (const std::uint32_t index : pageOrder(run, facts))
         MakeOneThumbnail(*run.files[index], index < facts.size() ? &facts[index] : nullptr);
 }
 
@@ -305,6 +389,7 @@ void PageGenerator::appendEntry(Run &run, const FileRecord &file, const PictureF
     // and alt text): each of these values is made once per entry.
     bool haveFile = false;
     bool haveName = false;
+    bool haveAlt = false;
     definition.expand(out, [&](EntryKey key, QString &text) {
         switch (key) {
         case EntryKey::Thumb:
@@ -357,6 +442,22 @@ void PageGenerator::appendEntry(Run &run, const FileRecord &file, const PictureF
             if (hasThumb)
                 appendNumber(text, facts->thumbHeight);
             break;
+        case EntryKey::Caption:
+            if (facts)
+                appendHtmlText(text, facts->caption);
+            break;
+        case EntryKey::Alt:
+            if (!haveAlt) {
+                run.altText.resize(0);
+                if (facts && !facts->caption.isEmpty())
+                    appendHtmlText(run.altText, facts->caption);
+                else
+                    appendHtmlName(run.altText, stem(file.Name));
+                haveAlt = true;
+            }
+            text += run.altText;
+            break;
+        case EntryKey::Kind: text += u"image"; break;
         }
     });
 }
@@ -372,7 +473,7 @@ PagePlan::~PagePlan() = default;
 
 bool PagePlan::needsPictureWork() const
 {
-    return (m_run->wantFacts || m_run->wantThumbnails) && !m_run->files.empty();
+    return m_run->readsPictures() && !m_run->files.empty();
 }
 
 const PictureWorkRequest &PagePlan::pictureRequest() const

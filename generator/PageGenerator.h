@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,9 +36,10 @@ struct GenerationState
 //     generator.WritePage(templates, "/home/ana/Fotos/", outputLines);
 //
 // The page: the comment "<!-- Generado por Galerix -->", the header with
-// "$DATE" and "$TIME" replaced, one entry per picture of the directory (one
-// pass per type of the templates' PictureTypes, by default "*.gif" first, then
-// "*.jpg", each pass ordered as NameOrder says) with the
+// "$DATE" and "$TIME" replaced, one entry per picture of the directory (in the
+// templates' Order: by default one pass per type of their PictureTypes, "*.gif"
+// first, then "*.jpg", each pass ordered as NameOrder says; Reverse turns the
+// whole order round) with the
 // separator before every entry but the first and, with a group size of 1 or
 // more, the entries in groups whose templates alternate, then the footer. Each
 // item of the page is followed by CR LF. The same inputs give the same page:
@@ -76,7 +78,8 @@ public:
     // written all the same.
     const std::vector<PictureProblem> &problems() const { return m_problems; }
 
-    // Whether the templates use a key that needs the pictures read.
+    // Whether the templates use a key, or an order, that needs the pictures
+    // read. Raises what planPage raises for a setting it refuses.
     static bool needsPictureWork(const TemplateSet &templates);
 
     // The page run over `directory`, an absolute path in "/" form (a final "/"
@@ -110,6 +113,9 @@ public:
     //   $TAKEN  when the photo was taken, written like $TIME
     //   $THUMB  the thumbnail's link path from the base directory, else $FILE
     //   $TWIDTH $THEIGHT  the thumbnail's size
+    //   $CAPTION  the picture's caption, HTML-escaped like a name
+    //   $ALT  the caption, else the name without its extension, escaped
+    //   $KIND  "image"
     // The facts of the picture come from `facts`; without them (or for a
     // picture that could not be read) their keys are empty.
     QString MakeThumbnailTag(const TemplateSet &templates, const FileRecord &file,
@@ -120,6 +126,8 @@ private:
     struct Run;
 
     void listPictures(Run &run, const QString &directory);
+    void sortPictures(Run &run) const;
+    static std::vector<std::uint32_t> pageOrder(const Run &run, const std::vector<PictureFacts> &facts);
     void MakeThumbnails(const std::vector<PictureFacts> &facts);
     void MakeOneThumbnail(const FileRecord &file, const PictureFacts *facts);
     void InsertStartTag();

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QString>
 #include <QTime>
 
 namespace galerix {
@@ -17,6 +18,9 @@ struct PictureFacts
     bool hasThumb = false; // false: the page falls back to $FILE for $THUMB and leaves $TWIDTH/$THEIGHT empty
     QByteArray thumbLink; // the thumbnail's path relative to the base directory, "/"-separated, raw bytes
     int thumbWidth = 0, thumbHeight = 0;
+    // Asked for apart, and found even beside a picture that cannot be read
+    // (a text file next to it): normalised, not yet escaped; empty for none.
+    QString caption;
 
     // Takes what a header gives (readable, size, time taken) from `header`,
     // leaving the thumbnail's facts as they are.

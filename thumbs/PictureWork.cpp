@@ -2,6 +2,7 @@
 
 #include "platform/base/Error.h"
 #include "platform/base/ShownName.h"
+#include "thumbs/Captions.h"
 #include "thumbs/PictureMessages.h"
 #include "thumbs/ThumbFolder.h"
 #include "thumbs/ThumbMessages.h"
@@ -264,10 +265,19 @@ private:
                 return;
             try {
                 Outcome &outcome = m_outcomes[index];
+                const FileRecord &file = *m_files[index];
+                PictureFacts &facts = m_result.facts[index];
+                const bool captions = !m_request.captionSources.empty();
+                std::optional<PictureMetadata> header; // what this run read of the picture's header
+                std::optional<PictureMetadata> *metadata = captions ? &header : nullptr;
                 if (m_request.thumbnails)
-                    thumbnail(*m_files[index], m_result.facts[index], outcome);
-                else
-                    factsOnly(*m_files[index], m_result.facts[index], outcome);
+                    thumbnail(file, facts, outcome, metadata);
+                else if (m_request.facts)
+                    factsOnly(file, facts, outcome, metadata);
+                // A picture that cannot be read may still have a text file beside it.
+                if (captions)
+                    facts.caption = readCaption(m_examinedFd.get(), file.Name, m_request.captionSources,
+                                                header ? &*header : nullptr);
                 outcome.done = true;
             } catch (...) {
                 std::lock_guard lock(m_failureMutex);
@@ -321,11 +331,16 @@ private:
         return fd;
     }
 
-    UniqueFd readFacts(const FileRecord &file, PictureFacts &facts, Outcome &outcome) const
+    // `metadata`, when given, takes what the header holds for a caption.
+    UniqueFd readFacts(const FileRecord &file, PictureFacts &facts, Outcome &outcome,
+                       std::optional<PictureMetadata> *metadata) const
     {
         UniqueFd fd = openPicture(file, outcome);
+        if (!fd.valid())
+            return {};
         Refusal why = Refusal::None;
-        if (fd.valid() && !readHeader(fd.get(), file.Name, facts, &why)) {
+        PictureMetadata *blocks = metadata ? &metadata->emplace() : nullptr;
+        if (!readHeader(fd.get(), file.Name, facts, &why, blocks)) {
             outcome.problem = msg::pictureCannotRead().arg(shownName(file.Name),
                                                            refusalReason(why, msg::reasonNotPicture()));
             return {};
@@ -333,11 +348,12 @@ private:
         return fd;
     }
 
-    void factsOnly(const FileRecord &file, PictureFacts &facts, Outcome &outcome) const
+    void factsOnly(const FileRecord &file, PictureFacts &facts, Outcome &outcome,
+                   std::optional<PictureMetadata> *metadata) const
     {
         if (const RecordEntry *old = oldEntry(file); old && samePicture(*old, file))
             return setFacts(facts, *old);
-        readFacts(file, facts, outcome);
+        readFacts(file, facts, outcome, metadata);
     }
 
     bool upToDate(const RecordEntry *old, const FileRecord &file) const
@@ -346,7 +362,8 @@ private:
             && identityAt(m_directory.fd.get(), old->thumbName) == old->thumb;
     }
 
-    void thumbnail(const FileRecord &file, PictureFacts &facts, Outcome &outcome)
+    void thumbnail(const FileRecord &file, PictureFacts &facts, Outcome &outcome,
+                   std::optional<PictureMetadata> *metadata)
     {
         const RecordEntry *old = oldEntry(file);
         if (old)
@@ -362,7 +379,7 @@ private:
                 return;
             }
         }
-        const UniqueFd fd = readFacts(file, facts, outcome);
+        const UniqueFd fd = readFacts(file, facts, outcome, metadata);
         if (!fd.valid())
             return;
         if (!canWrite()) {
@@ -631,7 +648,7 @@ PictureWorkResult runPictureWork(const PictureWorkRequest &request,
 {
     PictureWorkResult result;
     result.facts.resize(files.size());
-    if (!request.facts && !request.thumbnails)
+    if (!request.facts && !request.thumbnails && request.captionSources.empty())
         return result;
     PictureWorkRequest checked = request;
     if (request.thumbnails)

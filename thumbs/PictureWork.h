@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/pictures/PictureListing.h"
+#include "thumbs/CaptionSources.h"
 #include "thumbs/PictureFacts.h"
 #include "thumbs/ThumbSettings.h"
 
@@ -38,6 +39,7 @@ struct PictureWorkRequest
     QString examinedDirectory; // same form
     bool facts = false; // $WIDTH/$HEIGHT/$TAKEN wanted
     bool thumbnails = false; // $THUMB/$TWIDTH/$THEIGHT wanted
+    std::vector<thumbs::CaptionSource> captionSources; // where $CAPTION is looked for; empty: not wanted
     int thumbSize = DefaultThumbSize;
     QString thumbFolder = DefaultThumbFolder.toString();
     int jobs = 0; // worker threads, in a pool of their own; 0 = QThread::idealThreadCount()

@@ -290,6 +290,27 @@ struct Measured
     PictureLayout layout;
 };
 
+// The metadata blocks libvips keeps with a header it has read.
+void takeBlocks(VipsImage *image, PictureMetadata &metadata)
+{
+    const auto blob = [&](const char *field, QByteArray &bytes) {
+        const void *data = nullptr;
+        size_t length = 0;
+        if (vips_image_get_typeof(image, field) != 0
+            && vips_image_get_blob(image, field, &data, &length) == 0)
+            bytes = QByteArray(static_cast<const char *>(data), qsizetype(length));
+    };
+    blob(VIPS_META_XMP_NAME, metadata.xmp);
+    blob(VIPS_META_IPTC_NAME, metadata.iptc);
+    blob(VIPS_META_EXIF_NAME, metadata.exif);
+    // Some loaders keep a Photoshop block whole, others the records alone.
+    constexpr QByteArrayView Photoshop("Photoshop 3.0\0", 14);
+    if (metadata.iptc.startsWith(Photoshop))
+        metadata.iptc = iptcFromPhotoshop(QByteArrayView(metadata.iptc).sliced(Photoshop.size()));
+    else if (metadata.iptc.startsWith("8BIM"))
+        metadata.iptc = iptcFromPhotoshop(metadata.iptc);
+}
+
 // Refusal::None and the measure, or why the picture is not read at all. A
 // plain JPEG's own headers are measure enough when libvips' reading of them
 // is not `wanted`.
@@ -381,11 +402,12 @@ void ensureVips()
     });
 }
 
-bool readHeader(int fd, const QByteArrayView &name, PictureFacts &facts, Refusal *why)
+bool readHeader(int fd, const QByteArrayView &name, PictureFacts &facts, Refusal *why,
+                PictureMetadata *metadata)
 {
     PictureFacts found;
     JpegLayout frame;
-    if (isJpegName(name) && readJpegHeader(fd, found, &frame)) {
+    if (isJpegName(name) && readJpegHeader(fd, found, &frame, metadata)) {
         if (decodeMemory(jpegLayout(frame), 0) > DecodeMemory)
             return refuse(why, Refusal::TooLarge);
         facts.takeHeader(found);
@@ -399,6 +421,8 @@ bool readHeader(int fd, const QByteArrayView &name, PictureFacts &facts, Refusal
     if (decodeMemory(measured.layout, 0) > DecodeMemory)
         return refuse(why, Refusal::TooLarge);
     VipsImage *image = measured.header.get();
+    if (metadata && image)
+        takeBlocks(image, *metadata);
     const bool swap = vips_image_get_orientation_swap(image);
     found.readable = true;
     found.width = swap ? vips_image_get_height(image) : vips_image_get_width(image);
@@ -434,22 +458,7 @@ bool readMetadataBlocks(int fd, PictureMetadata &metadata)
     const ImagePtr image = openHeader(fd, kind);
     if (!image)
         return false;
-    const auto blob = [&](const char *field, QByteArray &bytes) {
-        const void *data = nullptr;
-        size_t length = 0;
-        if (vips_image_get_typeof(image.get(), field) != 0
-            && vips_image_get_blob(image.get(), field, &data, &length) == 0)
-            bytes = QByteArray(static_cast<const char *>(data), qsizetype(length));
-    };
-    blob(VIPS_META_XMP_NAME, metadata.xmp);
-    blob(VIPS_META_IPTC_NAME, metadata.iptc);
-    blob(VIPS_META_EXIF_NAME, metadata.exif);
-    // Some loaders keep a Photoshop block whole, others the records alone.
-    constexpr QByteArrayView Photoshop("Photoshop 3.0\0", 14);
-    if (metadata.iptc.startsWith(Photoshop))
-        metadata.iptc = iptcFromPhotoshop(QByteArrayView(metadata.iptc).sliced(Photoshop.size()));
-    else if (metadata.iptc.startsWith("8BIM"))
-        metadata.iptc = iptcFromPhotoshop(metadata.iptc);
+    takeBlocks(image.get(), metadata);
     failed();
     return true;
 }

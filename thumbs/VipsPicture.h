@@ -33,7 +33,10 @@ void ensureVips();
 // Fills width, height and taken from the header alone; false when the file
 // is no picture Galerix reads, or one too large to ever decode (and `why`
 // says which). `name` lets a JPEG's header be read without libvips.
-bool readHeader(int fd, const QByteArrayView &name, PictureFacts &facts, Refusal *why = nullptr);
+// `metadata`, when given, gets the XMP, IPTC and EXIF blocks of the same
+// header read, so that a caption costs no second reading.
+bool readHeader(int fd, const QByteArrayView &name, PictureFacts &facts, Refusal *why = nullptr,
+                PictureMetadata *metadata = nullptr);
 
 struct Thumbnail
 {

@@ -1,6 +1,7 @@
 #include "generator/EntryTemplate.h"
 #include "generator/PageGenerator.h"
 #include "platform/base/Error.h"
+#include "tests/generator/FakePictureRunner.h"
 #include "tests/shared/PictureFixture.h"
 
 #include <gtest/gtest.h>
@@ -8,56 +9,10 @@
 namespace galerix {
 namespace {
 
+using test::entriesOf;
+using test::entryTemplates;
+using test::FakeRunner;
 using test::PictureDir;
-
-// Every entry of the page: what stands between the header "H" and the footer "F".
-QStringList entriesOf(const OutputLines &out)
-{
-    QStringList items = out.text().split(QStringLiteral("\r\n"));
-    const qsizetype header = items.indexOf(QStringLiteral("H"));
-    const qsizetype footer = items.lastIndexOf(QStringLiteral("F"));
-    items = items.mid(header + 1, footer - header - 1);
-    items.removeAll(QString()); // the empty separator between entries
-    return items;
-}
-
-TemplateSet entryTemplates(const QString &definition)
-{
-    TemplateSet t;
-    t.StartBody = QStringLiteral("H");
-    t.EndBody = QStringLiteral("F");
-    t.Group = 0;
-    t.DefTextPairs = definition;
-    t.DefTextNones = definition;
-    return t;
-}
-
-// Stands for the picture reader: gives each file the facts the test set
-// for its name, and keeps what it was asked.
-struct FakeRunner
-{
-    QMap<QByteArray, PictureFacts> facts;
-    std::vector<PictureProblem> problems;
-    int calls = 0;
-    PictureWorkRequest lastRequest;
-    QList<QByteArray> lastFiles;
-
-    PageGenerator::PictureRunner runner()
-    {
-        return [this](PictureWorkRequest &request, const std::vector<const FileRecord *> &files) {
-            ++calls;
-            lastRequest = request;
-            lastFiles.clear();
-            PictureWorkResult result;
-            for (const FileRecord *file : files) {
-                lastFiles.append(file->Name);
-                result.facts.push_back(facts.value(file->Name));
-            }
-            result.problems = problems;
-            return result;
-        };
-    }
-};
 
 class PictureKeysTest : public ::testing::Test
 {
@@ -210,16 +165,64 @@ TEST_F(PictureKeysTest, CancellingLeavesNoPage)
     EXPECT_THROW(run(QStringLiteral("$THUMB")), Cancelled);
 }
 
+TEST_F(PictureKeysTest, GalleryKeysAreEscapedAndAltFallsBackToTheName)
+{
+    fake.facts["foto 1.jpg"].caption = QString::fromUtf8("Río <b>&\"'</b> \uFDD0 fin");
+    pictures.file("a.b.c.jpg");
+    pictures.file("x<y>.jpg");
+    EXPECT_EQ(run(QStringLiteral("$KIND|$CAPTION|$ALT")),
+              (QStringList{"image||a.b.c",
+                           "image|R\u00EDo &lt;b&gt;&amp;&quot;&#39;&lt;/b&gt; &#64976; fin|"
+                           "R\u00EDo &lt;b&gt;&amp;&quot;&#39;&lt;/b&gt; &#64976; fin",
+                           "image||roto", "image||x&lt;y&gt;"}));
+    EXPECT_FALSE(fake.lastRequest.facts);
+    EXPECT_FALSE(fake.lastRequest.thumbnails);
+    EXPECT_EQ(fake.lastRequest.captionSources.size(), 4u);
+}
+
+TEST_F(PictureKeysTest, GalleryKeysShadowNoOtherKey)
+{
+    fake.facts["foto 1.jpg"].caption = QStringLiteral("pie");
+    EXPECT_EQ(run(QStringLiteral("$CAPTIONS $ALTO $KINDS $Caption $CAPTIO")).front(),
+              QStringLiteral("pieS pieO imageS $Caption $CAPTIO"));
+}
+
+TEST_F(PictureKeysTest, CaptionsAreReadOnlyWhenAskedFor)
+{
+    TemplateSet t = entryTemplates(QStringLiteral("$NAME $KIND"));
+    generator.WritePage(t, pictures.directory(), out);
+    EXPECT_EQ(fake.calls, 0);
+    // No sources: $ALT is the name, and no picture is opened for it.
+    t = entryTemplates(QStringLiteral("$ALT"));
+    t.CaptionSources = QStringLiteral("none");
+    generator.WritePage(t, pictures.directory(), out);
+    EXPECT_EQ(entriesOf(out), (QStringList{"foto 1", "roto"}));
+    EXPECT_EQ(fake.calls, 0);
+    // With facts asked as well, both come from one request.
+    t = entryTemplates(QStringLiteral("$ALT $WIDTH"));
+    t.CaptionSources = QStringLiteral("EXIF, xmp");
+    generator.WritePage(t, pictures.directory(), out);
+    EXPECT_EQ(fake.calls, 1);
+    EXPECT_TRUE(fake.lastRequest.facts);
+    EXPECT_EQ(fake.lastRequest.captionSources,
+              (std::vector<thumbs::CaptionSource>{thumbs::CaptionSource::Exif, thumbs::CaptionSource::Xmp}));
+}
+
 TEST(NeedsPictureWork, OnlyTheNewKeysNeedThePictures)
 {
     TemplateSet t;
     t.DefTextPairs = QStringLiteral("$FILE $NAME $SIZE $KSIZE $TIME $NUMB $DATE");
     t.DefTextNones = t.DefTextPairs;
     EXPECT_FALSE(PageGenerator::needsPictureWork(t));
-    for (const char *key : {"$WIDTH", "$HEIGHT", "$TAKEN", "$THUMB", "$TWIDTH", "$THEIGHT"}) {
+    for (const char *key :
+         {"$WIDTH", "$HEIGHT", "$TAKEN", "$THUMB", "$TWIDTH", "$THEIGHT", "$CAPTION", "$ALT"}) {
         t.DefTextNones = QString::fromUtf8(key);
         EXPECT_TRUE(PageGenerator::needsPictureWork(t)) << key;
     }
+    t.DefTextNones = QStringLiteral("$KIND");
+    EXPECT_FALSE(PageGenerator::needsPictureWork(t));
+    t.Order = QStringLiteral("taken"); // known once the headers are read
+    EXPECT_TRUE(PageGenerator::needsPictureWork(t));
 }
 
 } // namespace
