@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -82,8 +83,11 @@ public:
             ADD_FAILURE() << "no temporary folder";
             return;
         }
-        for (const GalleryPicture &picture : pictures)
-            writePicture(picture);
+        // A minute apart in the given order: the order by date taken falls
+        // back on the last change for pictures without a date.
+        const QDateTime first = QDateTime::currentDateTime().addDays(-1);
+        for (std::size_t i = 0; i < pictures.size(); ++i)
+            writePicture(pictures[i], first.addSecs(60 * qint64(i)));
         generate();
     }
 
@@ -99,7 +103,7 @@ public:
     const ProcessResult &generation() const { return m_generation; }
 
 private:
-    void writePicture(const GalleryPicture &picture)
+    void writePicture(const GalleryPicture &picture, const QDateTime &changed)
     {
         const QString path = pictures() + u'/' + picture.name;
         const QImage image = paintLandscape(picture.look, picture.width, picture.height);
@@ -116,6 +120,11 @@ private:
             cut.write(bytes.left(40)); // its signature and part of its first chunk
         } else {
             ASSERT_TRUE(image.save(path, nullptr, 90)) << path.toStdString();
+        }
+        {
+            QFile written(path);
+            ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(written.setFileTime(changed, QFileDevice::FileModificationTime));
         }
         if (!picture.caption.isEmpty()) {
             QFile text(path + QStringLiteral(".txt"));

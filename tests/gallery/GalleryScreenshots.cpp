@@ -53,6 +53,8 @@ bool save(BrowserView &browser, const QString &path)
 
 int takeScreenshots(const QString &folder)
 {
+    // Dates as the page's Spanish readers write them.
+    qputenv("LC_ALL", "es_ES.UTF-8");
     const GalleryFolder gallery(pleasantPictures());
     BrowserView browser(QSize(1280, 800));
     if (!browser.load(gallery.pageUrl()))
