@@ -117,7 +117,7 @@ private:
             }
             QFile cut(path);
             ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            cut.write(bytes.left(40)); // its signature and part of its first chunk
+            cut.write(bytes.left(40)); // its signature and the start of its header
         } else {
             ASSERT_TRUE(image.save(path, nullptr, 90)) << path.toStdString();
         }
