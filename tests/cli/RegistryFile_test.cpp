@@ -1,6 +1,7 @@
 #include "cli/RegistryFile.h"
 
 #include "CliSupport.h"
+#include "schemes/SchemeStore.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -443,6 +444,26 @@ TEST(RegistryFileRefusal, BadEncodingIsReportedAtItsLine)
             EXPECT_THAT(error.message().toStdString(), HasSubstr(c.message)) << c.name;
         }
     }
+}
+
+// The gallery's settings travel with their scheme, and read back as saved.
+TEST_F(RegistryFileTest, GallerySettingsTravelWithTheirScheme)
+{
+    auto original = openStore(QStringLiteral("original"));
+    const QString tags = rootKey(QStringLiteral("Galería\\Tags"));
+    original->writeString(tags, QStringLiteral("Order"), QStringLiteral("taken"));
+    original->writeString(tags, QStringLiteral("Reverse"), QStringLiteral("1"));
+    original->writeString(tags, QStringLiteral("CaptionSources"), QStringLiteral("xmp txt"));
+    original->writeString(layout::listKey(), QStringLiteral("1"), QStringLiteral("Galería"));
+
+    auto copy = openStore(QStringLiteral("copy"));
+    applyRegistryFile(*copy, parseRegistryFile(exportRegistryFile(*original)));
+    const auto scheme = readScheme(*copy, QStringLiteral("Galería"), QStringLiteral("/home/ana/"));
+    ASSERT_TRUE(scheme.has_value());
+    EXPECT_EQ(scheme->templates.Order, QStringLiteral("taken"));
+    EXPECT_EQ(scheme->templates.Reverse, QStringLiteral("1"));
+    EXPECT_EQ(scheme->templates.CaptionSources, QStringLiteral("xmp txt"));
+    EXPECT_EQ(snapshot(*copy), snapshot(*original));
 }
 
 } // namespace
