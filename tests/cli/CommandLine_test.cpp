@@ -156,6 +156,26 @@ TEST_F(CommandLineTest, ImportingASharedSchemeKeepsTheUsersList)
     EXPECT_EQ(snapshot(*store()), once);
 }
 
+// Only the windows give a new store the ready gallery scheme: the command
+// line stores what it is given, and nothing when it only reads.
+TEST_F(CommandLineTest, TheCommandLineNeverAddsTheGalleryScheme)
+{
+    EXPECT_EQ(run({"--generate", "--output", "-"}), 0) << m_console.error.toStdString();
+    EXPECT_EQ(run({"--list-schemes"}), 0);
+    EXPECT_TRUE(m_console.output.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(m_context.databasePath));
+
+    writeBytes(path("viajes.reg"),
+               regLines({"REGEDIT4", "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Viajes]",
+                         "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Folders]", "\"1\"=\"Viajes\""})
+                   .toUtf8());
+    EXPECT_EQ(run({"--import", "viajes.reg"}), 0) << m_console.error.toStdString();
+    EXPECT_EQ(store()->subkeys(rootKey()),
+              QStringList({QStringLiteral("Folders"), QStringLiteral("Viajes")}));
+    EXPECT_EQ(run({"--list-schemes"}), 0);
+    EXPECT_EQ(m_console.output, QByteArray("Viajes\n"));
+}
+
 TEST_F(CommandLineTest, ExportToStandardOutputAndToAFile)
 {
     fillRichStore(*store());

@@ -1043,6 +1043,54 @@ TEST_F(MainFormTest, AStoreInAReadOnlyFolderLoadsItsSchemesAndRefusesWritesNamin
     EXPECT_EQ(form->ComboBox1->count(), 1);
 }
 
+// A new user's store comes with the ready scheme "Galería", beside the
+// default scheme, which keeps its defaults.
+TEST_F(MainFormTest, ANewUserFindsTheGallerySchemeListed)
+{
+    const QString storePath = Registry::defaultDatabasePath();
+    ASSERT_FALSE(QFileInfo::exists(storePath));
+    start(openStore(storePath));
+    ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    EXPECT_EQ(form->ComboBox1->count(), 1);
+    EXPECT_EQ(form->ComboBox1->itemText(0), QStringLiteral("Galería"));
+    EXPECT_EQ(form->ComboBox1->currentIndex(), -1);
+    EXPECT_EQ(form->DefTextPairs->toPlainText(), layout::DefaultDefinition.toString());
+    EXPECT_EQ(form->Order->currentIndex(), 0);
+    EXPECT_EQ(stored(u"", u"Tags", u"StartBody"), QStringLiteral("<none>"));
+
+    // It loads whole, and "&Generar" would take every setting of it.
+    form->ComboBox1->setCurrentIndex(0);
+    form->ComboBox1Change();
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    EXPECT_EQ(form->Order->count(), 4);
+    for (const SchemeField *field : checkedSchemeFields())
+        EXPECT_NO_THROW(field->check(form->value(*field))) << qPrintable(field->name.toString());
+
+    // The store exists from then on: a scheme the user deleted stays deleted.
+    form->Button4Click();
+    for (int restart = 0; restart < 2; ++restart) {
+        form.reset();
+        result.reset();
+        registry.reset();
+        start(openStore(storePath));
+        EXPECT_EQ(form->ComboBox1->count(), 0);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+}
+
+TEST_F(MainFormTest, AnExistingStoreGetsNoGalleryScheme)
+{
+    const QString storePath = Registry::defaultDatabasePath();
+    {
+        Registry store(storePath); // made by another copy of the program, or an empty one left behind
+    }
+    ASSERT_TRUE(QFileInfo::exists(storePath));
+    start(openStore(storePath));
+    EXPECT_EQ(form->ComboBox1->count(), 0);
+    EXPECT_FALSE(registry->keyExists(layout::schemeKey(u"Galería")));
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+}
+
 TEST_F(MainFormTest, ClosingTheMainWindowEndsTheProgramWithoutStoring)
 {
     start();
