@@ -40,13 +40,16 @@ def reg_text(value):
 
 
 def write_store(config, schemes):
-    """A store holding one named scheme per (name, entry) pair, through --import."""
+    """A store holding one named scheme per (name, entry, types[, settings]), through --import;
+    settings: more values of the scheme's Tags key."""
     lines = ['Windows Registry Editor Version 5.00', '']
-    for name, entry, types in schemes:
+    for name, entry, types, *settings in schemes:
         key = 'HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\' + name
         lines += ['[%s\\Tags]' % key, '"StartBody"="<html><body>"', '"EndBody"="</body></html>"',
-                  '"Group"="0"', '"MiddleThumbnail"=""', '"PictureTypes"=%s' % reg_text(types), '',
-                  '[%s\\DefText]' % key, '"DefTextPairs"=%s' % reg_text(entry),
+                  '"Group"="0"', '"MiddleThumbnail"=""', '"PictureTypes"=%s' % reg_text(types)]
+        for value, text in (settings[0] if settings else {}).items():
+            lines.append('"%s"=%s' % (value, reg_text(text)))
+        lines += ['', '[%s\\DefText]' % key, '"DefTextPairs"=%s' % reg_text(entry),
                   '"DefTextNones"=%s' % reg_text(entry), '']
     reg = os.path.join(config, 'schemes.reg')
     with open(reg, 'w', encoding='utf-8', newline='\r\n') as f:
@@ -95,8 +98,9 @@ def exif_segment():
     return b'\xff\xe1' + struct.pack('>H', len(body) + 2) + body
 
 
-def make_small_jpegs(folder):
-    small = os.path.join(folder, 'small')
+def make_small_jpegs(folder, name='small', segments=b''):
+    """FACTS_COUNT small JPEG files with EXIF, and `segments` after it."""
+    small = os.path.join(folder, name)
     if os.path.isdir(small) and len(os.listdir(small)) >= FACTS_COUNT:
         return small
     os.makedirs(small, exist_ok=True)
@@ -104,7 +108,7 @@ def make_small_jpegs(folder):
     subprocess.run(['vips', 'gaussnoise', seed + '[Q=85,strip]', '320', '240'], check=True)
     with open(seed, 'rb') as f:
         data = f.read()
-    data = data[:2] + exif_segment() + data[2:]  # right after the start of image
+    data = data[:2] + exif_segment() + segments + data[2:]  # right after the start of image
     for i in range(FACTS_COUNT):
         with open(os.path.join(small, 'DSC_%05d.jpg' % i), 'wb') as f:
             f.write(data)

@@ -62,7 +62,12 @@ struct RegistryFileChange
 QList<RegistryFileChange> parseRegistryFile(const QByteArray &bytes);
 
 // Applies the changes in order as one transaction of the store: all of them
-// land, or none.
+// land, or none. Every scheme the store lists stays listed: an entry of the
+// scheme list (Folders) naming a scheme the store lists already, under any
+// number and in any letter case, is left out, and one whose number holds
+// another name takes the lowest free list number instead. Entries the
+// changes set themselves never count against each other, so an export
+// applied to an empty store gives that store back exactly.
 void applyRegistryFile(Registry &registry, const QList<RegistryFileChange> &changes);
 
 // The program's key with everything beneath it as the registry editor writes

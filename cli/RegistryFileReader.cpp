@@ -438,20 +438,4 @@ QList<RegistryFileChange> parseRegistryFile(const QByteArray &bytes)
     return Reader(decodeLines(bytes)).run();
 }
 
-void applyRegistryFile(Registry &registry, const QList<RegistryFileChange> &changes)
-{
-    Registry::Transaction transaction(registry);
-    for (const Change &change : changes) {
-        switch (change.kind) {
-        case Change::Kind::CreateKey: registry.createKey(change.key); break;
-        case Change::Kind::DeleteKey: registry.deleteKey(change.key); break;
-        case Change::Kind::SetValue:
-            registry.setValue(change.key, change.name, change.type, change.data);
-            break;
-        case Change::Kind::DeleteValue: registry.deleteValue(change.key, change.name); break;
-        }
-    }
-    transaction.commit();
-}
-
 } // namespace galerix

@@ -110,9 +110,9 @@ struct PageGenerator::Run
     {
         if (wantThumbnails)
             checkThumbFolder(templates.ThumbFolder);
-        captionSources = thumbs::parseCaptionSources(templates.CaptionSources);
         order = parsePageOrder(templates.Order);
         reverse = parseReverse(templates.Reverse);
+        captionSources = thumbs::parseCaptionSources(templates.CaptionSources);
         // The order by date taken needs the pictures' headers read.
         wantFacts = needsFacts(pairs) || needsFacts(nones) || order == PageOrder::Taken;
         wantCaptions = (needsCaptions(pairs) || needsCaptions(nones)) && !captionSources.empty();

@@ -19,13 +19,16 @@ public:
 
     // The field's value as its control holds it: an editor's whole text with
     // CR LF line breaks and none added at the end, a one-line text, a number
-    // in decimal, or a tree's selected directory in "/" form ending with "/"
-    // ("/home/ana/Fotos/"), "?" when none is selected.
+    // in decimal, the word of a choice or a flag, or a tree's selected
+    // directory in "/" form ending with "/" ("/home/ana/Fotos/"), "?" when
+    // none is selected.
     virtual QString value(const SchemeField &field) const = 0;
     // Puts a loaded value into the field's control, in the form value()
     // gives (a number within the control's range; a definition's line breaks
-    // as stored). A tree expands to the directory and selects it, does
-    // nothing for "?", and may raise galerix::Error("Invalid Path Name").
+    // as stored). A choice or a flag given a text that is none of its words
+    // keeps that text, and value() gives it back until the user picks
+    // another. A tree expands to the directory and selects it, does nothing
+    // for "?", and may raise galerix::Error("Invalid Path Name").
     virtual void setValue(const SchemeField &field, const QString &text) = 0;
 };
 

@@ -35,6 +35,34 @@ constexpr bool namesAreUnique()
 }
 
 static_assert(namesAreUnique());
+
+constexpr bool sameText(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+
+// A check box has two states; a missing value and an empty one must load alike.
+constexpr bool wordsFitTheirKinds()
+{
+    for (const SchemeField &field : SchemeFieldTable) {
+        const bool worded = field.kind == FieldKind::Choice || field.kind == FieldKind::Flag;
+        if (worded != !field.words.empty())
+            return false;
+        if (field.kind == FieldKind::Flag && field.words.size() != 2)
+            return false;
+        if (worded && !sameText(field.fallback, field.words.front()))
+            return false;
+    }
+    return true;
+}
+
+static_assert(wordsFitTheirKinds());
 static_assert(digitsValue(findSchemeField(u"ThumbSize")->fallback) == DefaultThumbSize);
 
 } // namespace
@@ -70,6 +98,33 @@ int parseGroupSize(const QString &text)
 void checkPictureTypes(const QString &text)
 {
     parsePictureTypes(text);
+}
+
+void checkPageOrder(const QString &text)
+{
+    parsePageOrder(text);
+}
+
+void checkReverse(const QString &text)
+{
+    parseReverse(text);
+}
+
+void checkCaptionSources(const QString &text)
+{
+    thumbs::parseCaptionSources(text);
+}
+
+QString canonicalWord(const SchemeField &field, const QString &stored)
+{
+    const QStringView word = QStringView(stored).trimmed();
+    if (word.isEmpty() && !field.words.empty())
+        return field.words.front().toString();
+    for (QStringView known : field.words) {
+        if (word.compare(known, Qt::CaseInsensitive) == 0)
+            return known.toString();
+    }
+    return stored;
 }
 
 std::vector<const SchemeField *> checkedSchemeFields()

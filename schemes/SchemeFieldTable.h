@@ -1,14 +1,17 @@
 #pragma once
 
+#include "generator/PageOrder.h"
 #include "generator/TemplateSet.h"
 #include "platform/pictures/PictureTypes.h"
 #include "schemes/SchemeLayout.h"
+#include "thumbs/CaptionSources.h"
 #include "thumbs/ThumbSettings.h"
 
 #include <QString>
 #include <QStringView>
 
 #include <array>
+#include <span>
 #include <vector>
 
 // Every field of a scheme, one row each: where the store keeps it, what a
@@ -25,6 +28,8 @@ enum class FieldKind {
     Line, // a one-line text
     Number, // a spin box, stored as decimal text, loaded through the row's parse
     Directory, // a tree's selected directory
+    Choice, // a drop-down list of the row's words, stored as the word chosen
+    Flag, // a check box, stored as the row's first word (off) or second (on)
 };
 
 // The two directory trees.
@@ -50,6 +55,11 @@ struct SchemeField
     // raise galerix::Error, which stops a load where the field stands.
     int (*parse)(const QString &text) = nullptr;
     SchemeTree tree = SchemeTree::Base; // Directory
+    // Choice and Flag: the words the value is stored as. A stored word loads
+    // in any letter case and with blanks around it as written here, an empty
+    // text as the first word; any other text loads as stored, for the row's
+    // check to refuse.
+    std::span<const QStringView> words = {};
     // A value the page run refuses, checked before the window stores
     // anything: raises galerix::Error with the page run's own words.
     void (*check)(const QString &text) = nullptr;
@@ -66,8 +76,12 @@ int parseGroupSize(const QString &text);
 // else gives the default, 200.
 int parseThumbSize(const QString &text);
 
-// Raises the page run's error for a list of picture types it refuses.
+// Raise the page run's error for a value it refuses: a list of picture
+// types, a page order, a Reverse value, a list of caption sources.
 void checkPictureTypes(const QString &text);
+void checkPageOrder(const QString &text);
+void checkReverse(const QString &text);
+void checkCaptionSources(const QString &text);
 
 // In store order: saves write and loads apply the fields in this order.
 inline constexpr std::array SchemeFieldTable{
@@ -136,6 +150,32 @@ inline constexpr std::array SchemeFieldTable{
                 .text = &TemplateSet::PictureTypes,
                 .check = checkPictureTypes,
                 .checkTurn = 1},
+    SchemeField{.section = layout::TagsSection,
+                .name = u"CaptionSources",
+                .control = u"CaptionSources",
+                .kind = FieldKind::Line,
+                .fallback = thumbs::DefaultCaptionSources,
+                .text = &TemplateSet::CaptionSources,
+                .check = checkCaptionSources,
+                .checkTurn = 5},
+    SchemeField{.section = layout::TagsSection,
+                .name = u"Order",
+                .control = u"Order",
+                .kind = FieldKind::Choice,
+                .fallback = PageOrderNames[0],
+                .text = &TemplateSet::Order,
+                .words = PageOrderNames,
+                .check = checkPageOrder,
+                .checkTurn = 3},
+    SchemeField{.section = layout::TagsSection,
+                .name = u"Reverse",
+                .control = u"Reverse",
+                .kind = FieldKind::Flag,
+                .fallback = ReverseNames[0],
+                .text = &TemplateSet::Reverse,
+                .words = ReverseNames,
+                .check = checkReverse,
+                .checkTurn = 4},
     SchemeField{.section = layout::DefTextSection,
                 .name = u"DefTextPairs",
                 .control = u"DefTextPairs",
@@ -177,5 +217,9 @@ constexpr const SchemeField *findSchemeField(QStringView name)
 
 // The rows with a check, in the order the page run makes its checks.
 std::vector<const SchemeField *> checkedSchemeFields();
+
+// A stored Choice or Flag as the row's word it names (see
+// SchemeField::words), or the text as stored when it names none.
+QString canonicalWord(const SchemeField &field, const QString &stored);
 
 } // namespace galerix

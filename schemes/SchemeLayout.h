@@ -11,6 +11,7 @@
 //   Software\Vantrel\Galerix            the default scheme
 //       Tags      StartBody EndBody StartGroup1 StartGroup2 EndGroup1 EndGroup2
 //                 MiddleThumbnail Group ThumbSize ThumbFolder PictureTypes
+//                 CaptionSources Order Reverse
 //       DefText   DefTextPairs DefTextNones
 //       Options   StartPath StartPath2
 //       Folders   "1", "2", ...: the names of the named schemes, by list number

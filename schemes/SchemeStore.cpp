@@ -31,6 +31,8 @@ QString loadedText(const SchemeField &field, QString stored)
     switch (field.kind) {
     case FieldKind::Template: return adjustLineBreaks(stored);
     case FieldKind::Number: return QString::number(field.parse(stored));
+    case FieldKind::Choice:
+    case FieldKind::Flag: return canonicalWord(field, stored);
     case FieldKind::Definition:
     case FieldKind::Line:
     case FieldKind::Directory: break;

@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6webenginewidgets6
     qt6-svg-dev libqt6svg6
     libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
-    libvips-dev libexif-dev zlib1g-dev
+    libvips-dev libexif-dev libexpat1-dev zlib1g-dev
     adwaita-icon-theme hicolor-icon-theme fonts-dejavu-core
     qt6-translations-l10n tzdata
     xvfb xauth

@@ -5,26 +5,24 @@
 #include "thumbs/VipsPicture.h"
 
 #include <QStringDecoder>
-#include <QXmlStreamReader>
 
 #include <libexif/exif-data.h>
 
+#include <dirent.h>
+#include <expat.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 
 namespace galerix::thumbs {
 
 namespace {
-
-constexpr QLatin1StringView DcNamespace("http://purl.org/dc/elements/1.1/");
-constexpr QLatin1StringView RdfNamespace("http://www.w3.org/1999/02/22-rdf-syntax-ns#");
-constexpr QLatin1StringView XmlNamespace("http://www.w3.org/XML/1998/namespace");
 
 // What Windows-1252 puts at 0x80..0x9F, where Latin-1 has control characters.
 // The five bytes it leaves undefined keep Latin-1's control, which
@@ -141,14 +139,17 @@ QByteArray stemOf(QByteArrayView name)
 
 // The caption of the first of the sidecars `NAME.EXT<suffix>`, `NAME<suffix>` that gives one.
 template<typename Decode>
-QString fromSidecars(int dirFd, QByteArrayView name, const char *suffix, Decode decode)
+QString fromSidecars(int dirFd, QByteArrayView name, const SidecarNames *sidecars, const char *suffix,
+                     Decode decode)
 {
     const QByteArray stem = stemOf(name);
     for (const QByteArray &candidate :
          {name.toByteArray() + suffix, stem.isEmpty() ? QByteArray() : stem + suffix}) {
         QByteArray bytes;
         bool cut = false;
-        if (!candidate.isEmpty() && readSidecar(dirFd, candidate, bytes, &cut)) {
+        if (candidate.isEmpty() || (sidecars && !sidecars->mayExist(candidate)))
+            continue;
+        if (readSidecar(dirFd, candidate, bytes, &cut)) {
             QString caption = normaliseCaption(decode(bytes, cut));
             if (!caption.isEmpty())
                 return caption;
@@ -156,6 +157,189 @@ QString fromSidecars(int dirFd, QByteArrayView name, const char *suffix, Decode 
     }
     return {};
 }
+
+// Where `needle` first stands in `text` from `from` on; -1 when nowhere. A
+// packet is searched a dozen times per picture: glibc's memmem keeps that cheap.
+qsizetype find(QByteArrayView text, QByteArrayView needle, qsizetype from = 0)
+{
+    if (from > text.size())
+        return -1;
+    const void *at
+        = ::memmem(text.data() + from, size_t(text.size() - from), needle.data(), size_t(needle.size()));
+    return at ? static_cast<const char *>(at) - text.data() : -1;
+}
+
+bool has(QByteArrayView text, QByteArrayView needle)
+{
+    return find(text, needle) >= 0;
+}
+
+// The one prefix a packet binds to `uri`, in its usual spelling; none when
+// it binds none, several, or the prefix to anything else as well.
+std::optional<QByteArray> onlyPrefixOf(QByteArrayView packet, QByteArrayView uri)
+{
+    const QByteArray binding = "=\"" + uri.toByteArray() + '"';
+    const qsizetype at = find(packet, binding);
+    if (at < 0 || find(packet, binding, at + binding.size()) >= 0)
+        return std::nullopt;
+    qsizetype start = at;
+    while (start > 0 && packet[start - 1] != ':' && packet[start - 1] != ' ' && packet[start - 1] != '\n')
+        --start;
+    if (start < 6 || packet.sliced(start - 6, 6) != "xmlns:")
+        return std::nullopt;
+    const QByteArray prefix = packet.sliced(start, at - start).toByteArray();
+    const QByteArray declaration = "xmlns:" + prefix + '=';
+    if (prefix.isEmpty() || find(packet, declaration, find(packet, declaration) + 1) >= 0)
+        return std::nullopt;
+    return prefix;
+}
+
+// The dc:description element of a packet alone, with the bindings of its
+// prefixes, when plain byte searches can tell it: a photo's packet is mostly
+// other properties, and parsing all of them costs many times more than the
+// picture's header. Anything unusual (the description as an attribute, a
+// comment or CDATA before it, prefixes bound twice) gives none, and the
+// whole packet is parsed.
+std::optional<QByteArray> descriptionElement(QByteArrayView packet)
+{
+    // Writers leave kilobytes of blanks before the packet's closing
+    // instruction, room to grow in place: no search needs to cross them.
+    if (const void *last = ::memrchr(packet.data(), '<', size_t(packet.size()))) {
+        const qsizetype trailer = static_cast<const char *>(last) - packet.data();
+        if (trailer > 0 && packet.sliced(trailer).startsWith("<?xpacket end"))
+            packet = packet.first(trailer);
+    }
+    const std::optional<QByteArray> dc = onlyPrefixOf(packet, "http://purl.org/dc/elements/1.1/");
+    const std::optional<QByteArray> rdf = onlyPrefixOf(packet, "http://www.w3.org/1999/02/22-rdf-syntax-ns#");
+    if (!dc || !rdf)
+        return std::nullopt;
+    const QByteArray open = '<' + *dc + ":description";
+    const QByteArray close = "</" + *dc + ":description>";
+    const qsizetype start = find(packet, open);
+    if (start < 0 || start + open.size() >= packet.size())
+        return std::nullopt;
+    const char after = packet[start + open.size()];
+    if (after != '>' && after != ' ' && after != '\n' && after != '\r' && after != '\t')
+        return std::nullopt;
+    const QByteArrayView before = packet.first(start);
+    if (has(before, "<!--") || has(before, "<![CDATA[") || has(before, *dc + ":description="))
+        return std::nullopt;
+    const qsizetype end = find(packet, close, start);
+    if (end < 0)
+        return std::nullopt;
+    const QByteArrayView element = packet.sliced(start, end + close.size() - start);
+    if (has(element, "<!--") || has(element, "<![CDATA["))
+        return std::nullopt;
+    return "<w xmlns:" + *dc + "=\"http://purl.org/dc/elements/1.1/\" xmlns:" + *rdf
+        + "=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">" + element.toByteArray() + "</w>";
+}
+
+// The dc:description of an XMP packet, read with expat as a stream of
+// namespaced names ("URI\x01local"); the parse stops where the description
+// ends, so other properties and the packet's padding are never read.
+class XmpDescription
+{
+public:
+    // None for a packet that is no well-formed XML up to the description's end.
+    static std::optional<QString> of(QByteArrayView packet)
+    {
+        XmpDescription scan;
+        const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(
+            XML_ParserCreateNS(nullptr, '\x01'), XML_ParserFree);
+        if (!parser)
+            return std::nullopt;
+        scan.m_parser = parser.get();
+        XML_SetUserData(parser.get(), &scan);
+        XML_SetElementHandler(parser.get(), &XmpDescription::onStart, &XmpDescription::onEnd);
+        XML_SetCharacterDataHandler(parser.get(), &XmpDescription::onText);
+        const bool parsed
+            = XML_Parse(parser.get(), packet.data(), int(qMin<qsizetype>(packet.size(), INT_MAX)), XML_TRUE)
+            == XML_STATUS_OK;
+        // What was read up to the description's end must be well-formed XML.
+        if (!parsed && !scan.m_done)
+            return std::nullopt;
+        const QByteArray &text = scan.m_preferred ? *scan.m_preferred
+            : scan.m_first                        ? *scan.m_first
+                                                  : scan.m_plain;
+        return QString::fromUtf8(text);
+    }
+
+private:
+    static constexpr QByteArrayView Description = "http://purl.org/dc/elements/1.1/\x01"
+                                                  "description";
+    static constexpr QByteArrayView ListItem = "http://www.w3.org/1999/02/22-rdf-syntax-ns#\x01li";
+    static constexpr QByteArrayView Language = "http://www.w3.org/XML/1998/namespace\x01lang";
+
+    static void onStart(void *data, const XML_Char *name, const XML_Char **attributes)
+    {
+        auto &scan = *static_cast<XmpDescription *>(data);
+        if (scan.m_depth < 0) {
+            if (QByteArrayView(name) == Description) {
+                scan.m_depth = 0;
+                return;
+            }
+            // The short form, as an attribute of rdf:Description.
+            for (const XML_Char **a = attributes; *a; a += 2) {
+                if (QByteArrayView(a[0]) == Description) {
+                    scan.m_plain = a[1];
+                    scan.finish();
+                    return;
+                }
+            }
+            return;
+        }
+        ++scan.m_depth;
+        if (scan.m_itemDepth < 0 && QByteArrayView(name) == ListItem) {
+            scan.m_itemDepth = scan.m_depth;
+            scan.m_item.clear();
+            scan.m_itemDefault = false;
+            for (const XML_Char **a = attributes; *a; a += 2) {
+                if (QByteArrayView(a[0]) == Language)
+                    scan.m_itemDefault = qstricmp(a[1], "x-default") == 0;
+            }
+        }
+    }
+
+    static void onEnd(void *data, const XML_Char *)
+    {
+        auto &scan = *static_cast<XmpDescription *>(data);
+        if (scan.m_depth < 0)
+            return;
+        if (scan.m_depth == scan.m_itemDepth) {
+            if (!scan.m_first)
+                scan.m_first = scan.m_item;
+            if (scan.m_itemDefault && !scan.m_preferred)
+                scan.m_preferred = scan.m_item;
+            scan.m_itemDepth = -1;
+        }
+        if (scan.m_depth-- == 0)
+            scan.finish();
+    }
+
+    static void onText(void *data, const XML_Char *text, int length)
+    {
+        auto &scan = *static_cast<XmpDescription *>(data);
+        if (scan.m_itemDepth >= 0)
+            scan.m_item.append(text, length);
+        else if (scan.m_depth == 0)
+            scan.m_plain.append(text, length);
+    }
+
+    void finish()
+    {
+        m_done = true;
+        m_depth = -1;
+        XML_StopParser(m_parser, XML_FALSE);
+    }
+
+    XML_Parser m_parser = nullptr;
+    int m_depth = -1; // below dc:description, 0 in it; -1 outside
+    int m_itemDepth = -1; // the depth of the rdf:li being read; -1 outside one
+    bool m_itemDefault = false; // that rdf:li is the x-default one
+    bool m_done = false;
+    QByteArray m_item, m_plain;
+    std::optional<QByteArray> m_first, m_preferred;
+};
 
 } // namespace
 
@@ -196,63 +380,16 @@ QString decodeCaptionText(QByteArrayView bytes, bool cut)
 
 QString captionFromXmp(QByteArrayView packet)
 {
-    QXmlStreamReader xml(withoutTrailingZeros(packet).toByteArray());
-    QString first, preferred, plain;
-    bool haveFirst = false, havePreferred = false, inDescription = false, done = false;
-    int depth = 0; // inside dc:description
-    while (!done && !xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (inDescription) {
-                ++depth;
-                if (xml.namespaceUri() == RdfNamespace && xml.name() == u"li") {
-                    const bool isDefault = xml.attributes()
-                                               .value(XmlNamespace, QLatin1StringView("lang"))
-                                               .compare(u"x-default", Qt::CaseInsensitive)
-                        == 0;
-                    const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-                    --depth; // readElementText read the end element
-                    if (!haveFirst) {
-                        first = text;
-                        haveFirst = true;
-                    }
-                    if (isDefault && !havePreferred) {
-                        preferred = text;
-                        havePreferred = true;
-                    }
-                }
-            } else if (xml.namespaceUri() == DcNamespace && xml.name() == u"description") {
-                inDescription = true;
-                depth = 0;
-            } else if (const QStringView attribute
-                       = xml.attributes().value(DcNamespace, QLatin1StringView("description"));
-                       !attribute.isNull()) {
-                // The short form, as an attribute of rdf:Description.
-                plain = attribute.toString();
-                haveFirst = true;
-                first = plain;
-                done = true;
-            }
-            break;
-        case QXmlStreamReader::EndElement:
-            if (inDescription && depth-- == 0)
-                done = true;
-            break;
-        case QXmlStreamReader::Characters:
-            if (inDescription && depth == 0)
-                plain += xml.text();
-            break;
-        default: break;
-        }
-    }
-    // Read to its end: a packet that is no well-formed XML gives nothing.
-    while (!xml.atEnd())
-        xml.readNext();
-    if (xml.hasError())
+    packet = withoutTrailingZeros(packet);
+    // Most photos carry no description at all: such a packet is not parsed
+    // (unless it is written in UTF-16, where no byte spells the word).
+    if (!has(packet, "description") && !packet.first(qMin<qsizetype>(packet.size(), 4)).contains('\0'))
         return {};
-    if (havePreferred)
-        return preferred;
-    return haveFirst ? first : plain;
+    if (const std::optional<QByteArray> element = descriptionElement(packet)) {
+        if (std::optional<QString> caption = XmpDescription::of(*element))
+            return *caption;
+    }
+    return XmpDescription::of(packet).value_or(QString());
 }
 
 QString captionFromIptc(QByteArrayView records)
@@ -365,8 +502,29 @@ PictureMetadata readPictureMetadata(int fd)
     return metadata;
 }
 
+SidecarNames SidecarNames::of(int dirFd)
+{
+    SidecarNames names;
+    const int copy = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *directory = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!directory) {
+        if (copy >= 0)
+            ::close(copy);
+        return names;
+    }
+    errno = 0;
+    while (const dirent *entry = ::readdir(directory)) {
+        const QByteArrayView name(entry->d_name);
+        if (name.endsWith(".txt") || name.endsWith(".xmp"))
+            names.m_names.insert(name.toByteArray());
+    }
+    names.m_known = errno == 0; // a listing cut short proves nothing
+    ::closedir(directory);
+    return names;
+}
+
 QString readCaption(int dirFd, QByteArrayView name, const std::vector<CaptionSource> &sources,
-                    const PictureMetadata *known)
+                    const PictureMetadata *known, const SidecarNames *sidecars)
 {
     std::optional<PictureMetadata> metadata;
     if (known)
@@ -388,9 +546,11 @@ QString readCaption(int dirFd, QByteArrayView name, const std::vector<CaptionSou
     for (const CaptionSource source : sources) {
         QString caption;
         switch (source) {
-        case CaptionSource::Txt: caption = fromSidecars(dirFd, name, ".txt", decodeCaptionText); break;
+        case CaptionSource::Txt:
+            caption = fromSidecars(dirFd, name, sidecars, ".txt", decodeCaptionText);
+            break;
         case CaptionSource::Xmp:
-            caption = fromSidecars(dirFd, name, ".xmp",
+            caption = fromSidecars(dirFd, name, sidecars, ".xmp",
                                    [](QByteArrayView bytes, bool) { return captionFromXmp(bytes); });
             if (caption.isEmpty())
                 caption = normaliseCaption(captionFromXmp(embedded().xmp));

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QSet>
 #include <QString>
 
 #include <vector>
@@ -17,13 +18,31 @@ namespace galerix::thumbs {
 // The most of a text file or XMP sidecar that is read.
 inline constexpr qsizetype MaxSidecarBytes = 64 * 1024;
 
+// The names in a directory that may be sidecars (ending ".txt" or ".xmp"),
+// read in one pass: a run over thousands of pictures then never asks the file
+// system for the sidecars most of them do not have.
+class SidecarNames
+{
+public:
+    // The directory open as `dirFd`; one that cannot be read leaves every
+    // name possible.
+    static SidecarNames of(int dirFd);
+    bool mayExist(const QByteArray &name) const { return !m_known || m_names.contains(name); }
+
+private:
+    bool m_known = false;
+    QSet<QByteArray> m_names;
+};
+
 // The caption of the picture `name` (its bytes as in the directory) in the
 // directory open as `dirFd`: the first source in `sources` that gives a
 // non-empty one, normalised (normaliseCaption); empty when none does.
 // `known`, when given, holds the picture's metadata already read (a JPEG's
 // header walk); else the picture is opened and its header read here.
+// `sidecars`, when given, holds the directory's sidecar names: no other is
+// looked for.
 QString readCaption(int dirFd, QByteArrayView name, const std::vector<CaptionSource> &sources,
-                    const PictureMetadata *known = nullptr);
+                    const PictureMetadata *known = nullptr, const SidecarNames *sidecars = nullptr);
 
 // The picture's XMP, IPTC and EXIF blocks, from its header only: a JPEG's
 // segments by readJpegHeader (told by its content, not its name), any other

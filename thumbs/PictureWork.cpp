@@ -140,6 +140,8 @@ private:
     {
         m_examinedFd = UniqueFd(::open(m_source.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         m_examinedError = errno;
+        if (m_examinedFd.valid() && !m_request.captionSources.empty())
+            m_sidecars = SidecarNames::of(m_examinedFd.get());
     }
 
     void openThumbnails()
@@ -277,7 +279,7 @@ private:
                 // A picture that cannot be read may still have a text file beside it.
                 if (captions)
                     facts.caption = readCaption(m_examinedFd.get(), file.Name, m_request.captionSources,
-                                                header ? &*header : nullptr);
+                                                header ? &*header : nullptr, &m_sidecars);
                 outcome.done = true;
             } catch (...) {
                 std::lock_guard lock(m_failureMutex);
@@ -618,6 +620,7 @@ private:
 
     UniqueFd m_examinedFd;
     int m_examinedError = 0;
+    SidecarNames m_sidecars; // of the examined directory, when captions are wanted
     ThumbDirectory m_directory;
     // With thumbnails only; no lock: nothing is written, what is recorded is only read.
     std::optional<FolderLock> m_lock;

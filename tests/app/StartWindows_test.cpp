@@ -153,6 +153,12 @@ TEST_F(StartWindowsTest, TheStartIsQuiet)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.error.toStdString(), "");
     EXPECT_TRUE(result.output.isEmpty());
+
+    // The first start made the new user's store, with the ready gallery scheme in its list.
+    const Result list = galerix::test::runProgram(
+        QStringLiteral(GALERIX_PROGRAM), {QStringLiteral("--list-schemes")}, environment(), m_dir.path());
+    EXPECT_EQ(list.status, 0);
+    EXPECT_EQ(list.output, QByteArray("Galería\n"));
 }
 
 } // namespace

@@ -116,6 +116,66 @@ TEST_F(CommandLineTest, FaultyImportDoesNotCreateTheStore)
     EXPECT_FALSE(QFileInfo::exists(m_context.databasePath));
 }
 
+// A shared scheme, as the package ships the gallery: it lists itself as "1".
+const char *const SharedScheme[] = {
+    "Windows Registry Editor Version 5.00",
+    "",
+    "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Galería\\Tags]",
+    "\"Order\"=\"taken\"",
+    "",
+    "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Folders]",
+    "\"1\"=\"Galería\"",
+};
+
+QString sharedScheme()
+{
+    QString text;
+    for (const char *line : SharedScheme)
+        text += QString::fromUtf8(line) + QStringLiteral("\r\n");
+    return text;
+}
+
+// The user's own scheme "1" stays listed, and a second import of the same
+// file changes nothing.
+TEST_F(CommandLineTest, ImportingASharedSchemeKeepsTheUsersList)
+{
+    {
+        auto registry = store();
+        registry->writeString(rootKey(QStringLiteral("Folders")), QStringLiteral("1"),
+                              QStringLiteral("Fotos"));
+        registry->writeString(rootKey(QStringLiteral("Fotos\\Tags")), QStringLiteral("Group"),
+                              QStringLiteral("3"));
+    }
+    writeBytes(path("galeria.reg"), utf16le(sharedScheme()));
+    EXPECT_EQ(run({"--import", "galeria.reg"}), 0) << m_console.error.toStdString();
+    EXPECT_EQ(run({"--list-schemes"}), 0);
+    EXPECT_EQ(m_console.output, QByteArray("Fotos\nGalería\n"));
+
+    const auto once = snapshot(*store());
+    EXPECT_EQ(run({"--import", "galeria.reg"}), 0) << m_console.error.toStdString();
+    EXPECT_EQ(snapshot(*store()), once);
+}
+
+// Only the windows give a new store the ready gallery scheme: the command
+// line stores what it is given, and nothing when it only reads.
+TEST_F(CommandLineTest, TheCommandLineNeverAddsTheGalleryScheme)
+{
+    EXPECT_EQ(run({"--generate", "--output", "-"}), 0) << m_console.error.toStdString();
+    EXPECT_EQ(run({"--list-schemes"}), 0);
+    EXPECT_TRUE(m_console.output.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(m_context.databasePath));
+
+    writeBytes(path("viajes.reg"),
+               regLines({"REGEDIT4", "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Viajes]",
+                         "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Folders]", "\"1\"=\"Viajes\""})
+                   .toUtf8());
+    EXPECT_EQ(run({"--import", "viajes.reg"}), 0) << m_console.error.toStdString();
+    EXPECT_EQ(store()->subkeys(rootKey()),
+              QStringList({QStringLiteral("Folders"), QStringLiteral("Viajes")}));
+    EXPECT_EQ(run({"--list-schemes"}), 0);
+    EXPECT_EQ(m_console.output, QByteArray("Viajes\n"));
+}
+
 TEST_F(CommandLineTest, ExportToStandardOutputAndToAFile)
 {
     fillRichStore(*store());

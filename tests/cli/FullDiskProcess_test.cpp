@@ -80,6 +80,45 @@ TEST_P(FullDiskProcess, FailsSayingWhyAndKeepsTheOldFile)
     EXPECT_THAT(namesIn(path("disk")), ElementsAre(QStringLiteral("filler"), QStringLiteral("kept.html")));
 }
 
+// A shared scheme imported into a store on a full disk: the message says
+// why, and the store, its scheme list among it, is as it was.
+TEST(FullDiskImport, ChangesNothingInTheStore)
+{
+    QTemporaryDir dir;
+    const QString disk = dir.filePath(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkpath(disk) && QDir().mkpath(dir.filePath(QStringLiteral("home"))));
+    TmpfsMount mount(disk);
+    if (!mount.mounted())
+        GTEST_SKIP() << mount.skipped().toStdString();
+    const auto run = [&](const QStringList &arguments) {
+        return runProgram(
+            QStringLiteral(GALERIX_PROGRAM), arguments,
+            userEnvironment(dir.filePath(QStringLiteral("home")), disk + QStringLiteral("/config")),
+            dir.path());
+    };
+    const QString key = QStringLiteral("[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\");
+    writeBytes(dir.filePath(QStringLiteral("mine.reg")),
+               (QStringLiteral("REGEDIT4\n") + key + QStringLiteral("Fotos]\n") + key
+                + QStringLiteral("Folders]\n\"1\"=\"Fotos\"\n"))
+                   .toUtf8());
+    ASSERT_EQ(run({QStringLiteral("--import"), QStringLiteral("mine.reg")}).status, 0);
+    const QByteArray before = run({QStringLiteral("--export"), QStringLiteral("-")}).output;
+    // Large enough that the store must grow to take it.
+    writeBytes(dir.filePath(QStringLiteral("galeria.reg")),
+               (QStringLiteral("REGEDIT4\n") + key + QStringLiteral("Galería\\Tags]\n\"StartBody\"=\"")
+                + QString(300000, u'x') + QStringLiteral("\"\n") + key
+                + QStringLiteral("Folders]\n\"1\"=\"Galería\"\n"))
+                   .toUtf8());
+    const QString filled = fillFileSystem(disk + QStringLiteral("/filler"));
+    ASSERT_TRUE(filled.isEmpty()) << filled.toStdString();
+
+    const Result result = run({QStringLiteral("--import"), QStringLiteral("galeria.reg")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.error.startsWith("galerix: ")) << result.error.toStdString();
+    EXPECT_TRUE(result.error.endsWith("; nothing was imported\n")) << result.error.toStdString();
+    EXPECT_EQ(run({QStringLiteral("--export"), QStringLiteral("-")}).output, before);
+}
+
 const QStringList Generate{QStringLiteral("--generate"), QStringLiteral("--base"),
                            QStringLiteral("Fotos"),      QStringLiteral("--examine"),
                            QStringLiteral("Fotos"),      QStringLiteral("--output")};

@@ -182,6 +182,30 @@ TEST_F(PageJobTest, StoreWithoutSchemesUsesTheDefaultDirectory)
     EXPECT_FALSE(QFile::exists(m_dir.path() + QStringLiteral("/empty.db")));
 }
 
+// The command line reads the gallery's settings as the windows load them:
+// the defaults of old for a scheme without them, the words as the page run
+// knows them, and a word it does not know as stored, for the page run to refuse.
+TEST_F(PageJobTest, GallerySettingsReachThePageRun)
+{
+    PageJob job = preparePage(*m_registry, {}, m_dir.path(), path("Web/"));
+    EXPECT_EQ(job.templates.Order, QStringLiteral("types"));
+    EXPECT_EQ(job.templates.Reverse, QStringLiteral("0"));
+    EXPECT_EQ(job.templates.CaptionSources, QStringLiteral("txt xmp iptc exif"));
+
+    writeScheme(*m_registry, QString(),
+                {{QStringLiteral("Tags/Order"), QStringLiteral(" Taken")},
+                 {QStringLiteral("Tags/Reverse"), QStringLiteral("1")},
+                 {QStringLiteral("Tags/CaptionSources"), QStringLiteral("exif, TXT")}});
+    job = preparePage(*m_registry, {}, m_dir.path(), path("Web/"));
+    EXPECT_EQ(job.templates.Order, QStringLiteral("taken"));
+    EXPECT_EQ(job.templates.Reverse, QStringLiteral("1"));
+    EXPECT_EQ(job.templates.CaptionSources, QStringLiteral("exif, TXT"));
+
+    writeScheme(*m_registry, QString(), {{QStringLiteral("Tags/Order"), QStringLiteral("fecha")}});
+    EXPECT_EQ(preparePage(*m_registry, {}, m_dir.path(), path("Web/")).templates.Order,
+              QStringLiteral("fecha"));
+}
+
 TEST_F(PageJobTest, RefusalsSayWhatIsMissing)
 {
     writeScheme(*m_registry, QStringLiteral("Unset"),

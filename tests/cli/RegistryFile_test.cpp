@@ -1,6 +1,8 @@
 #include "cli/RegistryFile.h"
 
 #include "CliSupport.h"
+#include "schemes/SchemeListing.h"
+#include "schemes/SchemeStore.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -443,6 +445,122 @@ TEST(RegistryFileRefusal, BadEncodingIsReportedAtItsLine)
             EXPECT_THAT(error.message().toStdString(), HasSubstr(c.message)) << c.name;
         }
     }
+}
+
+// --- Scheme lists --------------------------------------------------------------
+
+using List = QList<std::pair<const char *, const char *>>; // number, name
+
+void writeList(Registry &registry, const List &list)
+{
+    for (const auto &[number, name] : list)
+        registry.writeString(layout::listKey(), QString::fromUtf8(number), QString::fromUtf8(name));
+}
+
+QString listOf(Registry &registry)
+{
+    QStringList entries;
+    for (const SchemeListing::Entry &entry : readSchemeListing(registry).entries)
+        entries.append(entry.number + u'=' + entry.name);
+    return entries.join(u' ');
+}
+
+// A shared scheme comes with its list number, which the user's store may
+// give to a scheme of its own: every scheme of the store stays listed, and
+// none is listed twice.
+TEST_F(RegistryFileTest, ImportKeepsEverySchemeListed)
+{
+    const struct
+    {
+        const char *name;
+        List store;
+        List file;
+        const char *after;
+    } cases[] = {
+        {"free number", {}, {{"1", "Galería"}}, "1=Galería"},
+        {"number taken", {{"1", "Fotos"}}, {{"1", "Galería"}}, "1=Fotos 2=Galería"},
+        {"lowest free number",
+         {{"1", "Fotos"}, {"3", "Viajes"}},
+         {{"1", "Galería"}},
+         "1=Fotos 2=Galería 3=Viajes"},
+        {"listed under its number",
+         {{"1", "Galería"}, {"2", "Fotos"}},
+         {{"1", "Galería"}},
+         "1=Galería 2=Fotos"},
+        {"listed under another number in another case",
+         {{"1", "Fotos"}, {"4", "GALERÍA"}},
+         {{"1", "Galería"}},
+         "1=Fotos 4=GALERÍA"},
+        {"several taken", {{"1", "A"}, {"2", "B"}}, {{"1", "X"}, {"2", "Y"}}, "1=A 2=B 3=X 4=Y"},
+        {"one taken, one free", {{"2", "B"}}, {{"1", "X"}, {"2", "Y"}}, "1=X 2=B 3=Y"},
+        {"the file's own gap", {}, {{"1", "X"}, {"5", "Y"}}, "1=X 5=Y"},
+        {"the file names one scheme twice", {}, {{"1", "X"}, {"2", "X"}}, "1=X 2=X"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = openStore(QString::fromUtf8(c.name));
+        writeList(*store, c.store);
+        QString text
+            = QStringLiteral("REGEDIT4\r\n[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Folders]\r\n");
+        for (const auto &[number, name] : c.file)
+            text += QStringLiteral("\"%1\"=\"%2\"\r\n")
+                        .arg(QString::fromUtf8(number), QString::fromUtf8(name));
+        applyRegistryFile(*store, parseText(text));
+        EXPECT_EQ(listOf(*store), QString::fromUtf8(c.after));
+    }
+}
+
+// Only the list's entries move; the rest of the file lands as written, a
+// list emptied by the file itself included.
+TEST_F(RegistryFileTest, ImportMovesOnlyListEntries)
+{
+    auto store = openStore(QStringLiteral("a"));
+    writeList(*store, {{"1", "Fotos"}, {"2", "Viajes"}});
+    store->writeString(rootKey(QStringLiteral("Fotos\\Tags")), QStringLiteral("Group"), QStringLiteral("4"));
+    applyRegistryFile(*store,
+                      parseText(lines({
+                          "Windows Registry Editor Version 5.00",
+                          "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Galería\\Tags]",
+                          "\"1\"=\"not a list entry\"",
+                          "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Folders]",
+                          "\"1\"=\"Galería\"",
+                          "\"01\"=\"not a list number\"",
+                          "\"2\"=dword:00000001",
+                      })));
+    EXPECT_EQ(listOf(*store), QStringLiteral("1=Fotos 2=Viajes 3=Galería"));
+    EXPECT_EQ(store->readString(rootKey(QStringLiteral("Galería\\Tags")), QStringLiteral("1"), {}),
+              QStringLiteral("not a list entry"));
+    EXPECT_EQ(store->value(layout::listKey(), QStringLiteral("01"))->data, QByteArray("not a list number"));
+    EXPECT_EQ(store->value(layout::listKey(), QStringLiteral("4"))->type, RegType::Dword);
+
+    applyRegistryFile(*store,
+                      parseText(lines({
+                          "REGEDIT4",
+                          "[-HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Folders]",
+                          "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\folders]",
+                          "\"1\"=\"Viajes\"",
+                      })));
+    EXPECT_EQ(listOf(*store), QStringLiteral("1=Viajes"));
+}
+
+// The gallery's settings travel with their scheme, and read back as saved.
+TEST_F(RegistryFileTest, GallerySettingsTravelWithTheirScheme)
+{
+    auto original = openStore(QStringLiteral("original"));
+    const QString tags = rootKey(QStringLiteral("Galería\\Tags"));
+    original->writeString(tags, QStringLiteral("Order"), QStringLiteral("taken"));
+    original->writeString(tags, QStringLiteral("Reverse"), QStringLiteral("1"));
+    original->writeString(tags, QStringLiteral("CaptionSources"), QStringLiteral("xmp txt"));
+    writeList(*original, {{"1", "Galería"}});
+
+    auto copy = openStore(QStringLiteral("copy"));
+    applyRegistryFile(*copy, parseRegistryFile(exportRegistryFile(*original)));
+    const auto scheme = readScheme(*copy, QStringLiteral("Galería"), QStringLiteral("/home/ana/"));
+    ASSERT_TRUE(scheme.has_value());
+    EXPECT_EQ(scheme->templates.Order, QStringLiteral("taken"));
+    EXPECT_EQ(scheme->templates.Reverse, QStringLiteral("1"));
+    EXPECT_EQ(scheme->templates.CaptionSources, QStringLiteral("xmp txt"));
+    EXPECT_EQ(snapshot(*copy), snapshot(*original));
 }
 
 } // namespace

@@ -57,10 +57,11 @@ public:
     }
 
     // Fills every field with values derived from tag, so that two fillings
-    // with different tags differ in all of them: the multi-line texts
-    // "<tag>:0", "<tag>:1", ... in store order, the one-line texts
+    // with different tags differ in all of them but the words: the multi-line
+    // texts "<tag>:0", "<tag>:1", ... in store order, the one-line texts
     // "<tag>:<name>", the group size given, the other numbers thumbSizeOf(tag)
-    // as each field takes it, the directories "/base/<tag>/" and "/fotos/<tag>/".
+    // as each field takes it, the words wordOf(field, tag), the directories
+    // "/base/<tag>/" and "/fotos/<tag>/".
     void fill(const QString &tag, int groupSize = 5)
     {
         int text = 0;
@@ -78,8 +79,16 @@ public:
                 values[name] = field.tree == SchemeTree::Base ? QStringLiteral("/base/%1/").arg(tag)
                                                               : QStringLiteral("/fotos/%1/").arg(tag);
                 break;
+            case FieldKind::Choice:
+            case FieldKind::Flag: values[name] = wordOf(field, tag); break;
             }
         }
+    }
+
+    // One of the row's words, chosen by tag.
+    static QString wordOf(const SchemeField &field, const QString &tag)
+    {
+        return field.words[std::size_t(thumbSizeOf(tag)) % field.words.size()].toString();
     }
 
     // A number that differs between the tags a test uses.
@@ -166,6 +175,18 @@ inline QStringList dump(Registry &registry)
 }
 
 // The values a save writes, in order, for the fields of fill(tag).
+// The lines of savedValues() of one section ("Tags", "DefText", "Options").
+inline QStringList sectionOf(const QStringList &lines, QStringView section)
+{
+    QStringList result;
+    for (const QString &line : lines) {
+        const QStringView key = QStringView(line).left(line.indexOf(u'|'));
+        if (key == section || key.endsWith(u'\\' + section.toString()))
+            result.append(line);
+    }
+    return result;
+}
+
 inline QStringList savedValues(const QString &key, const QString &tag, int group = 5)
 {
     const QString prefix = key.isEmpty() ? QString() : key + u'\\';
@@ -176,13 +197,25 @@ inline QStringList savedValues(const QString &key, const QString &tag, int group
         lines.append(QStringLiteral("%1Tags|%2=%3:%4").arg(prefix, tags[f], tag).arg(f));
     lines.append(QStringLiteral("%1Tags|Group=%2").arg(prefix).arg(group));
     lines.append(QStringLiteral("%1Tags|ThumbSize=%2").arg(prefix).arg(FakeFields::thumbSizeOf(tag)));
-    for (const char *setting : {"ThumbFolder=%2:ThumbFolder", "PictureTypes=%2:PictureTypes"})
+    for (const char *setting :
+         {"ThumbFolder=%2:ThumbFolder", "PictureTypes=%2:PictureTypes", "CaptionSources=%2:CaptionSources"})
         lines.append((QStringLiteral("%1Tags|") + QLatin1StringView(setting)).arg(prefix, tag));
+    for (const char *word : {"Order", "Reverse"}) {
+        const QString name = QString::fromLatin1(word);
+        lines.append(QStringLiteral("%1Tags|%2=%3")
+                         .arg(prefix, name, FakeFields::wordOf(*findSchemeField(name), tag)));
+    }
     lines.append(QStringLiteral("%1DefText|DefTextPairs=%2:7").arg(prefix, tag));
     lines.append(QStringLiteral("%1DefText|DefTextNones=%2:8").arg(prefix, tag));
     lines.append(QStringLiteral("%1Options|StartPath=/base/%2/").arg(prefix, tag));
     lines.append(QStringLiteral("%1Options|StartPath2=/fotos/%2/").arg(prefix, tag));
     return lines;
+}
+
+// How many values a save writes into a scheme's Tags key.
+inline qsizetype savedTagsCount()
+{
+    return sectionOf(savedValues(QString(), QStringLiteral("x")), u"Tags").size();
 }
 
 } // namespace galerix::test

@@ -94,8 +94,8 @@ TEST_F(SchemeManagerTest, GenerateWithoutASelectedSchemeSavesOnlyTheDefault)
 
     const QStringList values = savedValues(QString(), "g");
     QStringList expected;
-    expected << "DefText" << values.mid(11, 2) << "Folders"
-             << "Options" << values.mid(13, 2) << "Tags" << values.mid(0, 11);
+    expected << "DefText" << sectionOf(values, u"DefText") << "Folders"
+             << "Options" << sectionOf(values, u"Options") << "Tags" << sectionOf(values, u"Tags");
     EXPECT_THAT(dump(registry), ElementsAreArray(expected));
 }
 
@@ -110,11 +110,12 @@ TEST_F(SchemeManagerTest, GenerateWithASelectedSchemeSavesBothAlike)
     const QStringList root = savedValues(QString(), "g");
     const QStringList fotos = savedValues("Fotos", "g");
     QStringList expected;
-    expected << "DefText" << root.mid(11, 2) << "Folders"
+    expected << "DefText" << sectionOf(root, u"DefText") << "Folders"
              << "Folders|1=Fotos"
              << "Fotos"
-             << "Fotos\\DefText" << fotos.mid(11, 2) << "Fotos\\Options" << fotos.mid(13, 2) << "Fotos\\Tags"
-             << fotos.mid(0, 11) << "Options" << root.mid(13, 2) << "Tags" << root.mid(0, 11);
+             << "Fotos\\DefText" << sectionOf(fotos, u"DefText") << "Fotos\\Options"
+             << sectionOf(fotos, u"Options") << "Fotos\\Tags" << sectionOf(fotos, u"Tags") << "Options"
+             << sectionOf(root, u"Options") << "Tags" << sectionOf(root, u"Tags");
     EXPECT_THAT(dump(registry), ElementsAreArray(expected));
 }
 
@@ -354,7 +355,7 @@ TEST_F(SchemeManagerTest, DeletingAListedReservedNameKeepsTheDefaultScheme)
     deleteScheme("Tags");
     EXPECT_THAT(list(), IsEmpty());
     EXPECT_THAT(combo.items, IsEmpty());
-    EXPECT_EQ(registry.values(key() + "\\Tags").size(), 11);
+    EXPECT_EQ(registry.values(key() + "\\Tags").size(), savedTagsCount());
 }
 
 TEST_F(SchemeManagerTest, SwitchingLoadsTheChosenSchemeWithoutSaving)

@@ -124,7 +124,7 @@ TEST(SchemeProcesses, AKilledSaveLeavesEverySchemeWhole)
         ASSERT_NE(tagOf(*defaults), "mixed");
         ASSERT_NE(tagOf(*fotos), "mixed");
         EXPECT_NE(tagOf(*fotos), "start-0") << "the child never saved";
-        EXPECT_EQ(registry.values(layout::schemeKey(u"Fotos") + "\\Tags").size(), 11);
+        EXPECT_EQ(registry.values(layout::schemeKey(u"Fotos") + "\\Tags").size(), savedTagsCount());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "schemes/SchemeStore.h"
 
 #include "SchemeFakes.h"
+#include "platform/base/Language.h"
 #include "tests/shared/ScopedEnv.h"
 
 #include <gmock/gmock.h>
@@ -68,15 +69,15 @@ TEST_F(SchemeStoreTest, AnEmptyStoreLoadsTheDefaultsAndKeepsOnlyTheRootKey)
     EXPECT_THAT(dump(registry), ElementsAre());
 }
 
-TEST_F(SchemeStoreTest, SaveWritesTheFifteenValuesInOrderAsText)
+TEST_F(SchemeStoreTest, SaveWritesEveryValueInOrderAsText)
 {
     fields.fill("a", 12);
     store.SaveTags();
 
     QStringList expected;
     const QStringList values = savedValues(QString(), "a", 12);
-    expected << "DefText" << values.mid(11, 2) << "Options" << values.mid(13, 2) << "Tags"
-             << values.mid(0, 11);
+    expected << "DefText" << sectionOf(values, u"DefText") << "Options" << sectionOf(values, u"Options")
+             << "Tags" << sectionOf(values, u"Tags");
     EXPECT_THAT(dump(registry), ElementsAreArray(expected));
     for (const RegistryValue &value : registry.values(key() + "\\Tags")) {
         EXPECT_EQ(value.type, RegType::Sz);
@@ -99,7 +100,8 @@ TEST_F(SchemeStoreTest, SaveAndLoadGiveBackEveryField)
     EXPECT_THAT(fields.log,
                 ElementsAreArray(SevenTags
                                  + QStringList{"Group", "ThumbSize", "ThumbFolder", "PictureTypes",
-                                               "DefTextPairs", "DefTextNones", "StartPath", "StartPath2"}));
+                                               "CaptionSources", "Order", "Reverse", "DefTextPairs",
+                                               "DefTextNones", "StartPath", "StartPath2"}));
 }
 
 TEST_F(SchemeStoreTest, LineBreaksOfTagsBecomeCrLfAndDefinitionsStayAsStored)
@@ -333,4 +335,86 @@ TEST_F(SchemeStoreTest, ThumbnailSettingsReadWithTheirDefaultsAndRange)
         EXPECT_EQ(scheme->templates.ThumbFolder, "fotos/mini");
         EXPECT_EQ(scheme->templates.PictureTypes, "png jpg");
     }
+}
+
+// --- The gallery's settings ---------------------------------------------------
+
+// A store without them, or with them written by hand, loads them as the
+// words the page run knows; a word it does not know loads as stored, for
+// "&Generar" and the page run to refuse with their own words, and never
+// turns silently into a default that the next save would store.
+TEST_F(SchemeStoreTest, GallerySettingsLoadAsTheirWords)
+{
+    const struct
+    {
+        const char *name;
+        const char *stored; // nullptr: no such value
+        const char *loaded;
+    } cases[] = {
+        {"Order", nullptr, "types"},
+        {"Order", " Taken ", "taken"},
+        {"Order", "CHANGED", "changed"},
+        {"Order", "", "types"},
+        {"Order", "fecha", "fecha"},
+        {"Reverse", nullptr, "0"},
+        {"Reverse", " 1", "1"},
+        {"Reverse", "", "0"},
+        {"Reverse", "yes", "yes"},
+        {"CaptionSources", nullptr, "txt xmp iptc exif"},
+        {"CaptionSources", "EXIF, txt", "EXIF, txt"},
+        {"CaptionSources", "foto", "foto"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " = " + (c.stored ? c.stored : "(none)"));
+        registry.deleteKey(key());
+        if (c.stored)
+            registry.writeString(key() + "\\Tags", QString::fromLatin1(c.name), c.stored);
+        store.LoadTagsFromFolder(QString());
+        EXPECT_EQ(fields.value(QString::fromLatin1(c.name)), c.loaded);
+        const auto scheme = readScheme(registry, QString(), Home);
+        ASSERT_TRUE(scheme.has_value());
+        EXPECT_EQ(scheme->templates.*findSchemeField(QString::fromLatin1(c.name))->text, c.loaded);
+    }
+}
+
+// "&Generar" refuses what the page run refuses, with the page run's words in
+// the windows' language and the command line's.
+TEST(GallerySettingsCheck, ARefusedValueIsToldInBothLanguages)
+{
+    const struct
+    {
+        const char *name;
+        const char *value;
+        const char *spanish;
+        const char *english;
+    } cases[] = {
+        {"Order", "fecha", "«fecha» no es un orden que Galerix conozca",
+         "'fecha' is not a page order Galerix knows"},
+        {"Reverse", "yes", "«yes» no vale como orden inverso", "'yes' is not a Reverse value"},
+        {"CaptionSources", "txt foto", "«foto» no es una fuente de pies de foto",
+         "'foto' is not a caption source Galerix knows"},
+        {"CaptionSources", "none exif", "«none» (sin pies de foto) no puede ir junto a otras fuentes",
+         "'none' (no captions) cannot stand beside other sources"},
+    };
+    const msg::Language before = msg::currentLanguage();
+    for (const auto &c : cases) {
+        const SchemeField *field = findSchemeField(QString::fromLatin1(c.name));
+        ASSERT_NE(field, nullptr);
+        ASSERT_NE(field->check, nullptr);
+        for (const auto &[language, text] :
+             {std::pair{msg::Language::Spanish, c.spanish}, std::pair{msg::Language::English, c.english}}) {
+            msg::currentLanguage() = language;
+            try {
+                field->check(QString::fromUtf8(c.value));
+                ADD_FAILURE() << c.name << " accepted " << c.value;
+            } catch (const Error &error) {
+                EXPECT_THAT(error.message().toStdString(), ::testing::HasSubstr(text));
+            }
+        }
+        // What they load as, the defaults among it, passes.
+        for (QStringView word : field->words)
+            EXPECT_NO_THROW(field->check(word.toString())) << c.name;
+        EXPECT_NO_THROW(field->check(field->fallback.toString())) << c.name;
+    }
+    msg::currentLanguage() = before;
 }

@@ -113,6 +113,40 @@ TEST(CaptionXmp, TakesTheDefaultDescriptionOnly)
         EXPECT_EQ(thumbs::captionFromXmp(c.packet), utf8(c.caption)) << c.what;
 }
 
+// The description is cut out of the packet by byte searches before it is
+// parsed; packets where such searches would mislead are parsed whole.
+TEST(CaptionXmp, PacketsThatMisleadAByteSearchAreParsedWhole)
+{
+    const QByteArray real = "<rdf:li xml:lang=\"x-default\">Verdadero</rdf:li>";
+    const QByteArray fake = "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">Falso</rdf:li></rdf:Alt>"
+                            "</dc:description>";
+    const struct
+    {
+        const char *what;
+        QByteArray packet;
+    } cases[] = {
+        {"a commented-out description first",
+         xmpPacket("<!-- " + fake + " --><dc:description><rdf:Alt>" + real + "</rdf:Alt></dc:description>")},
+        {"dc rebound to another namespace around a first description",
+         xmpPacket("<o:x xmlns:o=\"http://example.com/o/\" xmlns:dc=\"http://example.com/not-dc/\">" + fake
+                   + "</o:x><dc:description><rdf:Alt>" + real + "</rdf:Alt></dc:description>")},
+        {"a prefix of an outer element inside the description",
+         xmpPacket("<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\" xmp:note=\"n\">Verdadero</rdf:li>"
+                   "</rdf:Alt></dc:description>")},
+        {"the description in CDATA",
+         xmpPacket("<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\"><![CDATA[Verdadero]]></rdf:li>"
+                   "</rdf:Alt></dc:description>")},
+        {"an attribute before an element",
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+         "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:description=\"Verdadero\"/>"
+         "<rdf:Description>"
+             + fake + "</rdf:Description></rdf:RDF></x:xmpmeta>"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(thumbs::captionFromXmp(c.packet), utf8("Verdadero")) << c.what;
+}
+
 TEST(CaptionIptc, ReadsCaptionAbstractInItsCharacterSet)
 {
     const QByteArray latin = "Ni\xF1"

@@ -3,18 +3,21 @@
 #include "dirtree/DirTree.h"
 #include "generator/GeneratePage.h"
 #include "generator/PageGenerator.h"
+#include "generator/PageOrder.h"
 #include "generator/TemplateSet.h"
 #include "platform/base/Error.h"
 #include "platform/volumes/Paths.h"
 #include "schemes/SchemeLayout.h"
 #include "schemes/SchemeManager.h"
 #include "schemes/SchemeStore.h"
+#include "thumbs/CaptionSources.h"
 #include "ui/dlg/TGetStringDlg.h"
 #include "ui/result/TResultForm.h"
 #include "ui/support/ErrorReport.h"
 #include "ui/support/WindowPlacement.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -36,6 +39,7 @@
 
 #include <climits>
 #include <exception>
+#include <iterator>
 
 namespace galerix {
 
@@ -59,6 +63,64 @@ QString pictureWorkThumbnails()
 QString pictureWorkCancelling()
 {
     return QStringLiteral("Cancelando… Las miniaturas ya terminadas se conservan.");
+}
+
+// The page orders as the "&Orden" list shows them, in PageOrderNames' order.
+const QString &pageOrderCaption(std::size_t order)
+{
+    static const QString captions[] = {
+        QStringLiteral("Por tipos (como siempre)"),
+        QStringLiteral("Por nombre"),
+        QStringLiteral("Por fecha de toma"),
+        QStringLiteral("Por última modificación"),
+    };
+    static_assert(std::size(captions) == PageOrderNames.size());
+    return captions[order];
+}
+
+// A stored word the list does not know: shown as it is, so that "&Generar"
+// tells the user about it rather than storing a known word in its place.
+QString unknownWordCaption()
+{
+    return QStringLiteral("«%1» (desconocido)");
+}
+
+// Marks the item of such a word, and the stored text a check box in its
+// third state stands for.
+constexpr int UnknownWordRole = Qt::UserRole + 1;
+constexpr const char *StoredTextProperty = "galerixStoredText";
+
+// The list selects the item of word; a word it does not know gets an item
+// of its own, which replaces any other such item.
+void selectWord(QComboBox *list, const QString &word)
+{
+    const int unknown = list->findData(true, UnknownWordRole);
+    if (unknown >= 0)
+        list->removeItem(unknown);
+    int index = list->findData(word);
+    if (index < 0) {
+        list->addItem(unknownWordCaption().arg(word), word);
+        index = list->count() - 1;
+        list->setItemData(index, true, UnknownWordRole);
+    }
+    list->setCurrentIndex(index);
+}
+
+// A check box shows the row's two words as its two states; any other stored
+// text puts it in its third state, holding the text until the user clicks it.
+void setFlag(QCheckBox *box, const SchemeField &field, const QString &text)
+{
+    const bool known = text == field.words[0] || text == field.words[1];
+    box->setTristate(!known);
+    box->setProperty(StoredTextProperty, known ? QVariant() : QVariant(text));
+    box->setCheckState(!known ? Qt::PartiallyChecked : text == field.words[1] ? Qt::Checked : Qt::Unchecked);
+}
+
+QString flagValue(const QCheckBox *box, const SchemeField &field)
+{
+    if (box->checkState() == Qt::PartiallyChecked)
+        return box->property(StoredTextProperty).toString();
+    return field.words[box->isChecked() ? 1 : 0].toString();
 }
 
 // Editors hold lines; the rest of the program speaks CR LF.
@@ -172,7 +234,8 @@ TMainForm::TMainForm(Registry &registry, PageGenerator &generator, const VolumeS
     PageControl1->addTab(buildHeaderPage(), QStringLiteral("Cabecera y Pie"));
     PageControl1->addTab(buildGroupPage(), QStringLiteral("Tags para Thumbnails"));
     PageControl1->addTab(buildDefinitionPage(), QStringLiteral("Definición de Tag"));
-    // All three page tabs stay in sight, in any font.
+    PageControl1->addTab(buildGalleryPage(), QStringLiteral("Galería"));
+    // Every page's tab stays in sight, in any font.
     PageControl1->setUsesScrollButtons(false);
 
     Button1 = makeButton(QStringLiteral("Button1"), QStringLiteral("&Generar"), this);
@@ -370,7 +433,7 @@ QWidget *TMainForm::buildDefinitionPage()
                         QStringLiteral("Corresponde a un string con el texto a poner en el thumbnail "
                                        "Las claves válidas son $FILE, $NAME, $SIZE, $DATE, $TIME, "
                                        "$NUMB, $KSIZE, $WIDTH, $HEIGHT, $TAKEN, $THUMB, $TWIDTH, "
-                                       "$THEIGHT"),
+                                       "$THEIGHT, $CAPTION, $ALT, $KIND"),
                         TabSheet3);
     Label10->setWordWrap(true);
     Label10->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -382,6 +445,50 @@ QWidget *TMainForm::buildDefinitionPage()
     page->addWidget(DefTextNones, 1);
     page->addWidget(Label10);
     return TabSheet3;
+}
+
+QWidget *TMainForm::buildGalleryPage()
+{
+    TabSheet4 = new QWidget;
+    TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
+
+    label20 = makeLabel(QStringLiteral("Label20"), QStringLiteral("&Orden"), TabSheet4);
+    Order = new QComboBox(TabSheet4);
+    Order->setObjectName(QStringLiteral("Order"));
+    Order->setEditable(false);
+    for (std::size_t i = 0; i < PageOrderNames.size(); ++i)
+        Order->addItem(pageOrderCaption(i), PageOrderNames[i].toString());
+    Order->setToolTip(QStringLiteral("El orden de las entradas en la página."));
+    label20->setBuddy(Order);
+
+    Reverse = new QCheckBox(QStringLiteral("Orden &inverso"), TabSheet4);
+    Reverse->setObjectName(QStringLiteral("Reverse"));
+    Reverse->setToolTip(QStringLiteral("De la última entrada a la primera, en el orden elegido."));
+    // A click settles a stored text the box did not know (its third state).
+    connect(Reverse, &QCheckBox::clicked, this, [this] {
+        if (Reverse->checkState() != Qt::PartiallyChecked)
+            Reverse->setTristate(false);
+    });
+
+    label21 = makeLabel(QStringLiteral("Label21"), QStringLiteral("&Fuentes de los pies de foto"), TabSheet4);
+    CaptionSources = new QLineEdit(thumbs::DefaultCaptionSources.toString(), TabSheet4);
+    CaptionSources->setObjectName(QStringLiteral("CaptionSources"));
+    CaptionSources->setToolTip(QStringLiteral(
+        "Por ejemplo «txt xmp iptc exif», en el orden en que se buscan; none: sin pies de foto."));
+    label21->setBuddy(CaptionSources);
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(label20, 0, 0);
+    grid->addWidget(Order, 0, 1, Qt::AlignLeft);
+    grid->addWidget(Reverse, 1, 1);
+    grid->addWidget(label21, 2, 0);
+    grid->addWidget(CaptionSources, 2, 1);
+    grid->setColumnStretch(1, 1);
+
+    auto *page = new QVBoxLayout(TabSheet4);
+    page->addLayout(grid);
+    page->addStretch(1);
+    return TabSheet4;
 }
 
 void TMainForm::connectHandlers()
@@ -405,7 +512,7 @@ void TMainForm::setTabOrder()
     QWidget::setTabOrder(Button2, DirTree2);
     // Within a page, Tab follows the controls as they are placed, top to
     // bottom; the thumbnail page does not show its fields in store order.
-    for (const QWidget *page : {TabSheet1, TabSheet2, TabSheet3}) {
+    for (const QWidget *page : {TabSheet1, TabSheet2, TabSheet3, TabSheet4}) {
         QList<QWidget *> stops;
         collectTabStops(page->layout(), stops);
         for (qsizetype i = 1; i < stops.size(); ++i)
@@ -427,6 +534,10 @@ void TMainForm::findFieldControls()
             m_fieldControls.insert(field.name, spin);
         else if (auto *dirTree = qobject_cast<TDirTree *>(control))
             m_fieldControls.insert(field.name, dirTree);
+        else if (auto *list = qobject_cast<QComboBox *>(control))
+            m_fieldControls.insert(field.name, list);
+        else if (auto *box = qobject_cast<QCheckBox *>(control))
+            m_fieldControls.insert(field.name, box);
     }
 }
 
@@ -635,7 +746,8 @@ void TMainForm::showFieldControl(const SchemeField &field)
     control->setFocus();
     std::visit(Overloaded{[](QPlainTextEdit *edit) { edit->selectAll(); },
                           [](QLineEdit *line) { line->selectAll(); },
-                          [](QSpinBox *spin) { spin->selectAll(); }, [](TDirTree *) {}},
+                          [](QSpinBox *spin) { spin->selectAll(); }, [](TDirTree *) {}, [](QComboBox *) {},
+                          [](QCheckBox *) {}},
                m_fieldControls.value(field.name));
 }
 
@@ -688,7 +800,9 @@ QString TMainForm::value(const SchemeField &field) const
     return std::visit(Overloaded{[](const QPlainTextEdit *edit) { return fromEditorText(edit); },
                                  [](const QLineEdit *line) { return line->text(); },
                                  [](const QSpinBox *spin) { return QString::number(spin->value()); },
-                                 [](const TDirTree *dirTree) { return dirTree->SelectedPath(); }},
+                                 [](const TDirTree *dirTree) { return dirTree->SelectedPath(); },
+                                 [](const QComboBox *list) { return list->currentData().toString(); },
+                                 [&](const QCheckBox *box) { return flagValue(box, field); }},
                       m_fieldControls.value(field.name));
 }
 
@@ -698,7 +812,9 @@ void TMainForm::setValue(const SchemeField &field, const QString &text)
     std::visit(Overloaded{[&](QPlainTextEdit *edit) { edit->setPlainText(toEditorText(text)); },
                           [&](QLineEdit *line) { line->setText(text); },
                           [&](QSpinBox *spin) { spin->setValue(text.toInt()); },
-                          [&](TDirTree *dirTree) { dirTree->SelectPath(text); }},
+                          [&](TDirTree *dirTree) { dirTree->SelectPath(text); },
+                          [&](QComboBox *list) { selectWord(list, text); },
+                          [&](QCheckBox *box) { setFlag(box, field, text); }},
                m_fieldControls.value(field.name));
 }
 

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -35,8 +36,8 @@ class TResultForm;
 struct TemplateSet;
 struct VolumeSources;
 
-// The main window: two directory trees, the templates of the current scheme on
-// three pages, the scheme list, and the "&Generar" command. The window holds no
+// The main window: two directory trees, the templates and settings of the
+// current scheme on four pages, the scheme list, and the "&Generar" command. The window holds no
 // scheme of its own: its controls are the live template set.
 class TMainForm : public QWidget, public SchemeFields, public SchemeCombo, public SchemeDialogs
 {
@@ -141,6 +142,13 @@ public:
     QLabel *Label12 = nullptr;
     QPlainTextEdit *DefTextNones = nullptr;
     QLabel *Label10 = nullptr;
+    // "Galería"
+    QWidget *TabSheet4 = nullptr;
+    QLabel *label20 = nullptr;
+    QComboBox *Order = nullptr; // the entries' order; each item holds its stored word
+    QCheckBox *Reverse = nullptr; // the order turned round
+    QLabel *label21 = nullptr;
+    QLineEdit *CaptionSources = nullptr; // where $CAPTION is looked for, in turn
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -153,6 +161,7 @@ private:
     QWidget *buildHeaderPage();
     QWidget *buildGroupPage();
     QWidget *buildDefinitionPage();
+    QWidget *buildGalleryPage();
     void connectHandlers();
     void setTabOrder();
     void findFieldControls();
@@ -170,7 +179,8 @@ private:
     void reportPictureProblems();
 
     // The controls of the scheme's fields, by the field's value name.
-    using FieldControl = std::variant<QPlainTextEdit *, QLineEdit *, QSpinBox *, TDirTree *>;
+    using FieldControl
+        = std::variant<QPlainTextEdit *, QLineEdit *, QSpinBox *, TDirTree *, QComboBox *, QCheckBox *>;
     QHash<QStringView, FieldControl> m_fieldControls;
 
     PageGenerator &m_generator;

@@ -17,16 +17,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -207,10 +211,11 @@ TEST_F(MainFormTest, ControlsCarryTheirCaptionsAndLimits)
     EXPECT_EQ(form->Button2->text(), QStringLiteral("&Cerrar"));
     EXPECT_EQ(form->Button3->text(), QStringLiteral("&Nuevo"));
     EXPECT_EQ(form->Button4->text(), QStringLiteral("&Eliminar"));
-    EXPECT_EQ(form->PageControl1->count(), 3);
+    EXPECT_EQ(form->PageControl1->count(), 4);
     EXPECT_EQ(form->PageControl1->tabText(0), QStringLiteral("Cabecera y Pie"));
     EXPECT_EQ(form->PageControl1->tabText(1), QStringLiteral("Tags para Thumbnails"));
     EXPECT_EQ(form->PageControl1->tabText(2), QStringLiteral("Definición de Tag"));
+    EXPECT_EQ(form->PageControl1->tabText(3), QStringLiteral("Galería"));
     EXPECT_FALSE(form->ComboBox1->isEditable());
     EXPECT_EQ(form->GroupCant->minimum(), 0);
     EXPECT_EQ(form->GroupCant->maximum(), 100);
@@ -243,6 +248,8 @@ TEST_F(MainFormTest, EveryFieldHasAControlOfItsKind)
         case FieldKind::Directory:
             EXPECT_EQ(control, field.tree == SchemeTree::Base ? form->DirTree1 : form->DirTree2);
             break;
+        case FieldKind::Choice: EXPECT_NE(qobject_cast<QComboBox *>(control), nullptr); break;
+        case FieldKind::Flag: EXPECT_NE(qobject_cast<QCheckBox *>(control), nullptr); break;
         }
     }
 }
@@ -260,6 +267,8 @@ TEST_F(MainFormTest, EveryFieldComesBackFromTheStore)
         case FieldKind::Line: return QStringLiteral("línea %1").arg(name);
         case FieldKind::Number:
             return QString::number(qobject_cast<QSpinBox *>(form->fieldControl(field))->maximum());
+        case FieldKind::Choice:
+        case FieldKind::Flag: return field.words.back().toString();
         case FieldKind::Directory: break;
         }
         return field.tree == SchemeTree::Base ? base : examined;
@@ -298,7 +307,7 @@ TEST_F(MainFormTest, TabGoesThroughTheControlsInTheirOrder)
                              "StartBody EndBody ComboBox1 Button3 Button4 "
                              "StartGroup1 EndGroup1 MiddleThumbnail StartGroup2 EndGroup2 GroupCant "
                              "ThumbSize ThumbFolder PictureTypes "
-                             "DefTextPairs DefTextNones Button2 DirTree2"));
+                             "DefTextPairs DefTextNones Order Reverse CaptionSources Button2 DirTree2"));
 }
 
 TEST_F(MainFormTest, GenerateStoresTheSchemeAndShowsThePage)
@@ -431,6 +440,167 @@ TEST_F(MainFormTest, OfTwoRefusedSettingsTheOneThePageRunRefusesFirstIsTold)
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.front().contains(QStringLiteral("«bmp»"))) << qPrintable(errors.front());
     EXPECT_EQ(form->focusWidget(), form->PictureTypes);
+}
+
+TEST_F(MainFormTest, TheGalleryTabHoldsTheGallerysSettings)
+{
+    makeGallery();
+    start();
+    EXPECT_EQ(form->PageControl1->widget(3), form->TabSheet4);
+    EXPECT_EQ(form->TabSheet4->objectName(), QStringLiteral("TabSheet4"));
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{form->Order, form->Reverse, form->CaptionSources})
+        EXPECT_TRUE(form->TabSheet4->isAncestorOf(control)) << qPrintable(control->objectName());
+    EXPECT_EQ(form->label20->buddy(), form->Order);
+    EXPECT_EQ(form->label21->buddy(), form->CaptionSources);
+    EXPECT_FALSE(form->Order->isEditable());
+    QStringList captions, words;
+    for (int i = 0; i < form->Order->count(); ++i) {
+        captions.append(form->Order->itemText(i));
+        words.append(form->Order->itemData(i).toString());
+    }
+    EXPECT_EQ(captions,
+              QStringList({QStringLiteral("Por tipos (como siempre)"), QStringLiteral("Por nombre"),
+                           QStringLiteral("Por fecha de toma"), QStringLiteral("Por última modificación")}));
+    EXPECT_EQ(words,
+              QStringList({QStringLiteral("types"), QStringLiteral("name"), QStringLiteral("taken"),
+                           QStringLiteral("changed")}));
+
+    // An empty store gives the page of old.
+    EXPECT_EQ(form->Order->currentIndex(), 0);
+    EXPECT_FALSE(form->Reverse->isChecked());
+    EXPECT_FALSE(form->Reverse->isTristate());
+    EXPECT_EQ(form->CaptionSources->text(), QStringLiteral("txt xmp iptc exif"));
+
+    setSimpleTemplates();
+    form->selectPath(SchemeTree::Base, base);
+    form->selectPath(SchemeTree::Examined, examined);
+    form->Order->setCurrentIndex(2);
+    form->Reverse->click();
+    form->CaptionSources->setText(QStringLiteral("exif txt"));
+    form->Button1Click();
+    ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    EXPECT_EQ(stored(u"", u"Tags", u"Order"), QStringLiteral("taken"));
+    EXPECT_EQ(stored(u"", u"Tags", u"Reverse"), QStringLiteral("1"));
+    EXPECT_EQ(stored(u"", u"Tags", u"CaptionSources"), QStringLiteral("exif txt"));
+
+    form.reset();
+    result.reset();
+    registry.reset();
+    start();
+    EXPECT_EQ(form->Order->currentText(), QStringLiteral("Por fecha de toma"));
+    EXPECT_TRUE(form->Reverse->isChecked());
+    EXPECT_EQ(form->CaptionSources->text(), QStringLiteral("exif txt"));
+}
+
+// Stored values the page run refuses (written by hand, or by a later
+// version) are shown as stored and told at "&Generar", one at a time with
+// their control at hand, and nothing is stored until they are put right.
+TEST_F(MainFormTest, RefusedGallerySettingsAreShownAsStoredAndTold)
+{
+    makeGallery();
+    {
+        Registry store(Registry::defaultDatabasePath());
+        const QString tags = layout::schemeKey(u"") + QStringLiteral("\\Tags");
+        store.writeString(tags, u"Order", QStringLiteral("fecha"));
+        store.writeString(tags, u"Reverse", QStringLiteral("yes"));
+        store.writeString(tags, u"CaptionSources", QStringLiteral("foto"));
+    }
+    start();
+    ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    EXPECT_EQ(form->Order->currentText(), QStringLiteral("«fecha» (desconocido)"));
+    EXPECT_EQ(form->Reverse->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(form->CaptionSources->text(), QStringLiteral("foto"));
+    setSimpleTemplates();
+    form->selectPath(SchemeTree::Base, base);
+    form->selectPath(SchemeTree::Examined, examined);
+
+    const auto refused = [this](const QString &told, QWidget *control) {
+        errors.clear();
+        form->PageControl1->setCurrentIndex(0);
+        form->Button1Click();
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.front().contains(told)) << qPrintable(errors.front());
+        EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet4);
+        EXPECT_EQ(form->focusWidget(), control);
+        EXPECT_FALSE(result->isVisible());
+        EXPECT_EQ(stored(u"", u"Tags", u"Order"), QStringLiteral("fecha"));
+        EXPECT_EQ(stored(u"", u"DefText", u"DefTextPairs"), QStringLiteral("<none>"));
+    };
+    refused(QStringLiteral("«fecha»"), form->Order);
+    form->Order->setCurrentIndex(1);
+    refused(QStringLiteral("«yes»"), form->Reverse);
+    form->Reverse->click(); // from the third state to checked, and two states from then on
+    EXPECT_EQ(form->Reverse->checkState(), Qt::Checked);
+    EXPECT_FALSE(form->Reverse->isTristate());
+    refused(QStringLiteral("«foto»"), form->CaptionSources);
+    form->CaptionSources->setText(QStringLiteral("none"));
+
+    errors.clear();
+    form->Button1Click();
+    ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    EXPECT_TRUE(result->isVisible());
+    EXPECT_EQ(stored(u"", u"Tags", u"Order"), QStringLiteral("name"));
+    EXPECT_EQ(stored(u"", u"Tags", u"Reverse"), QStringLiteral("1"));
+    EXPECT_EQ(stored(u"", u"Tags", u"CaptionSources"), QStringLiteral("none"));
+
+    // A known word loaded after an unknown one leaves no unknown item behind.
+    form->ComboBox1Change();
+    EXPECT_EQ(form->Order->count(), 4);
+}
+
+// Alt with a letter reaches one control only, and a label's letter reaches
+// the control it names.
+TEST_F(MainFormTest, EveryMnemonicOfTheWindowIsItsOwn)
+{
+    start();
+    QMap<QChar, QString> seen;
+    const auto take = [&seen](const QString &text, const QString &owner) {
+        for (qsizetype i = text.indexOf(u'&'); i >= 0 && i + 1 < text.size(); i = text.indexOf(u'&', i + 2)) {
+            if (text[i + 1] == u'&')
+                continue;
+            const QChar key = text[i + 1].toLower();
+            EXPECT_FALSE(seen.contains(key)) << qPrintable(owner) << " and " << qPrintable(seen.value(key));
+            seen.insert(key, owner);
+        }
+    };
+    for (const QLabel *label : form->findChildren<QLabel *>()) {
+        take(label->text(), label->objectName());
+        if (label->text().contains(u'&')) {
+            EXPECT_NE(label->buddy(), nullptr) << qPrintable(label->objectName());
+        }
+    }
+    for (const QAbstractButton *button : form->findChildren<QAbstractButton *>())
+        take(button->text(), button->objectName());
+    for (int i = 0; i < form->PageControl1->count(); ++i)
+        take(form->PageControl1->tabText(i), form->PageControl1->tabText(i));
+    EXPECT_TRUE(seen.contains(u'o') && seen.contains(u'i') && seen.contains(u'f'));
+}
+
+// The window cannot be resized: its size must show every page's tab, whatever
+// the font.
+TEST_F(MainFormTest, EveryTabStaysInSightInALargeFont)
+{
+    const QFont before = QApplication::font();
+    struct Restore
+    {
+        QFont font;
+        ~Restore() { QApplication::setFont(font); }
+    } restore{before};
+    QFont large = before;
+    large.setPixelSize(40);
+    QApplication::setFont(large);
+
+    start();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const QTabBar *bar = form->PageControl1->tabBar();
+    ASSERT_EQ(bar->count(), 4);
+    EXPECT_GE(bar->tabRect(3).right(), 300); // the font took
+    EXPECT_LE(bar->geometry().right(), form->PageControl1->width());
+    for (int i = 0; i < bar->count(); ++i)
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << qPrintable(bar->tabText(i));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize());
 }
 
 TEST_F(MainFormTest, PictureWorkRunsBesideAProgressDialogThatCanCancel)
@@ -871,6 +1041,54 @@ TEST_F(MainFormTest, AStoreInAReadOnlyFolderLoadsItsSchemesAndRefusesWritesNamin
     EXPECT_TRUE(errors[0].contains(QStringLiteral("la carpeta %1 es de solo lectura").arg(folder)))
         << qPrintable(errors[0]);
     EXPECT_EQ(form->ComboBox1->count(), 1);
+}
+
+// A new user's store comes with the ready scheme "Galería", beside the
+// default scheme, which keeps its defaults.
+TEST_F(MainFormTest, ANewUserFindsTheGallerySchemeListed)
+{
+    const QString storePath = Registry::defaultDatabasePath();
+    ASSERT_FALSE(QFileInfo::exists(storePath));
+    start(openStore(storePath));
+    ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    EXPECT_EQ(form->ComboBox1->count(), 1);
+    EXPECT_EQ(form->ComboBox1->itemText(0), QStringLiteral("Galería"));
+    EXPECT_EQ(form->ComboBox1->currentIndex(), -1);
+    EXPECT_EQ(form->DefTextPairs->toPlainText(), layout::DefaultDefinition.toString());
+    EXPECT_EQ(form->Order->currentIndex(), 0);
+    EXPECT_EQ(stored(u"", u"Tags", u"StartBody"), QStringLiteral("<none>"));
+
+    // It loads whole, and "&Generar" would take every setting of it.
+    form->ComboBox1->setCurrentIndex(0);
+    form->ComboBox1Change();
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    EXPECT_EQ(form->Order->count(), 4);
+    for (const SchemeField *field : checkedSchemeFields())
+        EXPECT_NO_THROW(field->check(form->value(*field))) << qPrintable(field->name.toString());
+
+    // The store exists from then on: a scheme the user deleted stays deleted.
+    form->Button4Click();
+    for (int restart = 0; restart < 2; ++restart) {
+        form.reset();
+        result.reset();
+        registry.reset();
+        start(openStore(storePath));
+        EXPECT_EQ(form->ComboBox1->count(), 0);
+    }
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+}
+
+TEST_F(MainFormTest, AnExistingStoreGetsNoGalleryScheme)
+{
+    const QString storePath = Registry::defaultDatabasePath();
+    {
+        Registry store(storePath); // made by another copy of the program, or an empty one left behind
+    }
+    ASSERT_TRUE(QFileInfo::exists(storePath));
+    start(openStore(storePath));
+    EXPECT_EQ(form->ComboBox1->count(), 0);
+    EXPECT_FALSE(registry->keyExists(layout::schemeKey(u"Galería")));
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
 }
 
 TEST_F(MainFormTest, ClosingTheMainWindowEndsTheProgramWithoutStoring)
