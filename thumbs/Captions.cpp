@@ -14,9 +14,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -158,6 +160,9 @@ QString fromSidecars(int dirFd, QByteArrayView name, const SidecarNames *sidecar
     return {};
 }
 
+constexpr QByteArrayView DcNamespace = "http://purl.org/dc/elements/1.1/";
+constexpr QByteArrayView RdfNamespace = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+
 // Where `needle` first stands in `text` from `from` on; -1 when nowhere. A
 // packet is searched a dozen times per picture: glibc's memmem keeps that cheap.
 qsizetype find(QByteArrayView text, QByteArrayView needle, qsizetype from = 0)
@@ -174,13 +179,36 @@ bool has(QByteArrayView text, QByteArrayView needle)
     return find(text, needle) >= 0;
 }
 
-// The one prefix a packet binds to `uri`, in its usual spelling; none when
-// it binds none, several, or the prefix to anything else as well.
-std::optional<QByteArray> onlyPrefixOf(QByteArrayView packet, QByteArrayView uri)
+// `="uri"` as a prefix's declaration ends, with its searcher made once: a
+// long needle's tables cost more to make than its searches.
+class Binding
 {
-    const QByteArray binding = "=\"" + uri.toByteArray() + '"';
-    const qsizetype at = find(packet, binding);
-    if (at < 0 || find(packet, binding, at + binding.size()) >= 0)
+public:
+    explicit Binding(QByteArrayView uri)
+        : m_text("=\"" + uri.toByteArray() + '"')
+        , m_searcher(m_text.cbegin(), m_text.cend())
+    {
+    }
+
+    qsizetype size() const { return m_text.size(); }
+    qsizetype in(QByteArrayView text, qsizetype from = 0) const
+    {
+        const char *end = text.data() + text.size();
+        const char *at = std::search(text.data() + from, end, m_searcher);
+        return at == end ? -1 : at - text.data();
+    }
+
+private:
+    QByteArray m_text;
+    std::boyer_moore_horspool_searcher<QByteArray::const_iterator> m_searcher;
+};
+
+// The one prefix a packet binds to a namespace, in its usual spelling; none
+// when it binds none, several, or the prefix to anything else as well.
+std::optional<QByteArray> onlyPrefixOf(QByteArrayView packet, const Binding &binding)
+{
+    const qsizetype at = binding.in(packet);
+    if (at < 0 || binding.in(packet, at + binding.size()) >= 0)
         return std::nullopt;
     qsizetype start = at;
     while (start > 0 && packet[start - 1] != ':' && packet[start - 1] != ' ' && packet[start - 1] != '\n')
@@ -194,93 +222,134 @@ std::optional<QByteArray> onlyPrefixOf(QByteArrayView packet, QByteArrayView uri
     return prefix;
 }
 
-// The dc:description element of a packet alone, with the bindings of its
-// prefixes, when plain byte searches can tell it: a photo's packet is mostly
-// other properties, and parsing all of them costs many times more than the
-// picture's header. Anything unusual (the description as an attribute, a
-// comment or CDATA before it, prefixes bound twice) gives none, and the
-// whole packet is parsed.
-std::optional<QByteArray> descriptionElement(QByteArrayView packet)
+// The names a description is told by: in a namespaced parse "URI\x01local",
+// in a plain one the qualified name as written.
+struct XmpNames
 {
-    // Writers leave kilobytes of blanks before the packet's closing
-    // instruction, room to grow in place: no search needs to cross them.
-    if (const void *last = ::memrchr(packet.data(), '<', size_t(packet.size()))) {
-        const qsizetype trailer = static_cast<const char *>(last) - packet.data();
-        if (trailer > 0 && packet.sliced(trailer).startsWith("<?xpacket end"))
-            packet = packet.first(trailer);
+    QByteArray description, listItem, language;
+
+    static XmpNames namespaced()
+    {
+        return {DcNamespace.toByteArray()
+                    + "\x01"
+                      "description",
+                RdfNamespace.toByteArray()
+                    + "\x01"
+                      "li",
+                "http://www.w3.org/XML/1998/namespace\x01"
+                "lang"};
     }
-    const std::optional<QByteArray> dc = onlyPrefixOf(packet, "http://purl.org/dc/elements/1.1/");
-    const std::optional<QByteArray> rdf = onlyPrefixOf(packet, "http://www.w3.org/1999/02/22-rdf-syntax-ns#");
-    if (!dc || !rdf)
-        return std::nullopt;
-    const QByteArray open = '<' + *dc + ":description";
-    const QByteArray close = "</" + *dc + ":description>";
-    const qsizetype start = find(packet, open);
-    if (start < 0 || start + open.size() >= packet.size())
-        return std::nullopt;
-    const char after = packet[start + open.size()];
-    if (after != '>' && after != ' ' && after != '\n' && after != '\r' && after != '\t')
-        return std::nullopt;
-    const QByteArrayView before = packet.first(start);
-    if (has(before, "<!--") || has(before, "<![CDATA[") || has(before, *dc + ":description="))
-        return std::nullopt;
-    const qsizetype end = find(packet, close, start);
-    if (end < 0)
-        return std::nullopt;
-    const QByteArrayView element = packet.sliced(start, end + close.size() - start);
-    if (has(element, "<!--") || has(element, "<![CDATA["))
-        return std::nullopt;
-    return "<w xmlns:" + *dc + "=\"http://purl.org/dc/elements/1.1/\" xmlns:" + *rdf
-        + "=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">" + element.toByteArray() + "</w>";
+    static XmpNames prefixed(const QByteArray &dc, const QByteArray &rdf)
+    {
+        return {dc + ":description", rdf + ":li", "xml:lang"};
+    }
+};
+
+// A packet's dc:description element alone, when plain byte searches can tell
+// it: a photo's packet is mostly other properties, and parsing all of them
+// costs many times more than the picture's header. The packet must bind the
+// prefixes of dc and rdf once each, so that inside the element they can only
+// mean those namespaces, and it is read with its names as written. Anything
+// unusual (the description as an attribute, a comment or CDATA before it,
+// prefixes bound twice) gives none, and the whole packet is parsed.
+struct DescriptionElement
+{
+    QByteArray text;
+    XmpNames names;
+
+    static std::optional<DescriptionElement> of(QByteArrayView packet)
+    {
+        // Writers leave kilobytes of blanks before the packet's closing
+        // instruction, room to grow in place: no search needs to cross them.
+        if (const void *last = ::memrchr(packet.data(), '<', size_t(packet.size()))) {
+            const qsizetype trailer = static_cast<const char *>(last) - packet.data();
+            if (trailer > 0 && packet.sliced(trailer).startsWith("<?xpacket end"))
+                packet = packet.first(trailer);
+        }
+        static const Binding dcBinding(DcNamespace), rdfBinding(RdfNamespace);
+        const std::optional<QByteArray> dc = onlyPrefixOf(packet, dcBinding);
+        const std::optional<QByteArray> rdf = onlyPrefixOf(packet, rdfBinding);
+        if (!dc || !rdf)
+            return std::nullopt;
+        const QByteArray open = '<' + *dc + ":description";
+        const QByteArray close = "</" + *dc + ":description>";
+        const qsizetype start = find(packet, open);
+        if (start < 0 || start + open.size() >= packet.size())
+            return std::nullopt;
+        const char after = packet[start + open.size()];
+        if (after != '>' && after != ' ' && after != '\n' && after != '\r' && after != '\t')
+            return std::nullopt;
+        const QByteArrayView before = packet.first(start);
+        if (has(before, "<!--") || has(before, "<![CDATA[") || has(before, *dc + ":description="))
+            return std::nullopt;
+        const qsizetype end = find(packet, close, start);
+        if (end < 0)
+            return std::nullopt;
+        const QByteArrayView element = packet.sliced(start, end + close.size() - start);
+        if (has(element, "<!--") || has(element, "<![CDATA["))
+            return std::nullopt;
+        return DescriptionElement{element.toByteArray(), XmpNames::prefixed(*dc, *rdf)};
+    }
+};
+
+using ParserPtr = std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)>;
+
+// One parser of each kind per thread, reset between packets: making one
+// costs as much as reading a short element.
+XML_Parser reusedParser(bool namespaced)
+{
+    thread_local ParserPtr plain(nullptr, XML_ParserFree), withNamespaces(nullptr, XML_ParserFree);
+    ParserPtr &parser = namespaced ? withNamespaces : plain;
+    if (parser && XML_ParserReset(parser.get(), nullptr) == XML_TRUE)
+        return parser.get();
+    parser.reset(namespaced ? XML_ParserCreateNS(nullptr, '\x01') : XML_ParserCreate(nullptr));
+    return parser.get();
 }
 
-// The dc:description of an XMP packet, read with expat as a stream of
-// namespaced names ("URI\x01local"); the parse stops where the description
-// ends, so other properties and the packet's padding are never read.
+// The dc:description of an XMP packet or element, read with expat; the parse
+// stops where the description ends, so other properties and the packet's
+// padding are never read.
 class XmpDescription
 {
 public:
-    // None for a packet that is no well-formed XML up to the description's end.
-    static std::optional<QString> of(QByteArrayView packet)
+    // None for text that is no well-formed XML up to the description's end.
+    static std::optional<QString> of(QByteArrayView text, const XmpNames &names, bool namespaced)
     {
-        XmpDescription scan;
-        const std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> parser(
-            XML_ParserCreateNS(nullptr, '\x01'), XML_ParserFree);
+        const XML_Parser parser = reusedParser(namespaced);
         if (!parser)
             return std::nullopt;
-        scan.m_parser = parser.get();
-        XML_SetUserData(parser.get(), &scan);
-        XML_SetElementHandler(parser.get(), &XmpDescription::onStart, &XmpDescription::onEnd);
-        XML_SetCharacterDataHandler(parser.get(), &XmpDescription::onText);
-        const bool parsed
-            = XML_Parse(parser.get(), packet.data(), int(qMin<qsizetype>(packet.size(), INT_MAX)), XML_TRUE)
-            == XML_STATUS_OK;
-        // What was read up to the description's end must be well-formed XML.
+        XmpDescription scan(parser, names);
+        XML_SetUserData(parser, &scan);
+        XML_SetElementHandler(parser, &XmpDescription::onStart, &XmpDescription::onEnd);
+        XML_SetCharacterDataHandler(parser, &XmpDescription::onText);
+        const int length = int(qMin<qsizetype>(text.size(), INT_MAX));
+        const bool parsed = XML_Parse(parser, text.data(), length, XML_TRUE) == XML_STATUS_OK;
         if (!parsed && !scan.m_done)
             return std::nullopt;
-        const QByteArray &text = scan.m_preferred ? *scan.m_preferred
-            : scan.m_first                        ? *scan.m_first
-                                                  : scan.m_plain;
-        return QString::fromUtf8(text);
+        const QByteArray &found = scan.m_preferred ? *scan.m_preferred
+            : scan.m_first                         ? *scan.m_first
+                                                   : scan.m_plain;
+        return QString::fromUtf8(found);
     }
 
 private:
-    static constexpr QByteArrayView Description = "http://purl.org/dc/elements/1.1/\x01"
-                                                  "description";
-    static constexpr QByteArrayView ListItem = "http://www.w3.org/1999/02/22-rdf-syntax-ns#\x01li";
-    static constexpr QByteArrayView Language = "http://www.w3.org/XML/1998/namespace\x01lang";
+    XmpDescription(XML_Parser parser, const XmpNames &names)
+        : m_parser(parser)
+        , m_names(names)
+    {
+    }
 
     static void onStart(void *data, const XML_Char *name, const XML_Char **attributes)
     {
         auto &scan = *static_cast<XmpDescription *>(data);
         if (scan.m_depth < 0) {
-            if (QByteArrayView(name) == Description) {
+            if (QByteArrayView(name) == scan.m_names.description) {
                 scan.m_depth = 0;
                 return;
             }
             // The short form, as an attribute of rdf:Description.
             for (const XML_Char **a = attributes; *a; a += 2) {
-                if (QByteArrayView(a[0]) == Description) {
+                if (QByteArrayView(a[0]) == scan.m_names.description) {
                     scan.m_plain = a[1];
                     scan.finish();
                     return;
@@ -289,12 +358,12 @@ private:
             return;
         }
         ++scan.m_depth;
-        if (scan.m_itemDepth < 0 && QByteArrayView(name) == ListItem) {
+        if (scan.m_itemDepth < 0 && QByteArrayView(name) == scan.m_names.listItem) {
             scan.m_itemDepth = scan.m_depth;
             scan.m_item.clear();
             scan.m_itemDefault = false;
             for (const XML_Char **a = attributes; *a; a += 2) {
-                if (QByteArrayView(a[0]) == Language)
+                if (QByteArrayView(a[0]) == scan.m_names.language)
                     scan.m_itemDefault = qstricmp(a[1], "x-default") == 0;
             }
         }
@@ -332,7 +401,8 @@ private:
         XML_StopParser(m_parser, XML_FALSE);
     }
 
-    XML_Parser m_parser = nullptr;
+    XML_Parser m_parser;
+    const XmpNames &m_names;
     int m_depth = -1; // below dc:description, 0 in it; -1 outside
     int m_itemDepth = -1; // the depth of the rdf:li being read; -1 outside one
     bool m_itemDefault = false; // that rdf:li is the x-default one
@@ -385,11 +455,12 @@ QString captionFromXmp(QByteArrayView packet)
     // (unless it is written in UTF-16, where no byte spells the word).
     if (!has(packet, "description") && !packet.first(qMin<qsizetype>(packet.size(), 4)).contains('\0'))
         return {};
-    if (const std::optional<QByteArray> element = descriptionElement(packet)) {
-        if (std::optional<QString> caption = XmpDescription::of(*element))
+    if (const std::optional<DescriptionElement> element = DescriptionElement::of(packet)) {
+        if (std::optional<QString> caption = XmpDescription::of(element->text, element->names, false))
             return *caption;
     }
-    return XmpDescription::of(packet).value_or(QString());
+    static const XmpNames namespaced = XmpNames::namespaced();
+    return XmpDescription::of(packet, namespaced, true).value_or(QString());
 }
 
 QString captionFromIptc(QByteArrayView records)
