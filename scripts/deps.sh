@@ -12,17 +12,12 @@ packages=(
     qt6-translations-l10n tzdata
     xvfb xauth
     desktop-file-utils appstream bash-completion man-db
-    python3-html5lib npm
+    python3-html5lib
     "$@"
 )
-installed() {
-    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed' && return
-    # A Node.js from outside Debian carries its own npm and refuses Debian's.
-    [ "$1" = npm ] && command -v npm >/dev/null
-}
 missing=()
 for p in "${packages[@]}"; do
-    installed "$p" || missing+=("$p")
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if ((${#missing[@]})); then
     SUDO=""
@@ -31,11 +26,3 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The accessibility engine the gallery's tests run inside the page, at the
-# version tests/gallery/package-lock.json pins; installed again when the lock
-# changes.
-gallery=$(dirname "$0")/../tests/gallery
-if [ ! -f "$gallery/node_modules/axe-core/axe.min.js" ] \
-    || [ "$gallery/package-lock.json" -nt "$gallery/node_modules/.package-lock.json" ]; then
-    (cd "$gallery" && npm ci --no-audit --no-fund --loglevel=error)
-fi

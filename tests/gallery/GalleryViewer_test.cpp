@@ -239,7 +239,7 @@ QString axeViolations(BrowserView &browser)
 {
     QFile script(QStringLiteral(GALERIX_AXE_SCRIPT));
     if (!script.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << GALERIX_AXE_SCRIPT << " is missing: scripts/deps.sh installs it with npm ci";
+        ADD_FAILURE() << GALERIX_AXE_SCRIPT << " is missing: tests/gallery/update-axe.sh takes it from npm";
         return QStringLiteral("no axe-core");
     }
     browser.evaluate(QString::fromUtf8(script.readAll()));
