@@ -3,6 +3,7 @@
 
 #include "CliSupport.h"
 #include "cli/RegistryFile.h"
+#include "platform/base/Language.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -252,6 +253,40 @@ TEST_F(CommandLineTest, FailedGenerateWritesNothing)
     EXPECT_THAT(m_console.error.toStdString(),
                 StartsWith("galerix: cannot write '" + path("no/such/dir/page.html").toStdString() + "': "));
     EXPECT_TRUE(m_console.output.isEmpty());
+}
+
+TEST_F(CommandLineTest, AGallerySettingThePageCannotFollowIsToldAndWritesNothing)
+{
+    writeBytes(path("page.html"), "kept");
+    const struct
+    {
+        const char *value, *text, *message;
+    } cases[] = {
+        {"Order", "fecha",
+         "galerix: 'fecha' is not a page order Galerix knows; the orders are types, name, taken "
+         "and changed\n"},
+        {"Reverse", "si",
+         "galerix: 'si' is not a Reverse value; write 1 to turn the order round or 0 to keep it\n"},
+        {"CaptionSources", "txt exiv",
+         "galerix: 'exiv' is not a caption source Galerix knows; the sources are txt, xmp, iptc and exif, or "
+         "'none' "
+         "for none\n"},
+    };
+    msg::currentLanguage() = msg::Language::English; // as the program's command line speaks
+    for (const auto &c : cases) {
+        const QString reg = regLines({"Windows Registry Editor Version 5.00", "",
+                                      "[HKEY_CURRENT_USER\\Software\\Vantrel\\Galerix\\Tags]"})
+            + QStringLiteral("\"%1\"=\"%2\"\r\n").arg(QString::fromUtf8(c.value), QString::fromUtf8(c.text));
+        writeBytes(path("setting.reg"), reg.toUtf8());
+        ASSERT_EQ(run({"--import", "setting.reg"}), 0) << m_console.error.toStdString();
+        EXPECT_EQ(run({"--generate", "--output", "page.html"}), 1) << c.value;
+        EXPECT_EQ(m_console.error, QByteArray(c.message)) << c.value;
+        EXPECT_EQ(readBytes(path("page.html")), QByteArray("kept"));
+        // Put right again, so that each case meets only its own fault.
+        writeBytes(path("setting.reg"), (reg.section(u'"', 0, 2) + QStringLiteral("\"\"\r\n")).toUtf8());
+        ASSERT_EQ(run({"--import", "setting.reg"}), 0) << m_console.error.toStdString();
+    }
+    msg::currentLanguage() = msg::Language::Spanish;
 }
 
 TEST_F(CommandLineTest, HelpVersionAndWrongUsage)
