@@ -1,5 +1,7 @@
 #include "generator/HtmlText.h"
 
+#include <algorithm>
+
 namespace galerix {
 
 namespace {
@@ -233,6 +235,15 @@ void appendHtmlName(QString &out, const QByteArray &name)
 
 void appendHtmlText(QString &out, QStringView text)
 {
+    // Most captions hold nothing to escape: they go in whole.
+    const auto plain = [](QChar c) {
+        const char16_t u = c.unicode();
+        return !breaksText(u) && u != u'&' && u != u'<' && u != u'>' && u != u'"' && u != u'\'';
+    };
+    if (std::all_of(text.begin(), text.end(), plain)) {
+        out += text;
+        return;
+    }
     forEachCodePoint(text, [&](char32_t c) { appendNameCharacter(out, c); });
 }
 

@@ -9,7 +9,7 @@
 #include "thumbs/ThumbSettings.h" // checkThumbFolder
 
 #include <QFile>
-#include <QTimeZone>
+#include <QHash>
 
 #include <algorithm>
 #include <numeric>
@@ -68,12 +68,42 @@ struct Moment
     auto operator<=>(const Moment &) const = default;
 };
 
-Moment momentOf(const FileRecord &file, const PictureFacts *facts)
+// The camera's clock has no zone: its moments are taken as this computer's
+// local time. Converting one costs microseconds (the C library looks at the
+// zone again each time), so each quarter hour is converted once: zones change
+// their offset only on quarter hours.
+class LocalMoments
 {
-    // The camera's clock has no zone: it is taken as this computer's local time.
-    if (facts && facts->readable && facts->hasTaken)
-        return {QDateTime(facts->takenDate, facts->takenTime).toSecsSinceEpoch(), 0};
+public:
+    qint64 seconds(QDate date, QTime time)
+    {
+        constexpr qint64 Quarter = 15 * 60;
+        const qint64 wall = date.toJulianDay() * 86400 + time.msecsSinceStartOfDay() / 1000;
+        const qint64 start = wall - ((wall % Quarter) + Quarter) % Quarter;
+        auto known = m_quarters.constFind(start);
+        if (known == m_quarters.cend()) {
+            const QDateTime local(QDate::fromJulianDay(start / 86400),
+                                  QTime::fromMSecsSinceStartOfDay(int(start % 86400) * 1000));
+            known = m_quarters.insert(start, local.toSecsSinceEpoch());
+        }
+        return *known + (wall - start);
+    }
+
+private:
+    QHash<qint64, qint64> m_quarters; // a quarter hour's start on the wall clock: that moment
+};
+
+Moment changedMoment(const FileRecord &file)
+{
     return {file.Time, file.timeNs};
+}
+
+// When the picture was taken, else when it last changed.
+Moment takenMoment(const FileRecord &file, const PictureFacts *facts, LocalMoments &local)
+{
+    if (facts && facts->readable && facts->hasTaken)
+        return {local.seconds(facts->takenDate, facts->takenTime), 0};
+    return changedMoment(file);
 }
 
 // The name without its extension: what a picture is called when it has no caption.
@@ -141,7 +171,7 @@ struct PageGenerator::Run
     QString entry;
     QString fileText; // "$FILE" and "$NAME" of the current file, made once
     QString nameText;
-    QString altText;
+    QString captionText;
 };
 
 PageGenerator::PageGenerator()
@@ -244,7 +274,7 @@ void PageGenerator::sortPictures(Run &run) const
     }
     if (run.order == PageOrder::Changed) {
         std::stable_sort(run.files.begin(), run.files.end(), [](const FileRecord *a, const FileRecord *b) {
-            return momentOf(*a, nullptr) < momentOf(*b, nullptr);
+            return changedMoment(*a) < changedMoment(*b);
         });
     }
     // The order by date taken is known once the pictures are read (pageOrder).
@@ -258,10 +288,11 @@ std::vector<std::uint32_t> PageGenerator::pageOrder(const Run &run, const std::v
     std::iota(order.begin(), order.end(), 0u);
     if (run.order != PageOrder::Taken)
         return order;
+    LocalMoments local;
     std::vector<Moment> moments;
     moments.reserve(order.size());
     for (std::size_t i = 0; i < run.files.size(); ++i)
-        moments.push_back(momentOf(*run.files[i], i < facts.size() ? &facts[i] : nullptr));
+        moments.push_back(takenMoment(*run.files[i], i < facts.size() ? &facts[i] : nullptr, local));
     // The files stand in name order: a stable sort keeps it among equal moments.
     std::stable_sort(order.begin(), order.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return moments[a] < moments[b]; });
@@ -389,7 +420,7 @@ void PageGenerator::appendEntry(Run &run, const FileRecord &file, const PictureF
     // and alt text): each of these values is made once per entry.
     bool haveFile = false;
     bool haveName = false;
-    bool haveAlt = false;
+    bool haveCaption = false;
     definition.expand(out, [&](EntryKey key, QString &text) {
         switch (key) {
         case EntryKey::Thumb:
@@ -443,19 +474,17 @@ void PageGenerator::appendEntry(Run &run, const FileRecord &file, const PictureF
                 appendNumber(text, facts->thumbHeight);
             break;
         case EntryKey::Caption:
-            if (facts)
-                appendHtmlText(text, facts->caption);
-            break;
         case EntryKey::Alt:
-            if (!haveAlt) {
-                run.altText.resize(0);
-                if (facts && !facts->caption.isEmpty())
-                    appendHtmlText(run.altText, facts->caption);
-                else
-                    appendHtmlName(run.altText, stem(file.Name));
-                haveAlt = true;
+            if (!haveCaption) {
+                run.captionText.resize(0);
+                if (facts)
+                    appendHtmlText(run.captionText, facts->caption);
+                haveCaption = true;
             }
-            text += run.altText;
+            if (key == EntryKey::Alt && run.captionText.isEmpty())
+                appendHtmlName(text, stem(file.Name));
+            else
+                text += run.captionText;
             break;
         case EntryKey::Kind: text += u"image"; break;
         }

@@ -144,6 +144,8 @@ template<typename Decode>
 QString fromSidecars(int dirFd, QByteArrayView name, const SidecarNames *sidecars, const char *suffix,
                      Decode decode)
 {
+    if (sidecars && sidecars->none())
+        return {};
     const QByteArray stem = stemOf(name);
     for (const QByteArray &candidate :
          {name.toByteArray() + suffix, stem.isEmpty() ? QByteArray() : stem + suffix}) {

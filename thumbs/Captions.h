@@ -28,6 +28,8 @@ public:
     // name possible.
     static SidecarNames of(int dirFd);
     bool mayExist(const QByteArray &name) const { return !m_known || m_names.contains(name); }
+    // Known to hold no sidecar at all.
+    bool none() const { return m_known && m_names.isEmpty(); }
 
 private:
     bool m_known = false;

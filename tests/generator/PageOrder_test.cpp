@@ -122,6 +122,36 @@ TEST_F(PageOrderTest, OnlyTheOrderByDateTakenReadsThePictures)
     EXPECT_EQ(fake.lastFiles, (QList<QByteArray>{"a2.jpg", "a10.jpg", "b.gif", "c.png"}));
 }
 
+// The camera's wall clock is this computer's local time, offset included:
+// in Madrid on 28 March 2021 the clocks went from 2:00 to 3:00.
+TEST_F(PageOrderTest, TakenMomentsAreLocalTimeAcrossAChangeOfOffset)
+{
+    const PictureDir dir;
+    const auto taken = [](QTime time, int day = 28) {
+        PictureFacts facts;
+        facts.readable = true;
+        facts.hasTaken = true;
+        facts.takenDate = QDate(2021, 3, day);
+        facts.takenTime = time;
+        return facts;
+    };
+    fake.facts.clear();
+    fake.facts["antes.jpg"] = taken(QTime(1, 59, 59)); // 00:59:59 UTC
+    fake.facts["despues.jpg"] = taken(QTime(3, 0, 1)); // 01:00:01 UTC
+    fake.facts["tarde.jpg"] = taken(QTime(3, 14, 59));
+    fake.facts["tarde2.jpg"] = taken(QTime(3, 15, 0));
+    dir.file("antes.jpg");
+    dir.file("despues.jpg");
+    dir.file("tarde2.jpg");
+    dir.file("tarde.jpg");
+    dir.file("sin fecha.jpg", 1, QDateTime(QDate(2021, 3, 28), QTime(1, 0), Qt::UTC).toSecsSinceEpoch());
+    TemplateSet t = entryTemplates(QStringLiteral("$NAME"));
+    t.Order = QStringLiteral("taken");
+    generator.WritePage(t, dir.directory(), out);
+    EXPECT_EQ(entriesOf(out),
+              (QStringList{"antes.jpg", "sin fecha.jpg", "despues.jpg", "tarde.jpg", "tarde2.jpg"}));
+}
+
 TEST_F(PageOrderTest, AnUnknownSettingStopsBeforeThePageChanges)
 {
     out.add(u"old page");
