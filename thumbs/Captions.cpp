@@ -169,7 +169,8 @@ constexpr QByteArrayView RdfNamespace = "http://www.w3.org/1999/02/22-rdf-syntax
 // packet is searched a dozen times per picture: glibc's memmem keeps that cheap.
 qsizetype find(QByteArrayView text, QByteArrayView needle, qsizetype from = 0)
 {
-    if (from > text.size())
+    // Also spares memmem the null pointer of an empty text.
+    if (from < 0 || text.size() - from < needle.size() || needle.isEmpty())
         return -1;
     const void *at
         = ::memmem(text.data() + from, size_t(text.size() - from), needle.data(), size_t(needle.size()));
