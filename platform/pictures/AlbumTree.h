@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/pictures/PictureTypes.h"
+
+#include <QByteArray>
+
+#include <vector>
+
+namespace galerix {
+
+// The most levels of subfolders that become albums.
+inline constexpr int MaxAlbumDepth = 32;
+
+// What decides which folders below the examined directory become albums.
+struct AlbumRules
+{
+    int depth = 0; // levels of subfolders, 0..MaxAlbumDepth; 0: the examined directory alone
+    std::vector<PictureType> types{PictureType::Gif, PictureType::Jpg}; // what counts as a picture
+    // Folders that are never albums, native absolute paths, told by identity
+    // (so any spelling of them, and folders mounted twice, count): the base
+    // directory and the thumbnail folder. Paths that do not exist are ignored.
+    std::vector<QByteArray> excluded;
+    // A folder holding a file of this name keeps thumbnails: never an album.
+    QByteArray recordName;
+};
+
+// One album: a folder below the examined directory, or the examined directory itself.
+struct AlbumFolder
+{
+    QByteArray relative; // below the examined directory, "/"-separated raw bytes; empty for it
+    int parent = -1; // index of the parent album; -1 for the examined directory
+    std::vector<int> children; // its sub-albums, in the order the file system gave them
+    qsizetype pictures = 0; // listed pictures in the folder itself
+    qsizetype total = 0; // listed pictures in it and in its sub-albums
+};
+
+// The albums of the examined directory (a native absolute path): the first is
+// the examined directory itself, every other comes after its parent.
+// Subfolders become albums down to `rules.depth` levels, except hidden ones
+// (a name beginning with "."), symbolic links to folders, the excluded
+// folders, folders holding a thumbnail record, a folder met twice (a bind
+// mount of an ancestor), and folders without a listed picture in them or in
+// any album below them. Pictures are counted as listPictures lists them. A
+// folder that cannot be read counts as empty; only the folders themselves are
+// kept in memory, never their listings.
+std::vector<AlbumFolder> findAlbums(const QByteArray &examined, const AlbumRules &rules);
+
+} // namespace galerix
