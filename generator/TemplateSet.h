@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generator/AlbumSettings.h"
 #include "generator/PageOrder.h"
 #include "platform/pictures/PictureTypes.h"
 #include "thumbs/CaptionSources.h"
@@ -33,6 +34,14 @@ struct TemplateSet
     QString CaptionSources = thumbs::DefaultCaptionSources.toString();
     QString Order = PageOrderNames[0].toString();
     QString Reverse = ReverseNames[0].toString();
+    // Albums and pages (PageSetRun.h). With both numbers 0 the run makes the
+    // one page of old and the texts below are not used.
+    int AlbumDepth = 0; // levels of subfolders that become albums, 0..MaxAlbumDepth
+    int PageSize = 0; // entries a page, 1..MaxPageSize; 0 puts them all on one
+    QString DefTextAlbum = DefaultAlbumDefinition.toString(); // the entry of each sub-album
+    QString LinkUp = DefaultLinkUp.toString(); // what "$UP" in the header and footer becomes
+    QString LinkPrev = DefaultLinkPrev.toString(); // "$PREV"
+    QString LinkNext = DefaultLinkNext.toString(); // "$NEXT"
 };
 
 } // namespace galerix
