@@ -1,15 +1,21 @@
 #include "generator/EntryTemplate.h"
 
 #include <array>
+#include <span>
 
 namespace galerix {
 
 namespace {
 
-constexpr std::array<EntryKey, EntryKeyCount> AllKeys{
+constexpr std::array<EntryKey, 15> PictureKeys{
     EntryKey::File,   EntryKey::Name,    EntryKey::Time,    EntryKey::Size,  EntryKey::KSize,
     EntryKey::Numb,   EntryKey::Width,   EntryKey::Height,  EntryKey::Taken, EntryKey::Thumb,
     EntryKey::TWidth, EntryKey::THeight, EntryKey::Caption, EntryKey::Alt,   EntryKey::Kind};
+// A folder has no one size or time of its own; the keys of a picture's
+// facts stay as typed in an album's entry.
+constexpr std::array<EntryKey, 11> AlbumKeys{
+    EntryKey::File,    EntryKey::Name, EntryKey::Numb, EntryKey::Thumb, EntryKey::TWidth, EntryKey::THeight,
+    EntryKey::Caption, EntryKey::Alt,  EntryKey::Kind, EntryKey::Title, EntryKey::Count};
 
 } // namespace
 
@@ -31,13 +37,17 @@ QStringView EntryTemplate::keyText(EntryKey key)
     case EntryKey::Caption: return u"$CAPTION";
     case EntryKey::Alt: return u"$ALT";
     case EntryKey::Kind: return u"$KIND";
+    case EntryKey::Title: return u"$TITLE";
+    case EntryKey::Count: return u"$COUNT";
     }
     return {};
 }
 
-EntryTemplate::EntryTemplate(const QString &definition)
+EntryTemplate::EntryTemplate(const QString &definition, EntryKind kind)
     : m_definition(definition)
 {
+    const std::span<const EntryKey> keys = kind == EntryKind::Album ? std::span<const EntryKey>(AlbumKeys)
+                                                                    : std::span<const EntryKey>(PictureKeys);
     const QStringView text(m_definition);
     qsizetype literalStart = 0;
     qsizetype i = 0;
@@ -51,7 +61,7 @@ EntryTemplate::EntryTemplate(const QString &definition)
         const QStringView rest = text.sliced(i);
         // A key that begins another must not shadow it: the longest one wins.
         const EntryKey *best = nullptr;
-        for (const EntryKey &key : AllKeys) {
+        for (const EntryKey &key : keys) {
             const QStringView name = keyText(key);
             if (rest.startsWith(name) && (!best || name.size() > keyText(*best).size()))
                 best = &key;

@@ -9,7 +9,8 @@
 namespace galerix {
 
 // The keys of an entry definition: the six of every page, the facts of the
-// picture and its thumbnail, then what a gallery says of each entry.
+// picture and its thumbnail, what a gallery says of each entry, then what
+// only an album's entry has.
 enum class EntryKey : std::uint8_t {
     File,
     Name,
@@ -26,8 +27,16 @@ enum class EntryKey : std::uint8_t {
     Caption,
     Alt,
     Kind,
+    Title,
+    Count,
 };
-inline constexpr int EntryKeyCount = 15;
+inline constexpr int EntryKeyCount = 17;
+
+// Which keys a definition knows; any other "$WORD" stays as typed.
+enum class EntryKind : std::uint8_t {
+    Picture, // every key up to Kind
+    Album, // $FILE $NAME $NUMB $THUMB $TWIDTH $THEIGHT $CAPTION $ALT $KIND $TITLE $COUNT
+};
 
 // An entry definition (DefTextPairs or DefTextNones) split once into its
 // literal text and its keys, so that the entries of a large directory are
@@ -37,7 +46,7 @@ inline constexpr int EntryKeyCount = 15;
 class EntryTemplate
 {
 public:
-    explicit EntryTemplate(const QString &definition);
+    explicit EntryTemplate(const QString &definition, EntryKind kind = EntryKind::Picture);
 
     bool uses(EntryKey key) const { return (m_used & bit(key)) != 0; }
 

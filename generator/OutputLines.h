@@ -19,6 +19,9 @@ public:
     // of megabytes, which are asked of the system in large pages where it has them.
     void reserve(qsizetype size);
 
+    // Takes a text that is already whole lines, each ended by CR LF.
+    void assign(QString text) { m_text = std::move(text); }
+
     const QString &text() const { return m_text; }
     bool isEmpty() const { return m_text.isEmpty(); }
 

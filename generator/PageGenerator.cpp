@@ -3,6 +3,7 @@
 #include "generator/EntryTemplate.h"
 #include "generator/HtmlText.h"
 #include "generator/NameOrder.h"
+#include "generator/PageRun.h"
 #include "generator/Substitution.h"
 #include "platform/pictures/LocaleFormats.h"
 #include "platform/pictures/PictureTypes.h"
@@ -17,8 +18,6 @@
 namespace galerix {
 
 namespace {
-
-constexpr QStringView GeneratedBy = u"<!-- Generado por Galerix -->";
 
 // Decimal digits straight into the page, without a text of their own.
 void appendNumber(QString &out, qint64 value)
@@ -35,29 +34,6 @@ void appendNumber(QString &out, qint64 value)
     if (negative)
         *--p = '-';
     out += QLatin1StringView(p, end - p);
-}
-
-bool needsDetails(const EntryTemplate &definition)
-{
-    return definition.uses(EntryKey::Size) || definition.uses(EntryKey::KSize)
-        || definition.uses(EntryKey::Time);
-}
-
-bool needsFacts(const EntryTemplate &definition)
-{
-    return definition.uses(EntryKey::Width) || definition.uses(EntryKey::Height)
-        || definition.uses(EntryKey::Taken);
-}
-
-bool needsThumbnails(const EntryTemplate &definition)
-{
-    return definition.uses(EntryKey::Thumb) || definition.uses(EntryKey::TWidth)
-        || definition.uses(EntryKey::THeight);
-}
-
-bool needsCaptions(const EntryTemplate &definition)
-{
-    return definition.uses(EntryKey::Caption) || definition.uses(EntryKey::Alt);
 }
 
 // When a picture was taken, else last changed, as a moment that both compare in.
@@ -124,56 +100,6 @@ QString withoutFinalSlash(const QString &directory)
 
 } // namespace
 
-// What one page run prepares once for all its entries.
-struct PageGenerator::Run
-{
-    // Raises galerix::Error for the first setting, in the order the window
-    // checks them, that the run cannot follow.
-    Run(TemplateSet chosen, const QLocale &locale, QString linkPrefix)
-        : templates(std::move(chosen))
-        , pairs(templates.DefTextPairs)
-        , nones(templates.DefTextNones)
-        , types(parsePictureTypes(templates.PictureTypes))
-        , formats(locale)
-        , linkPrefix(std::move(linkPrefix))
-        , wantThumbnails(needsThumbnails(pairs) || needsThumbnails(nones))
-    {
-        if (wantThumbnails)
-            checkThumbFolder(templates.ThumbFolder);
-        order = parsePageOrder(templates.Order);
-        reverse = parseReverse(templates.Reverse);
-        captionSources = thumbs::parseCaptionSources(templates.CaptionSources);
-        // The order by date taken needs the pictures' headers read.
-        wantFacts = needsFacts(pairs) || needsFacts(nones) || order == PageOrder::Taken;
-        wantCaptions = (needsCaptions(pairs) || needsCaptions(nones)) && !captionSources.empty();
-    }
-
-    bool readsPictures() const { return wantFacts || wantThumbnails || wantCaptions; }
-
-    const TemplateSet templates; // its own: the caller's may change between the steps
-    EntryTemplate pairs;
-    EntryTemplate nones;
-    std::vector<PictureType> types;
-    RegionalFormats formats;
-    QString linkPrefix;
-    bool wantThumbnails;
-    std::vector<thumbs::CaptionSource> captionSources;
-    PageOrder order = PageOrder::Types;
-    bool reverse = false;
-    bool wantFacts = false;
-    bool wantCaptions = false;
-    QDateTime started; // the header's "$DATE" and "$TIME"
-    PictureListing listing;
-    std::vector<const FileRecord *> files; // every pass's, in page order
-    PictureWorkRequest request; // when the entries want the pictures read
-    OutputLines *out = nullptr;
-    // Reused from entry to entry; resize(0) keeps their room, clear() would not.
-    QString entry;
-    QString fileText; // "$FILE" and "$NAME" of the current file, made once
-    QString nameText;
-    QString captionText;
-};
-
 PageGenerator::PageGenerator()
     : m_locale(QLocale::system())
     , m_now([] { return QDateTime::currentDateTime(); })
@@ -232,8 +158,8 @@ void PageGenerator::listPictures(Run &run, const QString &directory)
 {
     // Thumbnails are kept up to date by their pictures' sizes and times.
     const bool byTime = run.order == PageOrder::Taken || run.order == PageOrder::Changed;
-    const FileDetails details
-        = needsDetails(run.pairs) || needsDetails(run.nones) || run.readsPictures() || byTime
+    const FileDetails details = pagerun::needsDetails(run.pairs) || pagerun::needsDetails(run.nones)
+            || run.readsPictures() || byTime
         ? FileDetails::SizesAndTimes
         : FileDetails::NamesOnly;
     run.listing = galerix::listPictures(QFile::encodeName(directory), details, run.types);
@@ -322,7 +248,7 @@ void PageGenerator::writePlannedPage(PagePlan plan, std::optional<PictureWorkRes
     m_state.GroupTurn = 1;
     m_state.ThumbnailNumber = 1;
     out.clear();
-    AddOutput(GeneratedBy);
+    AddOutput(GeneratedByComment);
     AddOutput(MakeBodyTag(run.templates.StartBody, run.started, m_locale));
     MakeThumbnails(facts);
     AddOutput(MakeBodyTag(run.templates.EndBody, m_now(), m_locale));
@@ -347,20 +273,28 @@ void PageGenerator::MakeThumbnails(const std::vector<PictureFacts> &facts)
 void PageGenerator::MakeOneThumbnail(const FileRecord &file, const PictureFacts *facts)
 {
     Run &run = *m_run;
-    const bool grouping = run.templates.Group >= 1;
-    if (m_state.FirstThumbnail) {
-        m_state.FirstThumbnail = false;
-        if (grouping)
-            InsertStartTag();
-    } else {
-        AddOutput(run.templates.MiddleThumbnail);
-    }
-
+    beginEntry();
     run.entry.resize(0);
     appendEntry(run, file, facts, run.entry);
     AddOutput(run.entry);
+    endEntry(m_state.ThumbnailNumber);
+}
 
-    if (grouping && m_state.ThumbnailNumber % run.templates.Group == 0) {
+void PageGenerator::beginEntry()
+{
+    if (m_state.FirstThumbnail) {
+        m_state.FirstThumbnail = false;
+        if (m_run->templates.Group >= 1)
+            InsertStartTag();
+    } else {
+        AddOutput(m_run->templates.MiddleThumbnail);
+    }
+}
+
+void PageGenerator::endEntry(int position)
+{
+    const int group = m_run->templates.Group;
+    if (group >= 1 && position % group == 0) {
         InsertEndTag();
         InsertStartTag();
     }
@@ -425,6 +359,7 @@ void PageGenerator::appendEntry(Run &run, const FileRecord &file, const PictureF
         switch (key) {
         case EntryKey::Thumb:
             if (hasThumb) {
+                text += run.thumbPrefix;
                 appendLinkPath(text, facts->thumbLink);
                 break;
             }
@@ -487,6 +422,8 @@ void PageGenerator::appendEntry(Run &run, const FileRecord &file, const PictureF
                 text += run.captionText;
             break;
         case EntryKey::Kind: text += u"image"; break;
+        case EntryKey::Title:
+        case EntryKey::Count: break; // no keys of a picture's entry
         }
     });
 }

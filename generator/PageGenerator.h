@@ -19,6 +19,9 @@ namespace galerix {
 
 class PagePlan;
 
+// The first line of every page.
+inline constexpr QStringView GeneratedByComment = u"<!-- Generado por Galerix -->";
+
 // What the generator keeps between the steps of a page run, and between runs.
 struct GenerationState
 {
@@ -123,6 +126,7 @@ public:
 
 private:
     friend class PagePlan;
+    friend class PageSetRun;
     struct Run;
 
     void listPictures(Run &run, const QString &directory);
@@ -130,6 +134,11 @@ private:
     static std::vector<std::uint32_t> pageOrder(const Run &run, const std::vector<PictureFacts> &facts);
     void MakeThumbnails(const std::vector<PictureFacts> &facts);
     void MakeOneThumbnail(const FileRecord &file, const PictureFacts *facts);
+    // Around each entry: the separator or the first group's start before
+    // it; after it, when `position` closes a group, its end and the next
+    // start. Then the next $NUMB.
+    void beginEntry();
+    void endEntry(int position);
     void InsertStartTag();
     void InsertEndTag();
     void AddOutput(QStringView text);

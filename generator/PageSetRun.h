@@ -109,6 +109,10 @@ public:
     // How many pictures the run will hand its runner: 0 when the templates
     // read none.
     qsizetype picturesToRead() const;
+    // Whether reading them makes thumbnails (else it reads their facts only).
+    bool makesThumbnails() const;
+    // The file name of the first page the links are made for.
+    const QByteArray &firstName() const;
 
     // Writes every page and hands each to `sink` as soon as it is whole,
     // deepest albums first. `runner` reads one album's pictures as the page
@@ -116,7 +120,8 @@ public:
     // Cancelled or galerix::Error, which stop the run; empty: runPictureWork.
     using PageSink = std::function<void(SetPage page)>;
     void run(const PageGenerator::PictureRunner &runner, const PageSink &sink);
-    // What the run found wrong with single pictures, named below the examined directory.
+    // What the run found wrong with single pictures, named below the
+    // examined directory; the generator's problems() says the same.
     const std::vector<PictureProblem> &problems() const;
 
 private:

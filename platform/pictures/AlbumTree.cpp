@@ -1,6 +1,7 @@
 #include "platform/pictures/AlbumTree.h"
 
 #include "platform/pictures/PictureListing.h"
+#include "platform/volumes/Paths.h"
 
 #include <QSet>
 
@@ -112,6 +113,9 @@ private:
         while (const dirent *entry = ::readdir(directory)) {
             if (entry->d_name[0] == '.')
                 continue; // hidden, and "." and ".."
+            // The pages name folders as text, as the directory trees do.
+            if (!isValidUtf8(QByteArrayView(entry->d_name)))
+                continue;
             if (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN)
                 names.emplace_back(entry->d_name);
         }

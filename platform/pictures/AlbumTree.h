@@ -37,7 +37,8 @@ struct AlbumFolder
 // The albums of the examined directory (a native absolute path): the first is
 // the examined directory itself, every other comes after its parent.
 // Subfolders become albums down to `rules.depth` levels, except hidden ones
-// (a name beginning with "."), symbolic links to folders, the excluded
+// (a name beginning with "."), names that are not valid UTF-8 (neither
+// the directory trees nor the pages' paths can name them), symbolic links to folders, the excluded
 // folders, folders holding a thumbnail record, a folder met twice (a bind
 // mount of an ancestor), and folders without a listed picture in them or in
 // any album below them. Pictures are counted as listPictures lists them. A

@@ -1,0 +1,93 @@
+#pragma once
+
+// What one page run holds, for the generator's own files: the single page
+// (PageGenerator.cpp) and the set of pages (PageSetRun.cpp).
+
+#include "generator/EntryTemplate.h"
+#include "generator/PageGenerator.h"
+#include "platform/pictures/LocaleFormats.h"
+#include "platform/pictures/PictureTypes.h"
+#include "thumbs/ThumbSettings.h" // checkThumbFolder
+
+namespace galerix {
+
+namespace pagerun {
+
+inline bool needsDetails(const EntryTemplate &definition)
+{
+    return definition.uses(EntryKey::Size) || definition.uses(EntryKey::KSize)
+        || definition.uses(EntryKey::Time);
+}
+
+inline bool needsFacts(const EntryTemplate &definition)
+{
+    return definition.uses(EntryKey::Width) || definition.uses(EntryKey::Height)
+        || definition.uses(EntryKey::Taken);
+}
+
+inline bool needsThumbnails(const EntryTemplate &definition)
+{
+    return definition.uses(EntryKey::Thumb) || definition.uses(EntryKey::TWidth)
+        || definition.uses(EntryKey::THeight);
+}
+
+inline bool needsCaptions(const EntryTemplate &definition)
+{
+    return definition.uses(EntryKey::Caption) || definition.uses(EntryKey::Alt);
+}
+
+} // namespace pagerun
+
+// What one page run prepares once for all its entries.
+struct PageGenerator::Run
+{
+    // Raises galerix::Error for the first setting, in the order the window
+    // checks them, that the run cannot follow.
+    Run(TemplateSet chosen, const QLocale &locale, QString linkPrefix)
+        : templates(std::move(chosen))
+        , pairs(templates.DefTextPairs)
+        , nones(templates.DefTextNones)
+        , types(parsePictureTypes(templates.PictureTypes))
+        , formats(locale)
+        , linkPrefix(std::move(linkPrefix))
+        , wantThumbnails(pagerun::needsThumbnails(pairs) || pagerun::needsThumbnails(nones))
+    {
+        if (wantThumbnails)
+            checkThumbFolder(templates.ThumbFolder);
+        order = parsePageOrder(templates.Order);
+        reverse = parseReverse(templates.Reverse);
+        captionSources = thumbs::parseCaptionSources(templates.CaptionSources);
+        // The order by date taken needs the pictures' headers read.
+        wantFacts = pagerun::needsFacts(pairs) || pagerun::needsFacts(nones) || order == PageOrder::Taken;
+        wantCaptions
+            = (pagerun::needsCaptions(pairs) || pagerun::needsCaptions(nones)) && !captionSources.empty();
+    }
+
+    bool readsPictures() const { return wantFacts || wantThumbnails || wantCaptions; }
+
+    const TemplateSet templates; // its own: the caller's may change between the steps
+    EntryTemplate pairs;
+    EntryTemplate nones;
+    std::vector<PictureType> types;
+    RegionalFormats formats;
+    QString linkPrefix;
+    QString thumbPrefix; // from the page's folder up to the base directory, where thumbnail links start
+    bool wantThumbnails;
+    std::vector<thumbs::CaptionSource> captionSources;
+    PageOrder order = PageOrder::Types;
+    bool reverse = false;
+    bool wantFacts = false;
+    bool wantCaptions = false;
+    QDateTime started; // the header's "$DATE" and "$TIME"
+    PictureListing listing;
+    std::vector<const FileRecord *> files; // every pass's, in page order
+    PictureWorkRequest request; // when the entries want the pictures read
+    OutputLines *out = nullptr;
+    // Reused from entry to entry; resize(0) keeps their room, clear() would not.
+    QString entry;
+    QString fileText; // "$FILE" and "$NAME" of the current file, made once
+    QString nameText;
+    QString captionText;
+};
+
+} // namespace galerix

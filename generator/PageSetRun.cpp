@@ -1,0 +1,632 @@
+#include "generator/PageSetRun.h"
+
+#include "generator/EntryTemplate.h"
+#include "generator/HtmlText.h"
+#include "generator/NameOrder.h"
+#include "generator/PageRun.h"
+#include "generator/RelativePath.h"
+#include "platform/pictures/LocaleFormats.h"
+#include "platform/volumes/Paths.h"
+#include "thumbs/Captions.h"
+#include "thumbs/ThumbRecord.h"
+#include "thumbs/ThumbSettings.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <initializer_list>
+
+namespace galerix {
+
+namespace {
+
+constexpr char AlbumTextName[] = "album.txt";
+
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray() : path.first(slash);
+}
+
+QByteArray lastName(const QByteArray &relative)
+{
+    return relative.sliced(relative.lastIndexOf('/') + 1);
+}
+
+// The name of a directory as ProperPathName spells it; the root's is "/".
+QString lastName(const QString &directory)
+{
+    const QString name = directory.sliced(directory.lastIndexOf(u'/') + 1);
+    return name.isEmpty() ? directory : name;
+}
+
+QByteArray joined(const QByteArray &folder, const QByteArray &name)
+{
+    return folder.isEmpty() ? name : folder + '/' + name;
+}
+
+int depthOf(const QByteArray &folder)
+{
+    return folder.isEmpty() ? 0 : int(folder.count('/')) + 1;
+}
+
+QString upLevels(int depth)
+{
+    return QStringLiteral("../").repeated(depth);
+}
+
+// A text with the places of the links to other pages that it holds.
+struct LinkedText
+{
+    QString text;
+    std::vector<PageLink> links;
+};
+
+struct LinkedKey
+{
+    QStringView key;
+    const LinkedText *value;
+};
+
+// replaceKeys (Substitution.h) for values that hold links: one scan, the
+// longest key where several match, values never searched again.
+LinkedText replaceLinked(QStringView text, std::initializer_list<LinkedKey> keys)
+{
+    LinkedText out;
+    out.text.reserve(text.size());
+    qsizetype copied = 0;
+    qsizetype i = 0;
+    while ((i = text.indexOf(u'$', i)) >= 0) {
+        const QStringView rest = text.sliced(i);
+        const LinkedKey *match = nullptr;
+        for (const LinkedKey &candidate : keys) {
+            if (rest.startsWith(candidate.key) && (!match || candidate.key.size() > match->key.size()))
+                match = &candidate;
+        }
+        if (!match) {
+            ++i;
+            continue;
+        }
+        out.text += text.sliced(copied, i - copied);
+        for (PageLink link : match->value->links) {
+            link.offset += out.text.size();
+            out.links.push_back(link);
+        }
+        out.text += match->value->text;
+        i += match->key.size();
+        copied = i;
+    }
+    out.text += text.sliced(copied);
+    return out;
+}
+
+LinkedText plain(QString text)
+{
+    return {std::move(text), {}};
+}
+
+LinkedText escaped(const QString &text)
+{
+    LinkedText out;
+    appendHtmlText(out.text, text);
+    return out;
+}
+
+// Adds an item to the page and its links to the page's, where add() puts
+// them: every lone CR or LF before a link becomes CR LF.
+void addLinked(OutputLines &out, QStringView item, const std::vector<PageLink> &links,
+               std::vector<PageLink> &pageLinks)
+{
+    const qsizetype start = out.text().size();
+    out.add(item);
+    qsizetype shift = 0;
+    qsizetype scanned = 0;
+    for (PageLink link : links) {
+        for (; scanned < link.offset; ++scanned) {
+            const QChar c = item[scanned];
+            if ((c == u'\r' && (scanned + 1 >= item.size() || item[scanned + 1] != u'\n'))
+                || (c == u'\n' && (scanned == 0 || item[scanned - 1] != u'\r')))
+                ++shift;
+        }
+        link.offset += start + shift;
+        pageLinks.push_back(link);
+    }
+}
+
+// A picture named folder.* is its album's cover, whatever its letter case.
+bool isFolderPicture(const QByteArray &name)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot == 6 && qstrnicmp(name.constData(), "folder", 6) == 0;
+}
+
+struct AlbumText
+{
+    QString title;
+    QString caption;
+};
+
+// The album's "album.txt": its first line the title, the rest the caption,
+// read as caption files are (a regular file only, never through a link).
+// Without one, or with an empty first line, the title is the folder's name.
+AlbumText readAlbumText(const QByteArray &folder, const QString &folderName)
+{
+    AlbumText text;
+    QByteArray bytes;
+    bool cut = false;
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool found = fd >= 0 && thumbs::readSidecar(fd, AlbumTextName, bytes, &cut);
+    if (fd >= 0)
+        ::close(fd);
+    if (found) {
+        const QString decoded = thumbs::decodeCaptionText(bytes, cut);
+        qsizetype end = 0;
+        while (end < decoded.size() && decoded[end] != u'\n' && decoded[end] != u'\r')
+            ++end;
+        text.title = thumbs::normaliseCaption(decoded.first(end));
+        text.caption = thumbs::normaliseCaption(decoded.sliced(end));
+    }
+    if (text.title.isEmpty())
+        text.title = folderName;
+    return text;
+}
+
+} // namespace
+
+bool makesPageSet(const TemplateSet &templates)
+{
+    return templates.AlbumDepth > 0 || templates.PageSize > 0;
+}
+
+QString pageLink(const PagePlace &from, const PagePlace &to, const QByteArray &firstName)
+{
+    const QList<QByteArray> here = folderOf(from.path).split('/');
+    const QList<QByteArray> there = folderOf(to.path).split('/');
+    // An empty folder splits into one empty name.
+    const qsizetype hereCount = folderOf(from.path).isEmpty() ? 0 : here.size();
+    const qsizetype thereCount = folderOf(to.path).isEmpty() ? 0 : there.size();
+    qsizetype common = 0;
+    while (common < hereCount && common < thereCount && here[common] == there[common])
+        ++common;
+    QByteArray path;
+    for (qsizetype i = common; i < hereCount; ++i)
+        path += "../";
+    for (qsizetype i = common; i < thereCount; ++i)
+        path += there[i] + '/';
+    path += pageFileName(firstName, to.page);
+    QString link;
+    appendLinkPath(link, path);
+    return link;
+}
+
+void renamePageSet(PageSet &set, const QByteArray &firstName)
+{
+    if (set.firstName == firstName)
+        return;
+    for (SetPage &page : set.pages)
+        page.place.path = joined(folderOf(page.place.path), pageFileName(firstName, page.place.page));
+    for (SetPage &page : set.pages) {
+        const QString &old = page.text.text();
+        QString text;
+        text.reserve(old.size() + 16 * qsizetype(page.links.size()));
+        qsizetype copied = 0;
+        for (PageLink &link : page.links) {
+            text += QStringView(old).sliced(copied, link.offset - copied);
+            copied = link.offset + link.length;
+            const QString target = pageLink(page.place, set.pages[std::size_t(link.target)].place, firstName);
+            link.offset = text.size();
+            link.length = target.size();
+            text += target;
+        }
+        text += QStringView(old).sliced(copied);
+        page.text.assign(std::move(text));
+    }
+    set.firstName = firstName;
+}
+
+// What a parent's page needs of an album written before it.
+struct AlbumCover
+{
+    QByteArray picture; // below the examined directory; empty: none
+    QByteArray thumb; // the thumbnail's link from the base directory; empty: none
+    int thumbWidth = 0;
+    int thumbHeight = 0;
+};
+
+struct PageSetRun::Impl
+{
+    Impl(PageGenerator &generator, const TemplateSet &templates, const QString &base, const QString &examined,
+         const QByteArray &firstName);
+
+    QByteArray nativeFolder(const QByteArray &relative) const;
+    QString pictureDirectory(const QByteArray &relative) const;
+    void writeAlbum(int album, const PageGenerator::PictureRunner &runner, const PageSink &sink);
+    void noteCover(int album, const PageGenerator::Run &run, const std::vector<std::uint32_t> &order,
+                   const std::vector<PictureFacts> &facts);
+    void writePages(int album, PageGenerator::Run &run, const std::vector<std::uint32_t> &order,
+                    const std::vector<PictureFacts> &facts, const PageSink &sink);
+    LinkedText body(QStringView bodyTemplate, const QDateTime &when, int album, int page) const;
+    LinkedText link(QStringView linkTemplate, int from, int to, const QString &title) const;
+    void appendAlbumEntry(int child, const PagePlace &from, QString &out, std::vector<PageLink> &links) const;
+    void appendCover(const AlbumCover &cover, const QByteArray &pageFolder, QString &out) const;
+    void keepProblems(const QByteArray &folder, std::vector<PictureProblem> found);
+
+    PageGenerator &generator;
+    const TemplateSet templates;
+    QByteArray firstName;
+    QString examined; // as ProperPathName spells it
+    QString basePrefix; // the link from the first page's folder to the examined directory
+    EntryTemplate albumEntry;
+    bool albumThumbnails = false;
+    bool readsPictures = false;
+    std::vector<AlbumFolder> albums;
+    std::vector<std::vector<int>> children; // each album's sub-albums, in name order
+    std::vector<AlbumText> texts;
+    std::vector<AlbumCover> covers;
+    std::vector<PagePlace> places;
+    std::vector<int> firstPlace; // each album's first page in `places`
+    std::vector<PictureProblem> problems;
+    QDateTime started;
+};
+
+PageSetRun::Impl::Impl(PageGenerator &generator, const TemplateSet &chosen, const QString &base,
+                       const QString &examinedDirectory, const QByteArray &name)
+    : generator(generator)
+    , templates(chosen)
+    , firstName(name)
+    , albumEntry(templates.DefTextAlbum, EntryKind::Album)
+{
+    const QString properBase = ProperPathName(base);
+    examined = ProperPathName(examinedDirectory);
+    generator.setRelativePrefix(RelativePath(properBase, examined));
+    generator.setBaseDirectory(properBase);
+    basePrefix = generator.linkPrefix();
+
+    // The page run's own checks, in its order; the album's thumbnails after them.
+    const PageGenerator::Run probe(templates, generator.m_locale, QString());
+    albumThumbnails = albumEntry.uses(EntryKey::Thumb) || albumEntry.uses(EntryKey::TWidth)
+        || albumEntry.uses(EntryKey::THeight);
+    if (albumThumbnails)
+        checkThumbFolder(templates.ThumbFolder);
+    readsPictures = probe.readsPictures() || albumThumbnails;
+
+    AlbumRules rules;
+    rules.depth = std::clamp(templates.AlbumDepth, 0, MaxAlbumDepth);
+    rules.types = probe.types;
+    rules.excluded = {nativePath(properBase), nativePath(properBase + u'/' + templates.ThumbFolder)};
+    rules.recordName = thumbs::RecordName;
+    albums = findAlbums(nativePath(examined), rules);
+
+    const NameOrder byName(generator.m_locale);
+    children.resize(albums.size());
+    texts.reserve(albums.size());
+    for (std::size_t a = 0; a < albums.size(); ++a) {
+        children[a] = albums[a].children;
+        std::sort(children[a].begin(), children[a].end(), [&](int x, int y) {
+            return byName.lessThan(lastName(albums[std::size_t(x)].relative),
+                                   lastName(albums[std::size_t(y)].relative));
+        });
+        const QByteArray &relative = albums[a].relative;
+        const QString folderName
+            = relative.isEmpty() ? lastName(examined) : QString::fromUtf8(lastName(relative));
+        texts.push_back(readAlbumText(nativeFolder(relative), folderName));
+    }
+    covers.resize(albums.size());
+
+    const QByteArray thumbFolder = QFile::encodeName(templates.ThumbFolder);
+    places = placePages(albums, firstName, templates.PageSize, thumbFolder);
+    firstPlace.assign(albums.size(), 0);
+    for (std::size_t i = places.size(); i-- > 0;)
+        firstPlace[std::size_t(places[i].album)] = int(i);
+}
+
+QByteArray PageSetRun::Impl::nativeFolder(const QByteArray &relative) const
+{
+    const QByteArray top = nativePath(examined);
+    if (relative.isEmpty())
+        return top;
+    return top.endsWith('/') ? top + relative : top + '/' + relative;
+}
+
+QString PageSetRun::Impl::pictureDirectory(const QByteArray &relative) const
+{
+    // Album names are valid UTF-8 (findAlbums), so the text names the same folder.
+    QString directory = AddBackslash(examined);
+    if (!relative.isEmpty())
+        directory += QString::fromUtf8(relative) + u'/';
+    return directory;
+}
+
+void PageSetRun::Impl::writeAlbum(int album, const PageGenerator::PictureRunner &runner, const PageSink &sink)
+{
+    const QByteArray &folder = albums[std::size_t(album)].relative;
+    const int depth = depthOf(folder);
+    // Album S's pages lie in folder S, and its pictures in S below the
+    // examined directory: beside them, or the first page's way there.
+    QString prefix;
+    if (!basePrefix.isEmpty()) {
+        prefix = upLevels(depth) + basePrefix;
+        appendLinkPath(prefix, folder.isEmpty() ? folder : folder + '/');
+    }
+    PageGenerator::Run run(templates, generator.m_locale, std::move(prefix));
+    run.thumbPrefix = upLevels(depth);
+    run.wantThumbnails = run.wantThumbnails || albumThumbnails;
+    run.started = started;
+    generator.listPictures(run, pictureDirectory(folder));
+
+    std::vector<PictureFacts> facts;
+    if (run.readsPictures() && !run.files.empty()) {
+        PictureWorkRequest request = run.request;
+        PictureWorkResult result = runner ? runner(request, run.files) : runPictureWork(request, run.files);
+        facts = std::move(result.facts);
+        keepProblems(folder, std::move(result.problems));
+    }
+    const std::vector<std::uint32_t> order = PageGenerator::pageOrder(run, facts);
+    noteCover(album, run, order, facts);
+    writePages(album, run, order, facts, sink);
+}
+
+void PageSetRun::Impl::keepProblems(const QByteArray &folder, std::vector<PictureProblem> found)
+{
+    for (PictureProblem &problem : found) {
+        if (problem.name.isEmpty()) {
+            // The thumbnail folder's own problem is told once, not once an album.
+            const bool told = std::any_of(problems.begin(), problems.end(), [&](const PictureProblem &known) {
+                return known.name.isEmpty() && known.message == problem.message;
+            });
+            if (told)
+                continue;
+        } else {
+            problem.name = joined(folder, problem.name);
+        }
+        problems.push_back(std::move(problem));
+    }
+}
+
+void PageSetRun::Impl::noteCover(int album, const PageGenerator::Run &run,
+                                 const std::vector<std::uint32_t> &order,
+                                 const std::vector<PictureFacts> &facts)
+{
+    AlbumCover &cover = covers[std::size_t(album)];
+    auto chosen = std::find_if(order.begin(), order.end(),
+                               [&](std::uint32_t index) { return isFolderPicture(run.files[index]->Name); });
+    if (chosen == order.end())
+        chosen = order.begin();
+    if (chosen == order.end()) {
+        // No picture of its own: the first sub-album's cover stands for it.
+        const std::vector<int> &below = children[std::size_t(album)];
+        if (!below.empty())
+            cover = covers[std::size_t(below.front())];
+        return;
+    }
+    cover.picture = joined(albums[std::size_t(album)].relative, run.files[*chosen]->Name);
+    if (*chosen < facts.size() && facts[*chosen].hasThumb) {
+        const PictureFacts &picture = facts[*chosen];
+        cover.thumb = picture.thumbLink;
+        cover.thumbWidth = picture.thumbWidth;
+        cover.thumbHeight = picture.thumbHeight;
+    }
+}
+
+void PageSetRun::Impl::writePages(int album, PageGenerator::Run &run, const std::vector<std::uint32_t> &order,
+                                  const std::vector<PictureFacts> &facts, const PageSink &sink)
+{
+    const std::vector<int> &below = children[std::size_t(album)];
+    const qsizetype albumEntries = qsizetype(below.size());
+    const qsizetype entries = albumEntries + qsizetype(order.size());
+    const int first = firstPlace[std::size_t(album)];
+    const int pages = places[std::size_t(first)].pages;
+    const qsizetype perPage = templates.PageSize > 0 ? templates.PageSize : qMax<qsizetype>(entries, 1);
+    GenerationState &state = generator.m_state;
+    generator.m_run = &run;
+    struct Finish
+    {
+        PageGenerator::Run *&run;
+        ~Finish() { run = nullptr; }
+    } finish{generator.m_run};
+
+    state.ThumbnailNumber = 1;
+    for (int k = 0; k < pages; ++k) {
+        SetPage page;
+        page.index = first + k;
+        page.place = places[std::size_t(page.index)];
+        page.title = texts[std::size_t(album)].title;
+        run.out = &page.text;
+        state.PairsTurn = true;
+        state.GroupTurn = 1;
+        state.FirstThumbnail = true;
+        const qsizetype from = k * perPage;
+        const qsizetype to = qMin(entries, from + perPage);
+        page.text.reserve((to - from) * (qMax(run.pairs.literalLength(), albumEntry.literalLength()) + 160));
+
+        page.text.add(GeneratedByComment);
+        const LinkedText header = body(templates.StartBody, started, album, k);
+        addLinked(page.text, header.text, header.links, page.links);
+        int position = 0;
+        std::vector<PageLink> entryLinks;
+        for (qsizetype e = from; e < to; ++e) {
+            generator.beginEntry();
+            run.entry.resize(0);
+            if (e < albumEntries) {
+                entryLinks.clear();
+                appendAlbumEntry(below[std::size_t(e)], page.place, run.entry, entryLinks);
+                addLinked(page.text, run.entry, entryLinks, page.links);
+            } else {
+                const std::uint32_t index = order[std::size_t(e - albumEntries)];
+                generator.appendEntry(run, *run.files[index], index < facts.size() ? &facts[index] : nullptr,
+                                      run.entry);
+                page.text.add(run.entry);
+            }
+            generator.endEntry(++position);
+        }
+        const LinkedText footer = body(templates.EndBody, generator.m_now(), album, k);
+        addLinked(page.text, footer.text, footer.links, page.links);
+        run.out = nullptr;
+        sink(std::move(page));
+    }
+}
+
+LinkedText PageSetRun::Impl::body(QStringView bodyTemplate, const QDateTime &when, int album, int page) const
+{
+    const AlbumFolder &folder = albums[std::size_t(album)];
+    const AlbumText &text = texts[std::size_t(album)];
+    const int first = firstPlace[std::size_t(album)];
+    const int pages = places[std::size_t(first)].pages;
+    const int here = first + page;
+    const LinkedText date = plain(shortDateText(when.date(), generator.m_locale));
+    const LinkedText time = plain(longTimeText(when.time(), generator.m_locale));
+    const LinkedText title = escaped(text.title);
+    const LinkedText caption = escaped(text.caption);
+    const LinkedText number = plain(QString::number(page + 1));
+    const LinkedText last = plain(QString::number(pages));
+    const LinkedText up = folder.parent < 0
+        ? LinkedText()
+        : link(templates.LinkUp, here, firstPlace[std::size_t(folder.parent)],
+               texts[std::size_t(folder.parent)].title);
+    const LinkedText previous
+        = page == 0 ? LinkedText() : link(templates.LinkPrev, here, here - 1, text.title);
+    const LinkedText next
+        = page + 1 >= pages ? LinkedText() : link(templates.LinkNext, here, here + 1, text.title);
+    return replaceLinked(bodyTemplate,
+                         {{u"$DATE", &date},
+                          {u"$TIME", &time},
+                          {u"$TITLE", &title},
+                          {u"$CAPTION", &caption},
+                          {u"$PAGE", &number},
+                          {u"$LASTPAGE", &last},
+                          {u"$UP", &up},
+                          {u"$PREV", &previous},
+                          {u"$NEXT", &next}});
+}
+
+LinkedText PageSetRun::Impl::link(QStringView linkTemplate, int from, int to, const QString &title) const
+{
+    LinkedText file;
+    file.text = pageLink(places[std::size_t(from)], places[std::size_t(to)], firstName);
+    file.links.push_back({0, file.text.size(), to});
+    const LinkedText titleText = escaped(title);
+    return replaceLinked(linkTemplate, {{u"$FILE", &file}, {u"$TITLE", &titleText}});
+}
+
+void PageSetRun::Impl::appendAlbumEntry(int child, const PagePlace &from, QString &out,
+                                        std::vector<PageLink> &links) const
+{
+    const AlbumFolder &album = albums[std::size_t(child)];
+    const AlbumText &text = texts[std::size_t(child)];
+    const AlbumCover &cover = covers[std::size_t(child)];
+    const QByteArray pageFolder = folderOf(from.path);
+    albumEntry.expand(out, [&](EntryKey key, QString &value) {
+        switch (key) {
+        case EntryKey::File: {
+            const int target = firstPlace[std::size_t(child)];
+            const QString path = pageLink(from, places[std::size_t(target)], firstName);
+            links.push_back({value.size(), path.size(), target});
+            value += path;
+            break;
+        }
+        case EntryKey::Name: appendHtmlName(value, lastName(album.relative)); break;
+        case EntryKey::Title: appendHtmlText(value, text.title); break;
+        case EntryKey::Caption: appendHtmlText(value, text.caption); break;
+        case EntryKey::Alt: appendHtmlText(value, text.caption.isEmpty() ? text.title : text.caption); break;
+        case EntryKey::Thumb: appendCover(cover, pageFolder, value); break;
+        case EntryKey::TWidth:
+            if (!cover.thumb.isEmpty())
+                value += QString::number(cover.thumbWidth);
+            break;
+        case EntryKey::THeight:
+            if (!cover.thumb.isEmpty())
+                value += QString::number(cover.thumbHeight);
+            break;
+        case EntryKey::Count: value += QString::number(album.total); break;
+        case EntryKey::Kind: value += u"album"; break;
+        case EntryKey::Numb: value += QString::number(generator.m_state.ThumbnailNumber); break;
+        default: break; // the keys of a picture's facts stay as typed (EntryKind::Album)
+        }
+    });
+}
+
+// The cover's thumbnail, else the cover itself, seen from the page's folder.
+void PageSetRun::Impl::appendCover(const AlbumCover &cover, const QByteArray &pageFolder, QString &out) const
+{
+    const int depth = depthOf(pageFolder);
+    if (!cover.thumb.isEmpty()) {
+        out += upLevels(depth);
+        appendLinkPath(out, cover.thumb);
+    } else if (cover.picture.isEmpty()) {
+        return;
+    } else if (basePrefix.isEmpty()) {
+        // The pictures lie beside the pages: the cover is below this page's folder.
+        appendLinkPath(out,
+                       pageFolder.isEmpty() ? cover.picture : cover.picture.sliced(pageFolder.size() + 1));
+    } else {
+        out += upLevels(depth);
+        out += basePrefix;
+        appendLinkPath(out, cover.picture);
+    }
+}
+
+PageSetRun::PageSetRun(PageGenerator &generator, const TemplateSet &templates, const QString &base,
+                       const QString &examined, const QByteArray &firstName)
+    : m_impl(std::make_unique<Impl>(generator, templates, base, examined, firstName))
+{
+}
+
+PageSetRun::~PageSetRun() = default;
+
+const std::vector<PagePlace> &PageSetRun::places() const
+{
+    return m_impl->places;
+}
+
+const QByteArray &PageSetRun::firstName() const
+{
+    return m_impl->firstName;
+}
+
+const std::vector<AlbumFolder> &PageSetRun::albums() const
+{
+    return m_impl->albums;
+}
+
+qsizetype PageSetRun::picturesToRead() const
+{
+    return m_impl->readsPictures ? m_impl->albums.front().total : 0;
+}
+
+bool PageSetRun::makesThumbnails() const
+{
+    const PageGenerator::Run probe(m_impl->templates, QLocale::c(), QString());
+    return probe.wantThumbnails || m_impl->albumThumbnails;
+}
+
+void PageSetRun::run(const PageGenerator::PictureRunner &runner, const PageSink &sink)
+{
+    Impl &impl = *m_impl;
+    impl.problems.clear();
+    impl.generator.m_problems.clear();
+    impl.started = impl.generator.m_now();
+    // Deepest first: a parent's page shows its sub-albums' covers.
+    for (std::size_t album = impl.albums.size(); album-- > 0;)
+        impl.writeAlbum(int(album), runner, sink);
+    impl.generator.m_problems = impl.problems;
+}
+
+const std::vector<PictureProblem> &PageSetRun::problems() const
+{
+    return m_impl->problems;
+}
+
+PageSet writePageSet(PageSetRun &run, const PageGenerator::PictureRunner &runner)
+{
+    PageSet set;
+    set.firstName = run.firstName();
+    set.pages.resize(run.places().size());
+    run.run(runner, [&](SetPage page) { set.pages[std::size_t(page.index)] = std::move(page); });
+    set.problems = run.problems();
+    return set;
+}
+
+} // namespace galerix
