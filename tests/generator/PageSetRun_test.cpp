@@ -1,0 +1,314 @@
+#include "generator/PageSetRun.h"
+
+#include "platform/base/Error.h"
+#include "tests/generator/FakePictureRunner.h"
+#include "tests/shared/PictureFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+namespace galerix {
+namespace {
+
+using test::FakeRunner;
+using test::PictureDir;
+
+// Templates whose every item is one short line, so a page reads as a list.
+TemplateSet setTemplates(int depth, int pageSize)
+{
+    TemplateSet t;
+    t.StartBody = QStringLiteral("H $TITLE|$CAPTION|$UP|$PREV|$PAGE/$LASTPAGE|$NEXT");
+    t.EndBody = QStringLiteral("F");
+    t.Group = 0;
+    t.DefTextPairs = QStringLiteral("P$NUMB $FILE");
+    t.DefTextNones = QStringLiteral("N$NUMB $FILE");
+    t.DefTextAlbum = QStringLiteral("A$NUMB $FILE $NAME $TITLE $COUNT $KIND <$THUMB> $ALT");
+    t.LinkUp = QStringLiteral("up($FILE $TITLE)");
+    t.LinkPrev = QStringLiteral("prev($FILE)");
+    t.LinkNext = QStringLiteral("next($FILE)");
+    t.AlbumDepth = depth;
+    t.PageSize = pageSize;
+    return t;
+}
+
+// The lines of a page without the empty separators.
+QStringList linesOf(const SetPage &page)
+{
+    QStringList lines = page.text.text().split(QStringLiteral("\r\n"));
+    lines.removeAll(QString());
+    return lines;
+}
+
+class PageSetRunTest : public ::testing::Test
+{
+protected:
+    PageSetRunTest()
+    {
+        generator.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        generator.setClock([] { return QDateTime(QDate(2024, 5, 1), QTime(12, 0)); });
+    }
+
+    PageSet write(const TemplateSet &templates, const QString &base = {},
+                  const QByteArray &firstName = DefaultFirstPageName)
+    {
+        PageSetRun run(generator, templates, base.isEmpty() ? dir.directory() : base, dir.directory(),
+                       firstName);
+        return writePageSet(run, fake.runner());
+    }
+
+    // A page by its path, failing the test when the set has none.
+    static const SetPage &page(const PageSet &set, const QByteArray &path)
+    {
+        for (const SetPage &p : set.pages) {
+            if (p.place.path == path)
+                return p;
+        }
+        ADD_FAILURE() << "no page " << path.toStdString();
+        return set.pages.front();
+    }
+
+    PictureDir dir;
+    PageGenerator generator;
+    FakeRunner fake;
+};
+
+TEST_F(PageSetRunTest, AlbumsLinkDownUpAndAcrossTheirPages)
+{
+    dir.file("uno.jpg");
+    dir.subdirectory("2024");
+    dir.file("2024/a.jpg");
+    dir.file("2024/b.jpg");
+    dir.file("2024/c.jpg");
+    dir.subdirectory("2024/viaje");
+    dir.file("2024/viaje/d.gif");
+    dir.subdirectory("vacía");
+    dir.subdirectory(".oculta");
+    dir.file(".oculta/x.jpg");
+
+    const PageSet set = write(setTemplates(2, 2));
+    QStringList paths;
+    for (const SetPage &p : set.pages)
+        paths.append(QString::fromUtf8(p.place.path));
+    EXPECT_EQ(paths,
+              (QStringList{"index.html", "2024/index.html", "2024/index-2.html", "2024/viaje/index.html"}));
+
+    const QString top = QDir(dir.directory()).dirName();
+    EXPECT_EQ(linesOf(page(set, "index.html")),
+              (QStringList{"<!-- Generado por Galerix -->", "H " + top + "||||1/1|",
+                           "A1 2024/index.html 2024 2024 4 album <2024/a.jpg> 2024", "P2 uno.jpg", "F"}));
+    // Sub-albums come first and take their share of the page; $NUMB goes on
+    // across the album's pages, the pictures' alternation starts afresh.
+    EXPECT_EQ(linesOf(page(set, "2024/index.html")),
+              (QStringList{"<!-- Generado por Galerix -->",
+                           "H 2024||up(../index.html " + top + ")||1/2|next(index-2.html)",
+                           "A1 viaje/index.html viaje viaje 1 album <viaje/d.gif> viaje", "P2 a.jpg", "F"}));
+    EXPECT_EQ(linesOf(page(set, "2024/index-2.html")),
+              (QStringList{"<!-- Generado por Galerix -->",
+                           "H 2024||up(../index.html " + top + ")|prev(index.html)|2/2|", "P3 b.jpg",
+                           "N4 c.jpg", "F"}));
+    EXPECT_EQ(linesOf(page(set, "2024/viaje/index.html")),
+              (QStringList{"<!-- Generado por Galerix -->", "H viaje||up(../index.html 2024)||1/1|",
+                           "P1 d.gif", "F"}));
+}
+
+TEST_F(PageSetRunTest, EveryRecordedLinkIsTheLinkToItsPage)
+{
+    dir.subdirectory("a");
+    dir.subdirectory("a/b");
+    dir.subdirectory("c");
+    for (const char *name : {"1.jpg", "2.jpg", "3.jpg", "a/1.jpg", "a/b/1.jpg", "a/b/2.jpg", "c/1.jpg"})
+        dir.file(name);
+    const PageSet set = write(setTemplates(3, 1));
+    for (const SetPage &p : set.pages) {
+        EXPECT_EQ(p.index, &p - set.pages.data());
+        for (const PageLink &link : p.links) {
+            const SetPage &target = set.pages[std::size_t(link.target)];
+            const QString written = p.text.text().mid(link.offset, link.length);
+            EXPECT_EQ(written, pageLink(p.place, target.place, set.firstName));
+            // Resolved from the page's folder, the link reaches the page's path.
+            const QString from = QString::fromUtf8(p.place.path).section(u'/', 0, -2);
+            EXPECT_EQ(QDir::cleanPath(from.isEmpty() ? written : from + u'/' + written),
+                      QString::fromUtf8(target.place.path));
+        }
+    }
+}
+
+TEST_F(PageSetRunTest, AlbumTextTitlesAndCoversChooseAsTold)
+{
+    dir.subdirectory("viaje");
+    dir.file("viaje/a.jpg");
+    dir.file("viaje/FOLDER.JPG");
+    QFile text(dir.directory() + "viaje/album.txt");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("\xEF\xBB\xBFRoma <2023>\r\nTres d\xC3\xAD"
+               "as\n  de lluvia\n");
+    text.close();
+    dir.subdirectory("solo-albumes");
+    dir.subdirectory("solo-albumes/z");
+    dir.subdirectory("solo-albumes/b");
+    dir.file("solo-albumes/z/z.jpg");
+    dir.file("solo-albumes/b/b.jpg");
+
+    PictureFacts thumbed;
+    thumbed.readable = true;
+    thumbed.hasThumb = true;
+    thumbed.thumbLink = "miniaturas/solo-albumes/b/b.jpg.jpg";
+    thumbed.thumbWidth = 200;
+    thumbed.thumbHeight = 150;
+    fake.facts["b.jpg"] = thumbed;
+    TemplateSet t = setTemplates(2, 0);
+    t.DefTextAlbum = QStringLiteral("$TITLE|$CAPTION|$ALT|$THUMB|$TWIDTH|$THEIGHT|$WIDTH");
+    const PageSet set = write(t);
+
+    const QStringList top = linesOf(page(set, "index.html"));
+    // A folder named folder.* is the cover whatever its place; an album
+    // without pictures of its own takes its first sub-album's, by name.
+    EXPECT_TRUE(top.contains("solo-albumes||solo-albumes|miniaturas/solo-albumes/b/b.jpg.jpg|200|150|$WIDTH"))
+        << top.join('\n').toStdString();
+    EXPECT_TRUE(
+        top.contains("Roma &lt;2023&gt;|Tres días de lluvia|Tres días de lluvia|viaje/FOLDER.JPG|||$WIDTH"))
+        << top.join('\n').toStdString();
+    EXPECT_EQ(linesOf(page(set, "viaje/index.html"))[1],
+              "H Roma &lt;2023&gt;|Tres días de lluvia|up(../index.html " + QDir(dir.directory()).dirName()
+                  + ")||1/1|");
+    // The thumbnail of a deeper page starts from the base directory.
+    EXPECT_TRUE(linesOf(page(set, "solo-albumes/index.html"))
+                    .contains("b||b|../miniaturas/solo-albumes/b/b.jpg.jpg|200|150|$WIDTH"));
+}
+
+TEST_F(PageSetRunTest, PagesAreCutAtThePageSize)
+{
+    const struct
+    {
+        int pictures;
+        int size;
+        QStringList pages; // the entries' first words, page by page
+    } cases[] = {
+        {0, 3, {""}},
+        {3, 3, {"P1 N2 P3"}},
+        {4, 3, {"P1 N2 P3", "P4"}},
+        {7, 3, {"P1 N2 P3", "P4 N5 P6", "P7"}},
+    };
+    for (const auto &c : cases) {
+        PictureDir fresh;
+        for (int i = 0; i < c.pictures; ++i)
+            fresh.file(QByteArray::number(i) + ".jpg");
+        PageSetRun run(generator, setTemplates(0, c.size), fresh.directory(), fresh.directory());
+        const PageSet set = writePageSet(run, fake.runner());
+        QStringList pages;
+        for (const SetPage &p : set.pages) {
+            QStringList words;
+            for (const QString &line : linesOf(p)) {
+                if (line.startsWith(u'P') || line.startsWith(u'N'))
+                    words.append(line.section(u' ', 0, 0));
+            }
+            pages.append(words.join(u' '));
+        }
+        EXPECT_EQ(pages, c.pages) << c.pictures << " by " << c.size;
+    }
+}
+
+TEST_F(PageSetRunTest, GroupsStayWholeWithinAPage)
+{
+    for (int i = 0; i < 5; ++i)
+        dir.file(QByteArray::number(i) + ".jpg");
+    TemplateSet t = setTemplates(0, 3);
+    t.Group = 2;
+    t.StartGroup1 = QStringLiteral("<g1>");
+    t.EndGroup1 = QStringLiteral("</g1>");
+    t.StartGroup2 = QStringLiteral("<g2>");
+    t.EndGroup2 = QStringLiteral("</g2>");
+    const PageSet set = write(t);
+    ASSERT_EQ(set.pages.size(), 2u);
+    auto body = [](const SetPage &p) {
+        QStringList lines = linesOf(p);
+        return lines.mid(2, lines.size() - 3).join(u' ');
+    };
+    EXPECT_EQ(body(set.pages[0]),
+              "<!-- Group 1 --> <g1> P1 0.jpg N2 1.jpg </g1>"
+              " <!-- Fin Group 1 --> <!-- Group 2 --> <g2> P3 2.jpg");
+    EXPECT_EQ(body(set.pages[1]),
+              "<!-- Group 1 --> <g1> P4 3.jpg N5 4.jpg </g1> <!-- Fin Group 1 -->"
+              " <!-- Group 2 --> <g2>");
+}
+
+TEST_F(PageSetRunTest, LinksReachThePicturesFromEveryPage)
+{
+    PictureDir top;
+    top.subdirectory("web");
+    top.subdirectory("fotos");
+    top.subdirectory("fotos/día 1");
+    top.file("fotos/día 1/#1.jpg");
+    top.file("fotos/x.jpg");
+    TemplateSet t = setTemplates(1, 0);
+    PageSetRun run(generator, t, top.directory() + "web", top.directory() + "fotos");
+    const PageSet set = writePageSet(run, fake.runner());
+    ASSERT_EQ(set.pages.size(), 2u);
+    EXPECT_TRUE(linesOf(set.pages[0]).contains("P2 ../fotos/x.jpg"));
+    EXPECT_TRUE(linesOf(set.pages[0])
+                    .contains("A1 día 1/index.html día 1 día 1 1 album <../fotos/día 1/%231.jpg> día 1"));
+    EXPECT_TRUE(linesOf(set.pages[1]).contains("P1 ../../fotos/día 1/%231.jpg"));
+}
+
+TEST_F(PageSetRunTest, ANewFirstNameRenamesEveryPageAndLink)
+{
+    dir.subdirectory("a b");
+    for (const char *name : {"1.jpg", "2.jpg", "a b/1.jpg", "a b/2.jpg", "a b/3.jpg"})
+        dir.file(name);
+    TemplateSet t = setTemplates(1, 2);
+    t.StartBody = QStringLiteral("H\n$UP\r$PREV\r\n$NEXT");
+    PageSet renamed = write(t);
+    renamePageSet(renamed, "galería.htm");
+    const PageSet fresh = write(t, {}, "galería.htm");
+    ASSERT_EQ(renamed.pages.size(), fresh.pages.size());
+    for (std::size_t i = 0; i < fresh.pages.size(); ++i) {
+        EXPECT_EQ(renamed.pages[i].place.path, fresh.pages[i].place.path);
+        EXPECT_EQ(renamed.pages[i].text.text(), fresh.pages[i].text.text());
+        ASSERT_EQ(renamed.pages[i].links.size(), fresh.pages[i].links.size());
+        for (std::size_t l = 0; l < fresh.pages[i].links.size(); ++l)
+            EXPECT_EQ(renamed.pages[i].links[l].offset, fresh.pages[i].links[l].offset);
+    }
+    EXPECT_EQ(renamed.pages.back().place.path, "a b/galería-2.htm");
+}
+
+TEST_F(PageSetRunTest, ProblemsAreNamedBelowTheExaminedDirectory)
+{
+    dir.subdirectory("sub");
+    dir.file("sub/roto.jpg");
+    fake.problems = {{"roto.jpg", QStringLiteral("No se puede leer.")}, {{}, QStringLiteral("Carpeta.")}};
+    TemplateSet t = setTemplates(1, 0);
+    t.DefTextPairs = QStringLiteral("$WIDTH");
+    dir.file("otro.jpg");
+    const PageSet set = write(t);
+    ASSERT_EQ(set.problems.size(), 3u);
+    EXPECT_EQ(set.problems[0].name, "sub/roto.jpg");
+    EXPECT_TRUE(set.problems[1].name.isEmpty()); // the folder's, once
+    EXPECT_EQ(set.problems[2].name, "roto.jpg");
+}
+
+TEST_F(PageSetRunTest, RefusedSettingsStopBeforeAnythingIsRead)
+{
+    TemplateSet t = setTemplates(1, 0);
+    t.PictureTypes = QStringLiteral("jpg bmpx");
+    EXPECT_THROW(PageSetRun(generator, t, dir.directory(), dir.directory()), Error);
+    t = setTemplates(1, 0);
+    t.DefTextAlbum = QStringLiteral("$THUMB");
+    t.ThumbFolder = QStringLiteral("../fuera");
+    EXPECT_THROW(PageSetRun(generator, t, dir.directory(), dir.directory()), Error);
+    EXPECT_EQ(fake.calls, 0);
+}
+
+TEST(PageSetSettings, OnlyAlbumsOrPagesMakeASet)
+{
+    TemplateSet t;
+    EXPECT_FALSE(makesPageSet(t));
+    t.PageSize = 1;
+    EXPECT_TRUE(makesPageSet(t));
+    t.PageSize = 0;
+    t.AlbumDepth = 1;
+    EXPECT_TRUE(makesPageSet(t));
+}
+
+} // namespace
+} // namespace galerix
