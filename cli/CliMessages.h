@@ -104,6 +104,16 @@ inline QString cliInterrupted()
 {
     return QStringLiteral("interrupted; the thumbnails made so far are kept");
 }
+// %1 how many pages the set has.
+inline QString cliSetToStandardOutput()
+{
+    return QStringLiteral("the scheme makes a set of %1 pages, which cannot go to standard output; "
+                          "give --output FILE for its first page");
+}
+inline QString cliSetInterrupted()
+{
+    return QStringLiteral("interrupted; the pages and thumbnails written so far are kept");
+}
 inline QString cliEmptyValue()
 {
     return QStringLiteral("option '%1' needs a value that is not empty");

@@ -6,6 +6,8 @@
 #include "cli/RegistryFile.h"
 #include "cli/RegistryFileMessages.h"
 #include "generator/PageGenerator.h"
+#include "generator/PageSetFiles.h"
+#include "generator/PageSetRun.h"
 #include "platform/base/Error.h"
 #include "platform/base/FileIo.h"
 #include "platform/base/Language.h"
@@ -17,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <signal.h>
 #include <unistd.h>
@@ -181,40 +184,135 @@ private:
     bool m_written = false;
 };
 
-int generate(const CommandArguments &arguments, Console &console, const CommandContext &context)
+// The picture runner of the command line: its --jobs, Ctrl-C, and one
+// progress line over all the pictures of the run, however many albums they
+// lie in.
+class CliPictureRunner
 {
-    OutputLines page;
-    PageGenerator generator;
+public:
+    CliPictureRunner(const CommandArguments &arguments, Console &console, const CommandContext &context)
+        : m_arguments(arguments)
+        , m_context(context)
+        , m_progress(console, console.errorIsTerminal())
     {
-        Registry registry(context.databasePath, Registry::Access::ReadOnly);
-        const PageJob job
-            = preparePage(registry, GenerateRequest{arguments.scheme, arguments.base, arguments.examine},
-                          context.workingDirectory, context.defaultDirectory);
-        ProgressLine progress(console, console.errorIsTerminal());
-        generator.setPictureRunner(
-            [&](PictureWorkRequest &request, const std::vector<const FileRecord *> &files) {
-                const QString format
-                    = request.thumbnails ? msg::cliMakingThumbnails() : msg::cliReadingPictures();
-                request.jobs = arguments.jobs;
-                request.progress
-                    = [&, format](qsizetype done, qsizetype total) { progress.show(format, done, total); };
-                const InterruptScope interrupts(context.catchInterrupt);
-                request.cancelled = interrupts.cancelled();
-                PictureWorkResult result = runPictureWork(request, files);
-                progress.show(format, qsizetype(files.size()), qsizetype(files.size()));
-                progress.finish();
-                return result;
-            });
-        try {
-            page = writePageText(job, generator);
-        } catch (const Cancelled &) {
-            progress.finish();
-            console.writeError(errorLine(msg::cliInterrupted()));
-            return Interrupted;
-        }
     }
+
+    void setTotal(qsizetype total) { m_total = total; }
+    void finish() { m_progress.finish(); }
+
+    PageGenerator::PictureRunner runner()
+    {
+        return [this](PictureWorkRequest &request, const std::vector<const FileRecord *> &files) {
+            const QString format
+                = request.thumbnails ? msg::cliMakingThumbnails() : msg::cliReadingPictures();
+            const qsizetype before = m_done;
+            const qsizetype count = qsizetype(files.size());
+            const qsizetype total = qMax(m_total, before + count);
+            request.jobs = m_arguments.jobs;
+            request.progress = [this, format, before, total](qsizetype done, qsizetype) {
+                m_progress.show(format, before + done, total);
+            };
+            const InterruptScope interrupts(m_context.catchInterrupt);
+            request.cancelled = interrupts.cancelled();
+            PictureWorkResult result = runPictureWork(request, files);
+            m_done = before + count;
+            m_progress.show(format, m_done, total);
+            if (m_done >= total)
+                m_progress.finish();
+            return result;
+        };
+    }
+
+private:
+    const CommandArguments &m_arguments;
+    const CommandContext &m_context;
+    ProgressLine m_progress;
+    qsizetype m_total = 0; // 0: each run of pictures is its own whole
+    qsizetype m_done = 0;
+};
+
+void reportProblems(const PageGenerator &generator, Console &console)
+{
     for (const PictureProblem &problem : generator.problems())
         console.writeError(errorLine(problem.message));
+}
+
+// A set of pages (albums, or pages of PageSize entries): every page written
+// from the first, at --output, beside it; nothing is written when a page
+// cannot have its place or a file at it is not one this program wrote.
+int generateSet(const PageJob &job, const CommandArguments &arguments, Console &console,
+                const CommandContext &context)
+{
+    const bool toStandardOutput = !arguments.output || isStandardStream(*arguments.output);
+    const QFileInfo first(toStandardOutput ? QString() : absoluteIn(context, *arguments.output));
+    const QByteArray firstName
+        = toStandardOutput ? QByteArray(DefaultFirstPageName) : QFile::encodeName(first.fileName());
+    PageGenerator generator;
+    CliPictureRunner pictures(arguments, console, context);
+    PageSetRun run(generator, job.templates, job.base, job.examined, firstName);
+    pictures.setTotal(run.picturesToRead());
+    if (toStandardOutput && run.places().size() > 1) {
+        console.writeError(errorLine(msg::cliSetToStandardOutput().arg(run.places().size())));
+        return WrongUsage;
+    }
+    if (toStandardOutput) {
+        // One page, as a single page goes: to standard output.
+        const PageSet set = writePageSet(run, pictures.runner());
+        reportProblems(generator, console);
+        deliver([&](const ByteSink &write) { writeSavedPage(set.pages.front().text.text(), write); },
+                arguments.output, console, context);
+        return Success;
+    }
+
+    std::vector<QByteArray> paths;
+    for (const PagePlace &place : run.places())
+        paths.push_back(place.path);
+    PageSetFiles files(QFile::encodeName(first.absolutePath()), firstName, std::move(paths), true);
+    files.prepare();
+    try {
+        run.run(pictures.runner(),
+                [&](SetPage page) { files.write(page.index, savedPageBytes(page.text.text())); });
+    } catch (const Cancelled &) {
+        pictures.finish();
+        files.finish(); // the pages written so far are recorded, for the next run to replace
+        console.writeError(errorLine(msg::cliSetInterrupted()));
+        return Interrupted;
+    } catch (...) {
+        try {
+            files.finish();
+        } catch (const Error &) {
+            // The first failure is the one to tell.
+        }
+        throw;
+    }
+    files.finish();
+    reportProblems(generator, console);
+    return Success;
+}
+
+int generate(const CommandArguments &arguments, Console &console, const CommandContext &context)
+{
+    PageJob job;
+    {
+        Registry registry(context.databasePath, Registry::Access::ReadOnly);
+        job = preparePage(registry, GenerateRequest{arguments.scheme, arguments.base, arguments.examine},
+                          context.workingDirectory, context.defaultDirectory);
+    }
+    if (makesPageSet(job.templates))
+        return generateSet(job, arguments, console, context);
+
+    OutputLines page;
+    PageGenerator generator;
+    CliPictureRunner pictures(arguments, console, context);
+    generator.setPictureRunner(pictures.runner());
+    try {
+        page = writePageText(job, generator);
+    } catch (const Cancelled &) {
+        pictures.finish();
+        console.writeError(errorLine(msg::cliInterrupted()));
+        return Interrupted;
+    }
+    reportProblems(generator, console);
     deliver([&](const ByteSink &write) { writeSavedPage(page.text(), write); }, arguments.output, console,
             context);
     return Success;

@@ -4,6 +4,7 @@
 #include "generator/GeneratePage.h"
 #include "generator/PageGenerator.h"
 #include "generator/PageOrder.h"
+#include "generator/PageSetRun.h"
 #include "generator/TemplateSet.h"
 #include "platform/base/Error.h"
 #include "platform/volumes/Paths.h"
@@ -202,9 +203,15 @@ struct TMainForm::PictureJob
         : plan(std::move(plan))
     {
     }
+    explicit PictureJob(std::unique_ptr<PageSetRun> run)
+        : setRun(std::move(run))
+    {
+    }
 
-    PagePlan plan;
+    std::optional<PagePlan> plan; // a single page's
+    std::unique_ptr<PageSetRun> setRun; // or a set's
     PictureWorkResult result; // written by the work's thread, read once it has finished
+    PageSet pages; // the same, of a set
     std::exception_ptr failure; // Cancelled too: the work says how it ended, not the future
     std::unique_ptr<QProgressDialog> progress;
     QProgressBar *bar = nullptr;
@@ -601,7 +608,12 @@ void TMainForm::Button1Click()
             return;
         if (!m_resultForm)
             return;
-        PagePlan plan = planGeneratedPage(m_generator, templates(), base, examined);
+        const TemplateSet chosen = templates();
+        if (makesPageSet(chosen)) {
+            startPageSet(std::make_unique<PageSetRun>(m_generator, chosen, base, examined));
+            return;
+        }
+        PagePlan plan = planGeneratedPage(m_generator, chosen, base, examined);
         if (plan.needsPictureWork())
             startPictureWork(std::move(plan));
         else
@@ -612,9 +624,64 @@ void TMainForm::Button1Click()
 void TMainForm::startPictureWork(PagePlan plan)
 {
     auto job = std::make_unique<PictureJob>(std::move(plan));
-    const PictureWorkRequest &request = job->plan.pictureRequest();
-    job->total = int(qMin<std::size_t>(job->plan.pictureFiles().size(), INT_MAX));
+    const PictureWorkRequest &request = job->plan->pictureRequest();
+    job->total = int(qMin<std::size_t>(job->plan->pictureFiles().size(), INT_MAX));
     job->format = request.thumbnails ? pictureWorkThumbnails() : pictureWorkReading();
+    PictureJob *running = startWork(std::move(job));
+    const PictureWork work = m_pictureWork ? m_pictureWork : PictureWork(&runPictureWork);
+    m_pictureWatcher->setFuture(QtConcurrent::run([running, work](QPromise<void> &promise) {
+        PictureWorkRequest request = running->plan->pictureRequest();
+        const std::vector<const FileRecord *> &files = running->plan->pictureFiles();
+        promise.setProgressRange(0, running->total);
+        request.progress = [&promise](qsizetype done, qsizetype) {
+            promise.setProgressValue(int(qMin<qsizetype>(done, INT_MAX)));
+        };
+        request.cancelled = [&promise] { return promise.isCanceled(); };
+        try {
+            running->result = work(request, files);
+        } catch (...) {
+            running->failure = std::current_exception();
+        }
+    }));
+}
+
+// Every album's pictures under the one dialog: the set is written on the
+// work's thread, album by album, and shown whole.
+void TMainForm::startPageSet(std::unique_ptr<PageSetRun> run)
+{
+    if (run->picturesToRead() == 0) {
+        PageSet pages = writePageSet(*run);
+        showPageSet(std::move(pages));
+        return;
+    }
+    auto job = std::make_unique<PictureJob>(std::move(run));
+    job->total = int(qMin<qsizetype>(job->setRun->picturesToRead(), INT_MAX));
+    job->format = job->setRun->makesThumbnails() ? pictureWorkThumbnails() : pictureWorkReading();
+    PictureJob *running = startWork(std::move(job));
+    const PictureWork work = m_pictureWork ? m_pictureWork : PictureWork(&runPictureWork);
+    m_pictureWatcher->setFuture(QtConcurrent::run([running, work](QPromise<void> &promise) {
+        promise.setProgressRange(0, running->total);
+        qsizetype finished = 0; // pictures of the albums read before
+        auto runner = [&](PictureWorkRequest &request, const std::vector<const FileRecord *> &files) {
+            const qsizetype before = finished;
+            request.progress = [&promise, before](qsizetype done, qsizetype) {
+                promise.setProgressValue(int(qMin<qsizetype>(before + done, INT_MAX)));
+            };
+            request.cancelled = [&promise] { return promise.isCanceled(); };
+            PictureWorkResult result = work(request, files);
+            finished = before + qsizetype(files.size());
+            return result;
+        };
+        try {
+            running->pages = writePageSet(*running->setRun, runner);
+        } catch (...) {
+            running->failure = std::current_exception();
+        }
+    }));
+}
+
+TMainForm::PictureJob *TMainForm::startWork(std::unique_ptr<PictureJob> job)
+{
     job->progress = std::make_unique<QProgressDialog>(job->format.arg(0).arg(job->total),
                                                       QStringLiteral("&Cancelar"), 0, job->total, this);
     QProgressDialog &progress = *job->progress;
@@ -637,24 +704,8 @@ void TMainForm::startPictureWork(PagePlan plan)
     QObject::disconnect(&progress, SIGNAL(canceled()), &progress, SLOT(cancel()));
     connect(&progress, &QProgressDialog::canceled, this,
             [this] { guarded(this, [this] { cancelPictureWork(); }); });
-
-    PictureJob *running = job.get();
     m_pictureJob = std::move(job);
-    const PictureWork work = m_pictureWork ? m_pictureWork : PictureWork(&runPictureWork);
-    m_pictureWatcher->setFuture(QtConcurrent::run([running, work](QPromise<void> &promise) {
-        PictureWorkRequest request = running->plan.pictureRequest();
-        const std::vector<const FileRecord *> &files = running->plan.pictureFiles();
-        promise.setProgressRange(0, running->total);
-        request.progress = [&promise](qsizetype done, qsizetype) {
-            promise.setProgressValue(int(qMin<qsizetype>(done, INT_MAX)));
-        };
-        request.cancelled = [&promise] { return promise.isCanceled(); };
-        try {
-            running->result = work(request, files);
-        } catch (...) {
-            running->failure = std::current_exception();
-        }
-    }));
+    return m_pictureJob.get();
 }
 
 void TMainForm::showPictureProgress(int done)
@@ -691,7 +742,10 @@ void TMainForm::pictureWorkFinished()
                 return; // the user's own choice: nothing to report
             }
         }
-        showPage(std::move(job->plan), std::move(job->result));
+        if (job->setRun)
+            showPageSet(std::move(job->pages));
+        else
+            showPage(std::move(*job->plan), std::move(job->result));
     });
 }
 
@@ -709,6 +763,12 @@ void TMainForm::showPage(PagePlan plan, std::optional<PictureWorkResult> picture
 {
     m_generator.writePlannedPage(std::move(plan), std::move(pictures), m_resultForm->outputLines());
     m_resultForm->ShowResult();
+    reportPictureProblems();
+}
+
+void TMainForm::showPageSet(PageSet pages)
+{
+    m_resultForm->ShowPageSet(std::move(pages));
     reportPictureProblems();
 }
 

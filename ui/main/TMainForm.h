@@ -28,11 +28,13 @@ namespace galerix {
 
 class PageGenerator;
 class PagePlan;
+class PageSetRun;
 class Registry;
 class SchemeManager;
 class TDirTree;
 class TGetStringDlg;
 class TResultForm;
+struct PageSet;
 struct TemplateSet;
 struct VolumeSources;
 
@@ -171,11 +173,15 @@ private:
     void showFieldControl(const SchemeField &field);
     void buildThumbnailRows(QVBoxLayout *page);
     void startPictureWork(PagePlan plan);
+    void startPageSet(std::unique_ptr<PageSetRun> run);
+    struct PictureJob;
+    PictureJob *startWork(std::unique_ptr<PictureJob> job);
     void showPictureProgress(int done);
     void cancelPictureWork();
     void pictureWorkFinished();
     void stopPictureWork();
     void showPage(PagePlan plan, std::optional<PictureWorkResult> pictures);
+    void showPageSet(PageSet pages);
     void reportPictureProblems();
 
     // The controls of the scheme's fields, by the field's value name.
@@ -188,7 +194,6 @@ private:
     TResultForm *m_resultForm = nullptr;
     TGetStringDlg *m_nameDialog = nullptr;
     PictureWork m_pictureWork;
-    struct PictureJob;
     std::unique_ptr<PictureJob> m_pictureJob; // while the pictures of a page are read
     QFutureWatcher<void> *m_pictureWatcher = nullptr;
     bool m_placed = false;
