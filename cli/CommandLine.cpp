@@ -187,9 +187,10 @@ int generate(const CommandArguments &arguments, Console &console, const CommandC
     PageGenerator generator;
     {
         Registry registry(context.databasePath, Registry::Access::ReadOnly);
+        const GenerateRequest request{arguments.scheme, arguments.base, arguments.examine,
+                                      arguments.albumDepth, arguments.pageSize};
         const PageJob job
-            = preparePage(registry, GenerateRequest{arguments.scheme, arguments.base, arguments.examine},
-                          context.workingDirectory, context.defaultDirectory);
+            = preparePage(registry, request, context.workingDirectory, context.defaultDirectory);
         ProgressLine progress(console, console.errorIsTerminal());
         generator.setPictureRunner(
             [&](PictureWorkRequest &request, const std::vector<const FileRecord *> &files) {
