@@ -1,6 +1,7 @@
 #include "cli/Arguments.h"
 
 #include "cli/CliMessages.h"
+#include "generator/AlbumSettings.h"
 
 #include <array>
 
@@ -11,7 +12,7 @@ namespace {
 using Command = CommandArguments::Command;
 
 enum class Role { Command, GenerateOption };
-enum class Slot { None, Scheme, Base, Examine, Output, Jobs };
+enum class Slot { None, Scheme, Base, Examine, Output, Jobs, AlbumDepth, PageSize };
 
 struct Option
 {
@@ -22,7 +23,7 @@ struct Option
     Slot slot = Slot::None; // Role::GenerateOption
 };
 
-constexpr std::array<Option, 12> Options{{
+constexpr std::array<Option, 14> Options{{
     {u"--generate", Role::Command, false, Command::Generate},
     {u"--list-schemes", Role::Command, false, Command::ListSchemes},
     {u"--export", Role::Command, true, Command::Export},
@@ -35,6 +36,8 @@ constexpr std::array<Option, 12> Options{{
     {u"--examine", Role::GenerateOption, true, {}, Slot::Examine},
     {u"--output", Role::GenerateOption, true, {}, Slot::Output},
     {u"--jobs", Role::GenerateOption, true, {}, Slot::Jobs},
+    {u"--album-depth", Role::GenerateOption, true, {}, Slot::AlbumDepth},
+    {u"--page-size", Role::GenerateOption, true, {}, Slot::PageSize},
 }};
 
 // More threads than this only wait on the disk.
@@ -49,27 +52,22 @@ const Option *findOption(QStringView name)
     return nullptr;
 }
 
-std::optional<QString> *slotOf(CommandArguments &arguments, std::optional<QString> &scheme,
-                               std::optional<QString> &jobs, Slot slot)
-{
-    switch (slot) {
-    case Slot::Scheme: return &scheme;
-    case Slot::Jobs: return &jobs;
-    case Slot::Base: return &arguments.base;
-    case Slot::Examine: return &arguments.examine;
-    case Slot::Output: return &arguments.output;
-    case Slot::None: break;
-    }
-    return nullptr;
-}
-
-int parseJobs(const QString &text)
+// A number option's value, refused unless it is a whole number within minimum..maximum.
+int parseWholeNumber(QStringView option, const QString &text, int minimum, int maximum)
 {
     bool ok = false;
-    const int jobs = text.toInt(&ok);
-    if (!ok || jobs < 1 || jobs > MaxJobs)
-        throw UsageError(msg::cliBadJobs().arg(text).arg(MaxJobs));
-    return jobs;
+    const int value = text.toInt(&ok);
+    if (!ok || value < minimum || value > maximum)
+        throw UsageError(msg::cliBadWholeNumber().arg(option).arg(minimum).arg(maximum).arg(text));
+    return value;
+}
+
+std::optional<int> parseOptional(QStringView option, const std::optional<QString> &text, int minimum,
+                                 int maximum)
+{
+    if (!text)
+        return std::nullopt;
+    return parseWholeNumber(option, *text, minimum, maximum);
 }
 
 class Parser
@@ -94,8 +92,9 @@ public:
             throw UsageError(msg::cliGenerateOnly().arg(m_firstGenerateOption));
         m_result.command = *m_command;
         m_result.scheme = m_scheme.value_or(QString());
-        if (m_jobs)
-            m_result.jobs = parseJobs(*m_jobs);
+        m_result.jobs = parseOptional(u"--jobs", m_jobs, 1, MaxJobs).value_or(0);
+        m_result.albumDepth = parseOptional(u"--album-depth", m_albumDepth, 0, MaxAlbumDepth);
+        m_result.pageSize = parseOptional(u"--page-size", m_pageSize, 0, MaxPageSize);
         return m_result;
     }
 
@@ -147,7 +146,7 @@ private:
 
     void takeGenerateOption(const Option &option, const std::optional<QString> &value)
     {
-        std::optional<QString> *slot = slotOf(m_result, m_scheme, m_jobs, option.slot);
+        std::optional<QString> *slot = slotOf(option.slot);
         if (slot->has_value())
             return fail(msg::cliOptionTwice().arg(option.name));
         // A scheme may be named by the empty text: the default scheme.
@@ -156,6 +155,21 @@ private:
         *slot = *value;
         if (m_firstGenerateOption.isEmpty())
             m_firstGenerateOption = option.name.toString();
+    }
+
+    std::optional<QString> *slotOf(Slot slot)
+    {
+        switch (slot) {
+        case Slot::Scheme: return &m_scheme;
+        case Slot::Jobs: return &m_jobs;
+        case Slot::AlbumDepth: return &m_albumDepth;
+        case Slot::PageSize: return &m_pageSize;
+        case Slot::Base: return &m_result.base;
+        case Slot::Examine: return &m_result.examine;
+        case Slot::Output: return &m_result.output;
+        case Slot::None: break;
+        }
+        return nullptr;
     }
 
     void fail(const QString &message)
@@ -169,6 +183,8 @@ private:
     CommandArguments m_result;
     std::optional<QString> m_scheme;
     std::optional<QString> m_jobs;
+    std::optional<QString> m_albumDepth;
+    std::optional<QString> m_pageSize;
     std::optional<Command> m_command;
     QString m_commandName;
     QString m_firstGenerateOption;

@@ -21,6 +21,9 @@ struct CommandArguments
     std::optional<QString> examine;
     std::optional<QString> output; // none or "-": standard output
     int jobs = 0; // threads that read pictures; 0: one per core
+    // Stand in for the scheme's AlbumDepth and PageSize for this run only.
+    std::optional<int> albumDepth;
+    std::optional<int> pageSize;
     // --export and --import: the registry file, "-" for the standard streams.
     QString file;
 };

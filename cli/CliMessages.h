@@ -12,7 +12,7 @@ inline QString cliUsage()
     return QStringLiteral(
         "Usage: galerix                    start the program's windows\n"
         "       galerix --generate [--scheme NAME] [--base DIR] [--examine DIR] [--output FILE]\n"
-        "                          [--jobs N]\n"
+        "                          [--jobs N] [--album-depth N] [--page-size N]\n"
         "       galerix --list-schemes\n"
         "       galerix --export FILE\n"
         "       galerix --import FILE\n"
@@ -33,6 +33,11 @@ inline QString cliHelp()
                           "                    \"-\": standard output)\n"
                           "    --jobs N        read pictures and make thumbnails with N threads (default:\n"
                           "                    one per core)\n"
+                          "    --album-depth N make albums of the subfolders down to N levels (0 to 32;\n"
+                          "                    0: the examined directory alone), instead of the\n"
+                          "                    scheme's own setting\n"
+                          "    --page-size N   put N entries on a page (1 to 100000; 0: all on one page),\n"
+                          "                    instead of the scheme's own setting\n"
                           "  --list-schemes    print the names of the named schemes, one a line\n"
                           "  --export FILE     write every stored scheme and setting as a registry file\n"
                           "                    (Windows Registry Editor Version 5.00, UTF-16LE); \"-\" is\n"
@@ -87,9 +92,10 @@ inline QString cliGenerateOnly()
 {
     return QStringLiteral("'%1' can only be used with --generate");
 }
-inline QString cliBadJobs()
+// %1 the option, %2 and %3 the least and the most it takes, %4 the value given.
+inline QString cliBadWholeNumber()
 {
-    return QStringLiteral("option '--jobs' needs a whole number from 1 to %2, not '%1'");
+    return QStringLiteral("option '%1' needs a whole number from %2 to %3, not '%4'");
 }
 // Pictures while a page is written: %1 done, %2 all of them.
 inline QString cliReadingPictures()

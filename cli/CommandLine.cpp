@@ -295,8 +295,9 @@ int generate(const CommandArguments &arguments, Console &console, const CommandC
     PageJob job;
     {
         Registry registry(context.databasePath, Registry::Access::ReadOnly);
-        job = preparePage(registry, GenerateRequest{arguments.scheme, arguments.base, arguments.examine},
-                          context.workingDirectory, context.defaultDirectory);
+        const GenerateRequest request{arguments.scheme, arguments.base, arguments.examine,
+                                      arguments.albumDepth, arguments.pageSize};
+        job = preparePage(registry, request, context.workingDirectory, context.defaultDirectory);
     }
     if (makesPageSet(job.templates))
         return generateSet(job, arguments, console, context);

@@ -94,6 +94,8 @@ PageJob preparePage(Registry &registry, const GenerateRequest &request, const QS
     const StoredScheme scheme = readRequestedScheme(registry, request.scheme, defaultDirectory);
     PageJob job;
     job.templates = scheme.templates;
+    job.templates.AlbumDepth = request.albumDepth.value_or(job.templates.AlbumDepth);
+    job.templates.PageSize = request.pageSize.value_or(job.templates.PageSize);
     job.examined
         = settleDirectory(request.examine, scheme.startPath2,
                           {QStringLiteral("examined"), QStringLiteral("--examine")}, workingDirectory);

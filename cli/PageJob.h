@@ -22,6 +22,9 @@ struct GenerateRequest
     QString scheme; // empty: the default scheme
     std::optional<QString> base; // replaces the scheme's base directory
     std::optional<QString> examine; // replaces the scheme's directory to examine
+    // Replace the scheme's AlbumDepth and PageSize, already within their ranges.
+    std::optional<int> albumDepth;
+    std::optional<int> pageSize;
 };
 
 // One page to write: the scheme's templates and both directories, each as
@@ -33,7 +36,8 @@ struct PageJob
     QString examined;
 };
 
-// Reads the scheme from the store without writing to it and settles both
+// Reads the scheme from the store without writing to it, puts the request's
+// settings in place of the scheme's, and settles both
 // directories: a given one is taken relative to workingDirectory, a stored
 // one as stored; defaultDirectory stands for a path the scheme lacks, as it
 // does when the windows load it. Raises galerix::Error when the scheme does

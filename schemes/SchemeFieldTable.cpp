@@ -4,6 +4,7 @@
 #include "schemes/SchemeMessages.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace galerix {
 
@@ -13,6 +14,25 @@ bool isDigits(QStringView text)
 {
     return !text.isEmpty()
         && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// Decimal digits with an optional sign and blanks around them, brought into
+// minimum..maximum however long they are; nothing for any other text.
+std::optional<int> boundedWholeNumber(QStringView text, int minimum, int maximum)
+{
+    QStringView digits = text.trimmed();
+    bool negative = false;
+    if (digits.startsWith(u'+') || digits.startsWith(u'-')) {
+        negative = digits.front() == u'-';
+        digits = digits.mid(1);
+    }
+    if (!isDigits(digits))
+        return std::nullopt;
+    bool fits = false;
+    const qlonglong value = digits.toLongLong(&fits);
+    if (!fits)
+        return negative ? minimum : maximum;
+    return int(qBound(qlonglong(minimum), negative ? -value : value, qlonglong(maximum)));
 }
 
 constexpr int digitsValue(QStringView text)
@@ -64,6 +84,9 @@ constexpr bool wordsFitTheirKinds()
 
 static_assert(wordsFitTheirKinds());
 static_assert(digitsValue(findSchemeField(u"ThumbSize")->fallback) == DefaultThumbSize);
+// A scheme without them makes the one page of old (TemplateSet's defaults).
+static_assert(digitsValue(findSchemeField(u"AlbumDepth")->fallback) == 0);
+static_assert(digitsValue(findSchemeField(u"PageSize")->fallback) == 0);
 
 } // namespace
 
@@ -78,21 +101,19 @@ int parseThumbSize(const QString &text)
 
 int parseGroupSize(const QString &text)
 {
-    QStringView digits = QStringView(text).trimmed();
-    bool negative = false;
-    if (digits.startsWith(u'+') || digits.startsWith(u'-')) {
-        negative = digits.front() == u'-';
-        digits = digits.mid(1);
-    }
-    if (!isDigits(digits))
-        throw Error(msg::invalidInteger().arg(text));
-    if (negative)
-        return layout::MinGroup; // any negative number, however long
-    bool fits = false;
-    const qlonglong value = digits.toLongLong(&fits);
-    if (!fits || value > layout::MaxGroup)
-        return layout::MaxGroup;
-    return static_cast<int>(value);
+    if (const std::optional<int> value = boundedWholeNumber(text, layout::MinGroup, layout::MaxGroup))
+        return *value;
+    throw Error(msg::invalidInteger().arg(text));
+}
+
+int parseAlbumDepth(const QString &text)
+{
+    return boundedWholeNumber(text, 0, MaxAlbumDepth).value_or(0);
+}
+
+int parsePageSize(const QString &text)
+{
+    return boundedWholeNumber(text, 0, MaxPageSize).value_or(0);
 }
 
 void checkPictureTypes(const QString &text)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generator/AlbumSettings.h"
 #include "generator/PageOrder.h"
 #include "generator/TemplateSet.h"
 #include "platform/pictures/PictureTypes.h"
@@ -75,6 +76,12 @@ int parseGroupSize(const QString &text);
 // A stored thumbnail size: a whole number brought into 16..2000; anything
 // else gives the default, 200.
 int parseThumbSize(const QString &text);
+
+// The stored albums' depth and page size: a whole number brought into
+// 0..MaxAlbumDepth and 0..MaxPageSize; anything else loads as 0, the page of
+// old, so that a scheme written by hand or by a later version still loads.
+int parseAlbumDepth(const QString &text);
+int parsePageSize(const QString &text);
 
 // Raise the page run's error for a value it refuses: a list of picture
 // types, a page order, a Reverse value, a list of caption sources.
@@ -176,6 +183,40 @@ inline constexpr std::array SchemeFieldTable{
                 .words = ReverseNames,
                 .check = checkReverse,
                 .checkTurn = 4},
+    SchemeField{.section = layout::TagsSection,
+                .name = u"AlbumDepth",
+                .control = u"AlbumDepth",
+                .kind = FieldKind::Number,
+                .fallback = u"0",
+                .number = &TemplateSet::AlbumDepth,
+                .parse = parseAlbumDepth},
+    SchemeField{.section = layout::TagsSection,
+                .name = u"PageSize",
+                .control = u"PageSize",
+                .kind = FieldKind::Number,
+                .fallback = u"0",
+                .number = &TemplateSet::PageSize,
+                .parse = parsePageSize},
+    // Small templates of the header and footer: their line breaks follow
+    // the header's, should the user spread one over several lines.
+    SchemeField{.section = layout::TagsSection,
+                .name = u"LinkUp",
+                .control = u"LinkUp",
+                .kind = FieldKind::Template,
+                .fallback = DefaultLinkUp,
+                .text = &TemplateSet::LinkUp},
+    SchemeField{.section = layout::TagsSection,
+                .name = u"LinkPrev",
+                .control = u"LinkPrev",
+                .kind = FieldKind::Template,
+                .fallback = DefaultLinkPrev,
+                .text = &TemplateSet::LinkPrev},
+    SchemeField{.section = layout::TagsSection,
+                .name = u"LinkNext",
+                .control = u"LinkNext",
+                .kind = FieldKind::Template,
+                .fallback = DefaultLinkNext,
+                .text = &TemplateSet::LinkNext},
     SchemeField{.section = layout::DefTextSection,
                 .name = u"DefTextPairs",
                 .control = u"DefTextPairs",
@@ -188,6 +229,12 @@ inline constexpr std::array SchemeFieldTable{
                 .kind = FieldKind::Definition,
                 .fallback = layout::DefaultDefinition,
                 .text = &TemplateSet::DefTextNones},
+    SchemeField{.section = layout::DefTextSection,
+                .name = u"DefTextAlbum",
+                .control = u"DefTextAlbum",
+                .kind = FieldKind::Definition,
+                .fallback = DefaultAlbumDefinition,
+                .text = &TemplateSet::DefTextAlbum},
     SchemeField{.section = layout::OptionsSection,
                 .name = u"StartPath",
                 .control = u"DirTree1",

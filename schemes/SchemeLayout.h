@@ -11,8 +11,9 @@
 //   Software\Vantrel\Galerix            the default scheme
 //       Tags      StartBody EndBody StartGroup1 StartGroup2 EndGroup1 EndGroup2
 //                 MiddleThumbnail Group ThumbSize ThumbFolder PictureTypes
-//                 CaptionSources Order Reverse
-//       DefText   DefTextPairs DefTextNones
+//                 CaptionSources Order Reverse AlbumDepth PageSize LinkUp LinkPrev
+//                 LinkNext
+//       DefText   DefTextPairs DefTextNones DefTextAlbum
 //       Options   StartPath StartPath2
 //       Folders   "1", "2", ...: the names of the named schemes, by list number
 //       <name>    a named scheme, with its own Tags, DefText and Options;

@@ -41,6 +41,18 @@ TEST(Arguments, JobsCountsTheThreadsThatReadPictures)
     EXPECT_EQ(parseCommandArguments(words({"--jobs=256", "--generate"})).jobs, 256);
 }
 
+TEST(Arguments, AlbumDepthAndPageSizeAreTakenWhereGiven)
+{
+    const auto none = parseCommandArguments(words({"--generate"}));
+    EXPECT_FALSE(none.albumDepth || none.pageSize); // the scheme's own
+    const auto parsed
+        = parseCommandArguments(words({"--album-depth=0", "--generate", "--page-size", "100000"}));
+    EXPECT_EQ(parsed.albumDepth, 0);
+    EXPECT_EQ(parsed.pageSize, 100000);
+    EXPECT_EQ(parseCommandArguments(words({"--generate", "--album-depth", "32", "--page-size=0"})).albumDepth,
+              32);
+}
+
 TEST(Arguments, OptionsMayComeBeforeTheCommand)
 {
     const auto parsed = parseCommandArguments(words({"--output", "p.html", "--generate"}));
@@ -105,6 +117,23 @@ TEST(Arguments, WrongUsageIsRefusedWithTheReason)
         {{"--generate", "--jobs=many"}, "option '--jobs' needs a whole number from 1 to 256, not 'many'"},
         {{"--generate", "--jobs", "257"}, "option '--jobs' needs a whole number from 1 to 256, not '257'"},
         {{"--generate", "--jobs", "1", "--jobs", "2"}, "option '--jobs' is given twice"},
+        {{"--generate", "--album-depth", "33"},
+         "option '--album-depth' needs a whole number from 0 to 32, not '33'"},
+        {{"--generate", "--album-depth=-1"},
+         "option '--album-depth' needs a whole number from 0 to 32, not '-1'"},
+        {{"--generate", "--album-depth", "dos"},
+         "option '--album-depth' needs a whole number from 0 to 32, not 'dos'"},
+        {{"--generate", "--album-depth="}, "option '--album-depth' needs a value that is not empty"},
+        {{"--generate", "--album-depth"}, "option '--album-depth' needs a value"},
+        {{"--generate", "--page-size", "100001"},
+         "option '--page-size' needs a whole number from 0 to 100000, not '100001'"},
+        {{"--generate", "--page-size=1.5"},
+         "option '--page-size' needs a whole number from 0 to 100000, not '1.5'"},
+        {{"--generate", "--page-size", "99999999999"},
+         "option '--page-size' needs a whole number from 0 to 100000, not '99999999999'"},
+        {{"--generate", "--page-size", "1", "--page-size", "2"}, "option '--page-size' is given twice"},
+        {{"--list-schemes", "--album-depth", "2"}, "'--album-depth' can only be used with --generate"},
+        {{"--import", "a.reg", "--page-size=60"}, "'--page-size' can only be used with --generate"},
     };
     for (const Case &c : cases) {
         const QStringList args = words(c.args);

@@ -294,6 +294,8 @@ TEST_F(CommandLineTest, HelpVersionAndWrongUsage)
     EXPECT_EQ(run({"--help"}), 0);
     EXPECT_THAT(m_console.output.toStdString(), StartsWith("Usage: galerix"));
     EXPECT_THAT(m_console.output.toStdString(), HasSubstr("--import FILE"));
+    for (const char *option : {"--album-depth N", "--page-size N"})
+        EXPECT_EQ(m_console.output.count(option), 2) << option; // in the usage and in the help
     EXPECT_TRUE(m_console.error.isEmpty());
 
     EXPECT_EQ(run({"--version"}), 0);
@@ -304,6 +306,13 @@ TEST_F(CommandLineTest, HelpVersionAndWrongUsage)
               QByteArray("galerix: '--generate' and '--export' cannot be used together\n"
                          "Try 'galerix --help' for more information.\n"));
     EXPECT_TRUE(m_console.output.isEmpty());
+
+    // A setting out of range is wrong usage, told before the store is even opened.
+    EXPECT_EQ(run({"--generate", "--page-size", "-5"}), 2);
+    EXPECT_EQ(m_console.error,
+              QByteArray("galerix: option '--page-size' needs a whole number from 0 to 100000, not '-5'\n"
+                         "Try 'galerix --help' for more information.\n"));
+    EXPECT_FALSE(QFile::exists(m_context.databasePath));
 }
 
 // Names with a line break or a terminal's escape sequence, in every message

@@ -206,6 +206,35 @@ TEST_F(PageJobTest, GallerySettingsReachThePageRun)
               QStringLiteral("fecha"));
 }
 
+// --album-depth and --page-size stand in for the scheme's settings, each
+// alone, for the one run: the store keeps the scheme's own.
+TEST_F(PageJobTest, AlbumSettingsOfTheRequestStandInForTheSchemes)
+{
+    writeScheme(*m_registry, QString(),
+                {{QStringLiteral("Tags/AlbumDepth"), QStringLiteral("2")},
+                 {QStringLiteral("Tags/PageSize"), QStringLiteral("60")}});
+    const QList<StoredKey> before = snapshot(*m_registry);
+    const struct
+    {
+        std::optional<int> albumDepth, pageSize;
+        int depth, size;
+    } cases[] = {
+        {std::nullopt, std::nullopt, 2, 60},
+        {0, std::nullopt, 0, 60},
+        {std::nullopt, 0, 2, 0},
+        {32, 100000, 32, 100000},
+    };
+    for (const auto &c : cases) {
+        GenerateRequest request;
+        request.albumDepth = c.albumDepth;
+        request.pageSize = c.pageSize;
+        const PageJob job = preparePage(*m_registry, request, m_dir.path(), path("Web/"));
+        EXPECT_EQ(job.templates.AlbumDepth, c.depth);
+        EXPECT_EQ(job.templates.PageSize, c.size);
+    }
+    EXPECT_EQ(snapshot(*m_registry), before);
+}
+
 TEST_F(PageJobTest, RefusalsSayWhatIsMissing)
 {
     writeScheme(*m_registry, QStringLiteral("Unset"),

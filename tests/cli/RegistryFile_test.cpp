@@ -543,24 +543,48 @@ TEST_F(RegistryFileTest, ImportMovesOnlyListEntries)
     EXPECT_EQ(listOf(*store), QStringLiteral("1=Viajes"));
 }
 
-// The gallery's settings travel with their scheme, and read back as saved.
+// The gallery's settings, albums and pages among them, travel with their
+// scheme, and read back as saved: line breaks, quotes and non-ASCII letters
+// of the templates included.
 TEST_F(RegistryFileTest, GallerySettingsTravelWithTheirScheme)
 {
+    const struct
+    {
+        const char *section;
+        const char *name;
+        const char *value;
+    } settings[] = {
+        {"Tags", "Order", "taken"},
+        {"Tags", "Reverse", "1"},
+        {"Tags", "CaptionSources", "xmp txt"},
+        {"Tags", "AlbumDepth", "2"},
+        {"Tags", "PageSize", "60"},
+        {"Tags", "LinkUp", "<a href=\"$FILE\" rel=\"up\">\r\n↑ $TITLE</a>"},
+        {"Tags", "LinkPrev", "<a href=\"$FILE\" rel=\"prev\">« Anterior</a>"},
+        {"Tags", "LinkNext", "<a href=\"$FILE\" rel=\"next\">Siguiente »</a>"},
+        {"DefText", "DefTextAlbum",
+         "<li data-kind=\"$KIND\">\n<a href=\"$FILE\">$TITLE</a> ($COUNT fotos)</li>"},
+    };
     auto original = openStore(QStringLiteral("original"));
-    const QString tags = rootKey(QStringLiteral("Galería\\Tags"));
-    original->writeString(tags, QStringLiteral("Order"), QStringLiteral("taken"));
-    original->writeString(tags, QStringLiteral("Reverse"), QStringLiteral("1"));
-    original->writeString(tags, QStringLiteral("CaptionSources"), QStringLiteral("xmp txt"));
+    for (const auto &setting : settings)
+        original->writeString(rootKey(QStringLiteral("Galería\\") + QLatin1StringView(setting.section)),
+                              QString::fromLatin1(setting.name), QString::fromUtf8(setting.value));
     writeList(*original, {{"1", "Galería"}});
 
     auto copy = openStore(QStringLiteral("copy"));
     applyRegistryFile(*copy, parseRegistryFile(exportRegistryFile(*original)));
+    EXPECT_EQ(snapshot(*copy), snapshot(*original));
     const auto scheme = readScheme(*copy, QStringLiteral("Galería"), QStringLiteral("/home/ana/"));
     ASSERT_TRUE(scheme.has_value());
-    EXPECT_EQ(scheme->templates.Order, QStringLiteral("taken"));
-    EXPECT_EQ(scheme->templates.Reverse, QStringLiteral("1"));
-    EXPECT_EQ(scheme->templates.CaptionSources, QStringLiteral("xmp txt"));
-    EXPECT_EQ(snapshot(*copy), snapshot(*original));
+    for (const auto &setting : settings) {
+        SCOPED_TRACE(setting.name);
+        const SchemeField *field = findSchemeField(QString::fromLatin1(setting.name));
+        ASSERT_NE(field, nullptr);
+        if (field->number)
+            EXPECT_EQ(scheme->templates.*field->number, QString::fromUtf8(setting.value).toInt());
+        else
+            EXPECT_EQ(scheme->templates.*field->text, QString::fromUtf8(setting.value));
+    }
 }
 
 } // namespace

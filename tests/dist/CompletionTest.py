@@ -25,6 +25,10 @@ SCHEMES = ["Mis vacaciones", "Mis fotos", "Ana's \"web\"", "Trabajo", "-raro"]
 CASES = [
     ("galerix --sch\t", "galerix --scheme "),
     ("galerix --li\t", "galerix --list-schemes "),
+    ("galerix --generate --al\t", "galerix --generate --album-depth "),
+    ("galerix --generate --page-s\t", "galerix --generate --page-size "),
+    # A number: no file names offered.
+    ("galerix --generate --page-size \t", "galerix --generate --page-size "),
     ("galerix --scheme Tr\t", "galerix --scheme Trabajo "),
     ("galerix --scheme Mis\\ v\t", "galerix --scheme Mis\\ vacaciones "),
     ("galerix --scheme \"Mis f\t", "galerix --scheme \"Mis fotos\" "),

@@ -59,9 +59,9 @@ public:
     // Fills every field with values derived from tag, so that two fillings
     // with different tags differ in all of them but the words: the multi-line
     // texts "<tag>:0", "<tag>:1", ... in store order, the one-line texts
-    // "<tag>:<name>", the group size given, the other numbers thumbSizeOf(tag)
-    // as each field takes it, the words wordOf(field, tag), the directories
-    // "/base/<tag>/" and "/fotos/<tag>/".
+    // "<tag>:<name>", the group size given, the other numbers numberOf(name,
+    // tag), the words wordOf(field, tag), the directories "/base/<tag>/" and
+    // "/fotos/<tag>/".
     void fill(const QString &tag, int groupSize = 5)
     {
         int text = 0;
@@ -73,7 +73,7 @@ public:
             case FieldKind::Line: values[name] = QStringLiteral("%1:%2").arg(tag, name); break;
             case FieldKind::Number:
                 values[name] = QString::number(
-                    field.parse(QString::number(name == u"Group" ? groupSize : thumbSizeOf(tag))));
+                    field.parse(QString::number(name == u"Group" ? groupSize : numberOf(name, tag))));
                 break;
             case FieldKind::Directory:
                 values[name] = field.tree == SchemeTree::Base ? QStringLiteral("/base/%1/").arg(tag)
@@ -89,6 +89,17 @@ public:
     static QString wordOf(const SchemeField &field, const QString &tag)
     {
         return field.words[std::size_t(thumbSizeOf(tag)) % field.words.size()].toString();
+    }
+
+    // A number within the field's range that differs between the tags a
+    // test uses, and from the other numbers of the same tag.
+    static int numberOf(QStringView name, const QString &tag)
+    {
+        if (name == u"AlbumDepth")
+            return thumbSizeOf(tag) % 32 + 1;
+        if (name == u"PageSize")
+            return thumbSizeOf(tag) * 50;
+        return thumbSizeOf(tag);
     }
 
     // A number that differs between the tags a test uses.
@@ -205,8 +216,16 @@ inline QStringList savedValues(const QString &key, const QString &tag, int group
         lines.append(QStringLiteral("%1Tags|%2=%3")
                          .arg(prefix, name, FakeFields::wordOf(*findSchemeField(name), tag)));
     }
-    lines.append(QStringLiteral("%1DefText|DefTextPairs=%2:7").arg(prefix, tag));
-    lines.append(QStringLiteral("%1DefText|DefTextNones=%2:8").arg(prefix, tag));
+    for (const char *number : {"AlbumDepth", "PageSize"}) {
+        const QString name = QString::fromLatin1(number);
+        lines.append(QStringLiteral("%1Tags|%2=%3").arg(prefix, name).arg(FakeFields::numberOf(name, tag)));
+    }
+    int text = 7;
+    for (const char *link : {"LinkUp", "LinkPrev", "LinkNext"})
+        lines.append(QStringLiteral("%1Tags|%2=%3:%4").arg(prefix, QLatin1StringView(link), tag).arg(text++));
+    for (const char *definition : {"DefTextPairs", "DefTextNones", "DefTextAlbum"})
+        lines.append(
+            QStringLiteral("%1DefText|%2=%3:%4").arg(prefix, QLatin1StringView(definition), tag).arg(text++));
     lines.append(QStringLiteral("%1Options|StartPath=/base/%2/").arg(prefix, tag));
     lines.append(QStringLiteral("%1Options|StartPath2=/fotos/%2/").arg(prefix, tag));
     return lines;

@@ -59,15 +59,18 @@ QString tagOf(const StoredScheme &scheme)
 {
     const QString tag = scheme.templates.StartBody.section(u':', 0, 0);
     const TemplateSet &t = scheme.templates;
-    const QStringList texts = {t.StartBody, t.EndBody,         t.StartGroup1,  t.StartGroup2, t.EndGroup1,
-                               t.EndGroup2, t.MiddleThumbnail, t.DefTextPairs, t.DefTextNones};
+    // In store order, as fill() numbers them.
+    const QStringList texts = {t.StartBody,    t.EndBody,         t.StartGroup1, t.StartGroup2, t.EndGroup1,
+                               t.EndGroup2,    t.MiddleThumbnail, t.LinkUp,      t.LinkPrev,    t.LinkNext,
+                               t.DefTextPairs, t.DefTextNones,    t.DefTextAlbum};
     for (int f = 0; f < texts.size(); ++f) {
         if (texts[f] != QStringLiteral("%1:%2").arg(tag).arg(f))
             return QStringLiteral("mixed");
     }
     const bool whole = scheme.startPath == QStringLiteral("/base/%1/").arg(tag)
         && scheme.startPath2 == QStringLiteral("/fotos/%1/").arg(tag)
-        && t.Group == tag.section(u'-', -1).toInt() % 100;
+        && t.Group == tag.section(u'-', -1).toInt() % 100
+        && t.PageSize == FakeFields::numberOf(u"PageSize", tag);
     return whole ? tag : QStringLiteral("mixed");
 }
 

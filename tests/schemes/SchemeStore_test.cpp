@@ -100,8 +100,9 @@ TEST_F(SchemeStoreTest, SaveAndLoadGiveBackEveryField)
     EXPECT_THAT(fields.log,
                 ElementsAreArray(SevenTags
                                  + QStringList{"Group", "ThumbSize", "ThumbFolder", "PictureTypes",
-                                               "CaptionSources", "Order", "Reverse", "DefTextPairs",
-                                               "DefTextNones", "StartPath", "StartPath2"}));
+                                               "CaptionSources", "Order", "Reverse", "AlbumDepth", "PageSize",
+                                               "LinkUp", "LinkPrev", "LinkNext", "DefTextPairs",
+                                               "DefTextNones", "DefTextAlbum", "StartPath", "StartPath2"}));
 }
 
 TEST_F(SchemeStoreTest, LineBreaksOfTagsBecomeCrLfAndDefinitionsStayAsStored)
@@ -164,7 +165,7 @@ TEST_F(SchemeStoreTest, AGroupThatIsNoNumberStopsTheLoadAfterTheTags)
         registry.writeString(key() + "\\Tags", u"StartBody", "nuevo");
         EXPECT_EQ(loadError(), QStringLiteral("'%1' is not a valid integer value").arg(stored).toStdString());
         EXPECT_EQ(fields.value(u"StartBody"), "nuevo");
-        EXPECT_EQ(fields.value(u"DefTextPairs"), "before:7");
+        EXPECT_EQ(fields.value(u"DefTextPairs"), "before:10");
         EXPECT_EQ(fields.value(u"StartPath"), "/base/before/");
         EXPECT_THAT(fields.log, ElementsAreArray(SevenTags));
     }
@@ -176,7 +177,7 @@ TEST_F(SchemeStoreTest, AValueOfAnotherTypeStopsTheLoadWhereItStands)
     registry.setValue(key() + "\\Tags", u"Group", RegType::Dword, QByteArray("\x0c\0\0\0", 4));
     EXPECT_EQ(loadError(), "Invalid data type for 'Group'");
     EXPECT_THAT(fields.log, ElementsAreArray(SevenTags));
-    EXPECT_EQ(fields.value(u"DefTextNones"), "before:8");
+    EXPECT_EQ(fields.value(u"DefTextNones"), "before:11");
 
     // A string written by another tool with its terminating zero reads without it.
     registry.setValue(key() + "\\Tags", u"Group", RegType::Sz, QByteArray("4\0", 2));
@@ -300,8 +301,8 @@ TEST_F(SchemeStoreTest, ReadSchemeGivesWhatLoadingGives)
     EXPECT_EQ(scheme->templates.EndBody, "a\r\nb");
     EXPECT_EQ(scheme->templates.MiddleThumbnail, "f:6");
     EXPECT_EQ(scheme->templates.Group, 30);
-    EXPECT_EQ(scheme->templates.DefTextPairs, "f:7");
-    EXPECT_EQ(scheme->templates.DefTextNones, "f:8");
+    EXPECT_EQ(scheme->templates.DefTextPairs, "f:10");
+    EXPECT_EQ(scheme->templates.DefTextNones, "f:11");
     EXPECT_EQ(scheme->startPath, "/base/f/");
     EXPECT_EQ(scheme->startPath2, "/fotos/f/");
 
@@ -417,4 +418,99 @@ TEST(GallerySettingsCheck, ARefusedValueIsToldInBothLanguages)
         EXPECT_NO_THROW(field->check(field->fallback.toString())) << c.name;
     }
     msg::currentLanguage() = before;
+}
+
+// --- Albums and pages -----------------------------------------------------------
+
+// A scheme saved before albums and pages existed loads as it was, and with
+// the settings that make the one page of old; its next save adds them.
+TEST_F(SchemeStoreTest, ASchemeWithoutAlbumSettingsLoadsAsBefore)
+{
+    for (const QString &line : savedValues(QString(), "old", 4)) {
+        const QString name = line.section(u'|', 1).section(u'=', 0, 0);
+        if (QStringList{"AlbumDepth", "PageSize", "LinkUp", "LinkPrev", "LinkNext", "DefTextAlbum"}.contains(
+                name))
+            continue;
+        registry.writeString(key() + u'\\' + line.section(u'|', 0, 0), name, line.section(u'=', 1));
+    }
+    const auto scheme = readScheme(registry, QString(), Home);
+    ASSERT_TRUE(scheme.has_value());
+    const TemplateSet defaults;
+    EXPECT_EQ(scheme->templates.AlbumDepth, 0);
+    EXPECT_EQ(scheme->templates.PageSize, 0);
+    EXPECT_EQ(scheme->templates.DefTextAlbum, defaults.DefTextAlbum);
+    EXPECT_EQ(scheme->templates.LinkUp, defaults.LinkUp);
+    EXPECT_EQ(scheme->templates.LinkPrev, defaults.LinkPrev);
+    EXPECT_EQ(scheme->templates.LinkNext, defaults.LinkNext);
+    EXPECT_EQ(scheme->templates.StartBody, "old:0");
+    EXPECT_EQ(scheme->templates.Group, 4);
+    EXPECT_EQ(scheme->templates.DefTextNones, "old:11");
+
+    store.LoadTagsFromFolder(QString());
+    EXPECT_EQ(fields.value(u"AlbumDepth"), "0");
+    EXPECT_EQ(fields.value(u"PageSize"), "0");
+    EXPECT_EQ(fields.value(u"DefTextAlbum"), DefaultAlbumDefinition.toString());
+    EXPECT_EQ(fields.value(u"LinkNext"), DefaultLinkNext.toString());
+    store.SaveTags();
+    EXPECT_EQ(registry.readString(key() + "\\Tags", u"LinkUp", "-"), DefaultLinkUp.toString());
+    EXPECT_EQ(registry.readString(key() + "\\DefText", u"DefTextAlbum", "-"),
+              DefaultAlbumDefinition.toString());
+}
+
+// The numbers always load, within the spin boxes' ranges: a text that is no
+// whole number loads as 0, the page of old, never as an error that would
+// leave the scheme half loaded. The templates load as the header's do, the
+// album's definition as the other definitions.
+TEST_F(SchemeStoreTest, AlbumSettingsLoadWithinTheirRanges)
+{
+    const struct
+    {
+        const char *name;
+        const char *stored; // nullptr: no such value
+        const char *loaded;
+    } cases[] = {
+        {"AlbumDepth", nullptr, "0"},
+        {"AlbumDepth", "2", "2"},
+        {"AlbumDepth", " +7 ", "7"},
+        {"AlbumDepth", "32", "32"},
+        {"AlbumDepth", "33", "32"},
+        {"AlbumDepth", "99999999999999999999", "32"},
+        {"AlbumDepth", "-1", "0"},
+        {"AlbumDepth", "-99999999999999999999", "0"},
+        {"AlbumDepth", "", "0"},
+        {"AlbumDepth", "dos", "0"},
+        {"AlbumDepth", "1.5", "0"},
+        {"AlbumDepth", "0x10", "0"},
+        {"PageSize", nullptr, "0"},
+        {"PageSize", "60", "60"},
+        {"PageSize", "100000", "100000"},
+        {"PageSize", "100001", "100000"},
+        {"PageSize", "-60", "0"},
+        {"PageSize", "sesenta", "0"},
+        {"LinkUp", nullptr, "<a href=\"$FILE\" rel=\"up\">$TITLE</a>"},
+        {"LinkUp", "<a href=\"$FILE\">\nsubir</a>", "<a href=\"$FILE\">\r\nsubir</a>"},
+        {"LinkPrev", nullptr, "<a href=\"$FILE\" rel=\"prev\">Anterior</a>"},
+        {"LinkPrev", "", ""},
+        {"LinkNext", nullptr, "<a href=\"$FILE\" rel=\"next\">Siguiente</a>"},
+        {"LinkNext", "a\rb", "a\r\nb"},
+        {"DefTextAlbum", nullptr,
+         "<a href=\"$FILE\"><img src=\"$THUMB\" alt=\"$ALT\"><br>$TITLE</a> ($COUNT)"},
+        {"DefTextAlbum", "$TITLE\n$COUNT", "$TITLE\n$COUNT"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " = " + (c.stored ? c.stored : "(none)"));
+        registry.deleteKey(key());
+        const SchemeField *field = findSchemeField(QString::fromLatin1(c.name));
+        ASSERT_NE(field, nullptr);
+        if (c.stored)
+            registry.writeString(key() + u'\\' + field->section.toString(), field->name, c.stored);
+        store.LoadTagsFromFolder(QString());
+        EXPECT_EQ(fields.value(field->name), c.loaded);
+        const auto scheme = readScheme(registry, QString(), Home);
+        ASSERT_TRUE(scheme.has_value());
+        if (field->number)
+            EXPECT_EQ(scheme->templates.*field->number, QString::fromUtf8(c.loaded).toInt());
+        else
+            EXPECT_EQ(scheme->templates.*field->text, c.loaded);
+    }
 }

@@ -1,6 +1,7 @@
 #include "ui/main/TMainForm.h"
 
 #include "dirtree/DirTree.h"
+#include "generator/AlbumSettings.h"
 #include "generator/GeneratePage.h"
 #include "generator/PageGenerator.h"
 #include "generator/PageOrder.h"
@@ -436,13 +437,29 @@ QWidget *TMainForm::buildDefinitionPage()
     Label12 = makeLabel(QStringLiteral("Label12"), QStringLiteral("String de Definición Nones"), TabSheet3);
     DefTextNones = makeEditor(QStringLiteral("DefTextNones"), true, TabSheet3);
     Label12->setBuddy(DefTextNones);
+    label27 = makeLabel(QStringLiteral("Label27"), QStringLiteral("String de Definición Álbumes"), TabSheet3);
+    DefTextAlbum = makeEditor(QStringLiteral("DefTextAlbum"), true, TabSheet3);
+    DefTextAlbum->setToolTip(
+        QStringLiteral("La entrada de cada subcarpeta que es un álbum (pestaña Galería)."));
+    label27->setBuddy(DefTextAlbum);
     Label10 = makeLabel(QStringLiteral("Label10"),
                         QStringLiteral("Corresponde a un string con el texto a poner en el thumbnail "
                                        "Las claves válidas son $FILE, $NAME, $SIZE, $DATE, $TIME, "
                                        "$NUMB, $KSIZE, $WIDTH, $HEIGHT, $TAKEN, $THUMB, $TWIDTH, "
-                                       "$THEIGHT, $CAPTION, $ALT, $KIND"),
+                                       "$THEIGHT, $CAPTION, $ALT, $KIND. En los álbumes: $FILE, $NAME, "
+                                       "$TITLE, $CAPTION, $ALT, $THUMB, $TWIDTH, $THEIGHT, $COUNT, $KIND, "
+                                       "$NUMB. Con álbumes o páginas, la cabecera y el pie admiten además "
+                                       "$TITLE, $CAPTION, $PAGE, $LASTPAGE, $UP, $PREV y $NEXT."),
                         TabSheet3);
+    // Three editors share what the other pages leave: their size hints
+    // would make the fixed window taller than any other page needs.
+    for (QPlainTextEdit *edit : {DefTextPairs, DefTextNones, DefTextAlbum}) {
+        edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+        edit->setMinimumHeight(edit->minimumSizeHint().height() + edit->fontMetrics().lineSpacing());
+    }
     Label10->setWordWrap(true);
+    // Its long list wraps to the width the other pages give, rather than widening the window.
+    Label10->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     Label10->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     auto *page = new QVBoxLayout(TabSheet3);
@@ -450,6 +467,8 @@ QWidget *TMainForm::buildDefinitionPage()
     page->addWidget(DefTextPairs, 1);
     page->addWidget(Label12);
     page->addWidget(DefTextNones, 1);
+    page->addWidget(label27);
+    page->addWidget(DefTextAlbum, 1);
     page->addWidget(Label10);
     return TabSheet3;
 }
@@ -494,8 +513,58 @@ QWidget *TMainForm::buildGalleryPage()
 
     auto *page = new QVBoxLayout(TabSheet4);
     page->addLayout(grid);
-    page->addStretch(1);
+    buildAlbumRows(grid, page);
     return TabSheet4;
+}
+
+void TMainForm::buildAlbumRows(QGridLayout *grid, QVBoxLayout *page)
+{
+    auto *bevel = new QFrame(TabSheet4);
+    bevel->setObjectName(QStringLiteral("Bevel2"));
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+
+    label22 = makeLabel(QStringLiteral("Label22"), QStringLiteral("Niveles de á&lbumes"), TabSheet4);
+    AlbumDepth = new QSpinBox(TabSheet4);
+    AlbumDepth->setObjectName(QStringLiteral("AlbumDepth"));
+    AlbumDepth->setRange(0, MaxAlbumDepth);
+    AlbumDepth->setToolTip(QStringLiteral(
+        "0: solo el directorio examinado; 1: también cada subcarpeta, como un álbum con su página; 2: "
+        "las subcarpetas de estas, y así."));
+    label22->setBuddy(AlbumDepth);
+
+    label23 = makeLabel(QStringLiteral("Label23"), QStringLiteral("Entradas por &página"), TabSheet4);
+    PageSize = new QSpinBox(TabSheet4);
+    PageSize->setObjectName(QStringLiteral("PageSize"));
+    PageSize->setRange(0, MaxPageSize);
+    PageSize->setSpecialValueText(QStringLiteral("todas"));
+    PageSize->setToolTip(QStringLiteral("0: todas en una página."));
+    label23->setBuddy(PageSize);
+
+    const int row = grid->rowCount();
+    grid->addWidget(bevel, row, 0, 1, 2);
+    grid->addWidget(label22, row + 1, 0);
+    grid->addWidget(AlbumDepth, row + 1, 1, Qt::AlignLeft);
+    grid->addWidget(label23, row + 2, 0);
+    grid->addWidget(PageSize, row + 2, 1, Qt::AlignLeft);
+
+    // The links are one line each as given, but may grow: a multi-line
+    // editor that wraps, with the header's line breaks.
+    const auto addLink = [&](QLabel *&label, const char *labelName, const QString &caption,
+                             QPlainTextEdit *&edit, const char *editName, const QString &hint) {
+        label = makeLabel(QString::fromLatin1(labelName), caption, TabSheet4);
+        edit = makeEditor(QString::fromLatin1(editName), false, TabSheet4);
+        edit->setToolTip(hint);
+        label->setBuddy(edit);
+        page->addWidget(label);
+        page->addWidget(edit, 1);
+    };
+    addLink(label24, "Label24", QStringLiteral("Enlace &arriba ($UP)"), LinkUp, "LinkUp",
+            QStringLiteral("El enlace al álbum que contiene este; $FILE su página, $TITLE su título."));
+    addLink(label25, "Label25", QStringLiteral("Enlace a la página an&terior ($PREV)"), LinkPrev, "LinkPrev",
+            QStringLiteral("$FILE: la página anterior del mismo álbum; $TITLE: el título del álbum."));
+    addLink(label26, "Label26", QStringLiteral("Enlace a la página &siguiente ($NEXT)"), LinkNext, "LinkNext",
+            QStringLiteral("$FILE: la página siguiente del mismo álbum; $TITLE: el título del álbum."));
 }
 
 void TMainForm::connectHandlers()

@@ -16,6 +16,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -143,6 +144,8 @@ public:
     QPlainTextEdit *DefTextPairs = nullptr;
     QLabel *Label12 = nullptr;
     QPlainTextEdit *DefTextNones = nullptr;
+    QLabel *label27 = nullptr;
+    QPlainTextEdit *DefTextAlbum = nullptr; // the entry of each sub-album
     QLabel *Label10 = nullptr;
     // "Galería"
     QWidget *TabSheet4 = nullptr;
@@ -151,6 +154,16 @@ public:
     QCheckBox *Reverse = nullptr; // the order turned round
     QLabel *label21 = nullptr;
     QLineEdit *CaptionSources = nullptr; // where $CAPTION is looked for, in turn
+    QLabel *label22 = nullptr;
+    QSpinBox *AlbumDepth = nullptr; // levels of subfolders that become albums
+    QLabel *label23 = nullptr;
+    QSpinBox *PageSize = nullptr; // entries a page; 0 shows "todas"
+    QLabel *label24 = nullptr;
+    QPlainTextEdit *LinkUp = nullptr; // what $UP becomes
+    QLabel *label25 = nullptr;
+    QPlainTextEdit *LinkPrev = nullptr; // $PREV
+    QLabel *label26 = nullptr;
+    QPlainTextEdit *LinkNext = nullptr; // $NEXT
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -172,6 +185,7 @@ private:
     void checkSettings();
     void showFieldControl(const SchemeField &field);
     void buildThumbnailRows(QVBoxLayout *page);
+    void buildAlbumRows(QGridLayout *grid, QVBoxLayout *page);
     void startPictureWork(PagePlan plan);
     void startPageSet(std::unique_ptr<PageSetRun> run);
     struct PictureJob;

@@ -307,7 +307,9 @@ TEST_F(MainFormTest, TabGoesThroughTheControlsInTheirOrder)
                              "StartBody EndBody ComboBox1 Button3 Button4 "
                              "StartGroup1 EndGroup1 MiddleThumbnail StartGroup2 EndGroup2 GroupCant "
                              "ThumbSize ThumbFolder PictureTypes "
-                             "DefTextPairs DefTextNones Order Reverse CaptionSources Button2 DirTree2"));
+                             "DefTextPairs DefTextNones DefTextAlbum "
+                             "Order Reverse CaptionSources AlbumDepth PageSize LinkUp LinkPrev LinkNext "
+                             "Button2 DirTree2"));
 }
 
 TEST_F(MainFormTest, GenerateStoresTheSchemeAndShowsThePage)
@@ -493,6 +495,90 @@ TEST_F(MainFormTest, TheGalleryTabHoldsTheGallerysSettings)
     EXPECT_EQ(form->CaptionSources->text(), QStringLiteral("exif txt"));
 }
 
+// Albums and pages: the two numbers and the links on the gallery's tab, the
+// album's entry beside the other definitions; a stored scheme comes into
+// them and goes back to the store as it was.
+TEST_F(MainFormTest, AlbumSettingsComeFromTheSchemeAndGoBack)
+{
+    start();
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    // An empty store: the page of old.
+    EXPECT_EQ(form->AlbumDepth->value(), 0);
+    EXPECT_EQ(form->PageSize->value(), 0);
+    EXPECT_EQ(form->PageSize->text(), QStringLiteral("todas"));
+    EXPECT_EQ(form->LinkUp->toPlainText(), DefaultLinkUp.toString());
+    EXPECT_EQ(form->LinkPrev->toPlainText(), DefaultLinkPrev.toString());
+    EXPECT_EQ(form->LinkNext->toPlainText(), DefaultLinkNext.toString());
+    EXPECT_EQ(form->DefTextAlbum->toPlainText(), DefaultAlbumDefinition.toString());
+    EXPECT_EQ(form->AlbumDepth->minimum(), 0);
+    EXPECT_EQ(form->AlbumDepth->maximum(), 32);
+    EXPECT_EQ(form->PageSize->minimum(), 0);
+    EXPECT_EQ(form->PageSize->maximum(), 100000);
+    for (QWidget *control : std::initializer_list<QWidget *>{form->AlbumDepth, form->PageSize, form->LinkUp,
+                                                             form->LinkPrev, form->LinkNext})
+        EXPECT_TRUE(form->TabSheet4->isAncestorOf(control)) << qPrintable(control->objectName());
+    EXPECT_TRUE(form->TabSheet3->isAncestorOf(form->DefTextAlbum));
+    EXPECT_EQ(form->label22->buddy(), form->AlbumDepth);
+    EXPECT_EQ(form->label23->buddy(), form->PageSize);
+    EXPECT_EQ(form->label24->buddy(), form->LinkUp);
+    EXPECT_EQ(form->label25->buddy(), form->LinkPrev);
+    EXPECT_EQ(form->label26->buddy(), form->LinkNext);
+    EXPECT_EQ(form->label27->buddy(), form->DefTextAlbum);
+    for (const char *key : {"$COUNT", "$TITLE", "$PAGE", "$LASTPAGE", "$UP", "$PREV", "$NEXT"})
+        EXPECT_TRUE(form->Label10->text().contains(QLatin1StringView(key))) << key;
+
+    const struct
+    {
+        const char *section;
+        const char *name;
+        const char *stored;
+        const char *shown; // by the control, as the user reads it
+        const char *saved; // what going back gives, the stored value brought into range
+    } cases[] = {
+        {"Tags", "AlbumDepth", "2", "2", "2"},
+        {"Tags", "PageSize", "60", "60", "60"},
+        {"Tags", "LinkUp", "<a href=\"$FILE\" rel=\"up\">\n$TITLE</a>",
+         "<a href=\"$FILE\" rel=\"up\">\n$TITLE</a>", "<a href=\"$FILE\" rel=\"up\">\r\n$TITLE</a>"},
+        {"Tags", "LinkPrev", "", "", ""},
+        {"Tags", "LinkNext", "<a href=\"$FILE\" rel=\"next\">Siguiente »</a>",
+         "<a href=\"$FILE\" rel=\"next\">Siguiente »</a>", "<a href=\"$FILE\" rel=\"next\">Siguiente »</a>"},
+        {"DefText", "DefTextAlbum", "<li>$TITLE\r\n($COUNT fotos)</li>", "<li>$TITLE\n($COUNT fotos)</li>",
+         "<li>$TITLE\r\n($COUNT fotos)</li>"},
+    };
+    const auto shown = [this](const SchemeField &field) {
+        QWidget *control = form->fieldControl(field);
+        if (auto *spin = qobject_cast<QSpinBox *>(control))
+            return spin->text();
+        return qobject_cast<QPlainTextEdit *>(control)->toPlainText();
+    };
+    for (const auto &c : cases)
+        registry->writeString(layout::schemeKey(u"Fotos") + u'\\' + QLatin1StringView(c.section),
+                              QString::fromLatin1(c.name), QString::fromUtf8(c.stored));
+    SchemeStore store(*registry, *form);
+    store.LoadTagsFromFolder(QStringLiteral("Fotos"));
+    store.SaveTags();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SchemeField &field = *findSchemeField(QString::fromLatin1(c.name));
+        EXPECT_EQ(shown(field), QString::fromUtf8(c.shown));
+        EXPECT_EQ(stored(u"", field.section, field.name), QString::fromUtf8(c.saved));
+    }
+    const TemplateSet templates = form->templates();
+    EXPECT_EQ(templates.AlbumDepth, 2);
+    EXPECT_EQ(templates.PageSize, 60);
+    EXPECT_EQ(templates.DefTextAlbum, QStringLiteral("<li>$TITLE\r\n($COUNT fotos)</li>"));
+
+    // Out of range or no number: the nearest bound, or the page of old.
+    registry->writeString(layout::schemeKey(u"Fotos") + QStringLiteral("\\Tags"), u"AlbumDepth",
+                          QStringLiteral("40"));
+    registry->writeString(layout::schemeKey(u"Fotos") + QStringLiteral("\\Tags"), u"PageSize",
+                          QStringLiteral("muchas"));
+    store.LoadTagsFromFolder(QStringLiteral("Fotos"));
+    EXPECT_EQ(form->AlbumDepth->value(), 32);
+    EXPECT_EQ(form->PageSize->text(), QStringLiteral("todas"));
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+}
+
 // Stored values the page run refuses (written by hand, or by a later
 // version) are shown as stored and told at "&Generar", one at a time with
 // their control at hand, and nothing is stored until they are put right.
@@ -601,6 +687,46 @@ TEST_F(MainFormTest, EveryTabStaysInSightInALargeFont)
     for (int i = 0; i < bar->count(); ++i)
         EXPECT_TRUE(bar->rect().contains(bar->tabRect(i))) << qPrintable(bar->tabText(i));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
+}
+
+// Every label and control of every page lies whole within its page at the
+// window's one size, a wrapped label with all its lines, in the usual font
+// and in a large one.
+TEST_F(MainFormTest, EveryControlOfEveryPageStaysInSight)
+{
+    const QFont before = QApplication::font();
+    struct Restore
+    {
+        QFont font;
+        ~Restore() { QApplication::setFont(font); }
+    } restore{before};
+    for (const int pixels : {0, 40}) {
+        SCOPED_TRACE(pixels);
+        QFont font = before;
+        if (pixels > 0)
+            font.setPixelSize(pixels);
+        QApplication::setFont(font);
+        form.reset();
+        result.reset();
+        registry.reset();
+        start();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        for (int i = 0; i < form->PageControl1->count(); ++i) {
+            form->PageControl1->setCurrentIndex(i);
+            QWidget *page = form->PageControl1->widget(i);
+            QApplication::processEvents();
+            for (QWidget *control : page->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+                SCOPED_TRACE(control->objectName().toStdString());
+                const QSize needed = control->minimumSizeHint();
+                const int height = control->hasHeightForWidth() ? control->heightForWidth(control->width())
+                                                                : needed.height();
+                EXPECT_TRUE(page->rect().contains(control->geometry()));
+                EXPECT_GE(control->width(), needed.width());
+                EXPECT_GE(control->height(), height);
+            }
+        }
+    }
 }
 
 TEST_F(MainFormTest, PictureWorkRunsBesideAProgressDialogThatCanCancel)
