@@ -3,10 +3,22 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
 namespace galerix {
+
+// The lock that runs over one folder take turns by, beside the first page.
+inline constexpr char PageSetLockName[] = ".galerix-pages-lock";
+// How long a run waits for another that writes pages in the same folder.
+inline constexpr std::chrono::milliseconds PageSetLockPatience{15000};
+
+// The record of the pages a set whose first page is `firstName` wrote, kept
+// beside that page (".galerix-pages.index.html"), and its journal: one of
+// each per first page's name, so that two sets can share a folder.
+QByteArray pageRecordName(const QByteArray &firstName);
+QByteArray pageJournalName(const QByteArray &firstName);
 
 // Writes the pages of a set into the folder of its first page, and keeps a
 // record there of what it wrote, so that a later run can tell its own pages
@@ -16,27 +28,38 @@ namespace galerix {
 //     const auto replaced = files.prepare(); // raises for a foreign file
 //     files.write(0, bytesOfPage1); ...
 //     files.finish(); // the record, and pages no longer in the set removed
+//
+// Every step below the folder is taken without following a link, and every
+// page is made whole beside its place, forced to the disk and renamed into
+// it. A line of the journal names each page from the moment it stands in
+// its place, so a run that dies part way leaves no page of its own unknown.
 class PageSetFiles
 {
 public:
     // `folder`: the first page's folder, a native absolute path. `paths`:
     // every page's path below it ("/"-separated, PagePlace::path), the
     // first page's first. `userChoseFirst`: the user picked the first page's
-    // file (the save dialog, --output) and may replace whatever stands there.
+    // file (the save dialog, --output) and may replace whatever stands there,
+    // as a save does: a link is written through, a regular file replaced.
+    // Raises galerix::Error for a path that would leave the folder or take
+    // the name of the folder's own files.
     PageSetFiles(const QByteArray &folder, const QByteArray &firstName, std::vector<QByteArray> paths,
-                 bool userChoseFirst);
+                 bool userChoseFirst, std::chrono::milliseconds lockPatience = PageSetLockPatience);
     ~PageSetFiles();
     PageSetFiles(const PageSetFiles &) = delete;
     PageSetFiles &operator=(const PageSetFiles &) = delete;
 
-    // Takes the folder's lock for the whole write and looks at every path.
-    // Raises galerix::Error, before anything is written, naming the first
-    // file at a page's path that this program did not write, and a link or
-    // a file where a page's folder must be. Gives the paths of the files
-    // that writing the set will replace, in the order of `paths`.
+    // Takes the folder's lock, kept until finish() or destruction, and looks
+    // at every path. Raises galerix::Error, before anything is written,
+    // naming the first file at a page's path that this program did not
+    // write, and a link or a file where a page's folder must be; also when
+    // another run keeps the lock longer than the patience. Gives the paths of
+    // the files that writing the set will replace, in the order of `paths`.
     std::vector<QByteArray> prepare();
     // Writes page `index` whole beside its place, then renames it into it;
-    // makes the folders on its way. Raises galerix::Error naming the page.
+    // makes the folders on its way (0755). Raises galerix::Error naming the
+    // page; the page there before is then as it was, or, when the journal
+    // could not name the new one, gone.
     void write(int index, QByteArrayView bytes);
     // Records what was written and removes the pages the set's last run
     // wrote that are no longer part of it, each only while it is still the

@@ -1,6 +1,7 @@
 #include "thumbs/PictureWork.h"
 
 #include "platform/base/Error.h"
+#include "platform/base/FileIo.h"
 #include "platform/base/ShownName.h"
 #include "thumbs/Captions.h"
 #include "thumbs/PictureMessages.h"

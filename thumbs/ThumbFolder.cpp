@@ -4,21 +4,9 @@
 #include "platform/base/ShownName.h"
 #include "thumbs/ThumbMessages.h"
 
-#include <QCryptographicHash>
-#include <QRandomGenerator>
-
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
-#include <stdio.h>
-#include <string.h>
 #include <sys/file.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <atomic>
-#include <climits>
-#include <thread>
 
 namespace galerix::thumbs {
 
@@ -32,8 +20,6 @@ QString shown(const QByteArray &nativePath)
 // A record is a few hundred bytes a picture; anything far bigger is not one.
 constexpr qint64 MaxRecordSize = qint64(256) << 20;
 
-constexpr char TemporaryPrefix[] = ".galerix-tmp-";
-
 [[noreturn]] void refuseEntry(int dirFd, const QByteArray &name, const QByteArray &path)
 {
     struct stat st;
@@ -46,11 +32,6 @@ constexpr char TemporaryPrefix[] = ".galerix-tmp-";
 {
     throw UnwritableFolder(
         msg::thumbFolderCannotWrite().arg(shown(directory.nativePath), systemReason(error)));
-}
-
-int openStep(int dirFd, const QByteArray &name)
-{
-    return ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 // One of the folder's own files opened without following a link, and known
@@ -77,83 +58,10 @@ UniqueFd openOwnFile(const ThumbDirectory &directory, const char *name, int flag
 // Reads from `offset` to the end; false on a read error or beyond any record's size.
 bool readFrom(int fd, qint64 offset, QByteArray &text)
 {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::pread(fd, buffer, sizeof buffer, off_t(offset + text.size()));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return got == 0;
-        text.append(buffer, got);
-        if (text.size() > MaxRecordSize)
-            return false;
-    }
-}
-
-// Names a machine and its process id space, so that a process id in a
-// temporary name is only judged where it means the same process: another
-// machine sharing the folder, or a sandbox with ids of its own, differs.
-const QByteArray &machineTag()
-{
-    static const QByteArray tag = [] {
-        char host[HOST_NAME_MAX + 1] = {};
-        ::gethostname(host, sizeof host - 1);
-        char space[64] = {};
-        const ssize_t length = ::readlink("/proc/self/ns/pid", space, sizeof space - 1);
-        QByteArray identity = QByteArray(host) + '\n' + QByteArray(space, std::max<ssize_t>(length, 0));
-        return QCryptographicHash::hash(identity, QCryptographicHash::Sha256).first(4).toHex();
-    }();
-    return tag;
-}
-
-bool allDigits(const QByteArray &text)
-{
-    return !text.isEmpty()
-        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The process id in a temporary name of ours made on this machine, 0 for any other name.
-pid_t leftoverProcess(const QByteArray &name)
-{
-    const QByteArray prefix = TemporaryPrefix + machineTag() + '-';
-    if (!name.startsWith(prefix))
-        return 0;
-    const QList<QByteArray> parts = name.sliced(prefix.size()).split('-');
-    if (parts.size() != 3 || !allDigits(parts[0]) || parts[0].startsWith('0') || parts[0].size() > 10
-        || !allDigits(parts[1]) || parts[2].isEmpty() || parts[2].size() > 7)
-        return 0;
-    for (const char c : parts[2]) {
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')))
-            return 0;
-    }
-    const qint64 pid = parts[0].toLongLong();
-    return pid > 0 && pid <= INT_MAX ? pid_t(pid) : 0;
+    return readRest(fd, offset, MaxRecordSize, text);
 }
 
 } // namespace
-
-UniqueFd &UniqueFd::operator=(UniqueFd &&other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-    }
-    return *this;
-}
-
-UniqueFd::~UniqueFd()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-bool UniqueFd::close()
-{
-    const int fd = std::exchange(m_fd, -1);
-    // Linux frees the descriptor even when interrupted: never close it twice.
-    return fd < 0 || ::close(fd) == 0 || errno == EINTR;
-}
 
 FileIdentity identityOf(const struct stat &st)
 {
@@ -171,11 +79,6 @@ std::optional<FileIdentity> identityAt(int dirFd, const QByteArray &name, struct
     return identityOf(st);
 }
 
-QString systemReason(int error)
-{
-    return QString::fromLocal8Bit(::strerror(error));
-}
-
 ThumbDirectory openThumbDirectory(const QByteArray &nativeBase, const QList<QByteArray> &parts, bool create)
 {
     ThumbDirectory directory;
@@ -186,14 +89,14 @@ ThumbDirectory openThumbDirectory(const QByteArray &nativeBase, const QList<QByt
     for (const QByteArray &part : parts) {
         directory.nativePath += (directory.nativePath.endsWith('/') ? "" : "/") + part;
         directory.link += (directory.link.isEmpty() ? "" : "/") + part;
-        int next = openStep(fd.get(), part);
+        int next = openFolderAt(fd.get(), part);
         if (next < 0 && errno == ENOENT) {
             if (!create)
                 return directory;
             if (::mkdirat(fd.get(), part.constData(), 0755) != 0 && errno != EEXIST)
                 throw UnwritableFolder(
                     msg::thumbFolderCannotCreate().arg(shown(directory.nativePath), systemReason(errno)));
-            next = openStep(fd.get(), part);
+            next = openFolderAt(fd.get(), part);
         }
         if (next < 0 && (errno == ELOOP || errno == ENOTDIR))
             refuseEntry(fd.get(), part, directory.nativePath);
@@ -234,83 +137,15 @@ void checkFolderFiles(const ThumbDirectory &directory)
     }
 }
 
-QByteArray temporaryName(pid_t pid)
-{
-    static std::atomic<quint64> counter{0};
-    return TemporaryPrefix + machineTag() + '-' + QByteArray::number(pid) + '-'
-        + QByteArray::number(counter++) + '-'
-        + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-}
-
-int removeLeftovers(int dirFd)
-{
-    const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR *dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
-    if (!dir) {
-        if (listFd >= 0)
-            ::close(listFd);
-        return 0;
-    }
-    int removed = 0;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        const pid_t pid = leftoverProcess(name);
-        struct stat st;
-        if (pid == 0 || ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0
-            || !S_ISREG(st.st_mode))
-            continue;
-        if (::kill(pid, 0) != 0 && errno == ESRCH && ::unlinkat(dirFd, entry->d_name, 0) == 0)
-            ++removed;
-    }
-    ::closedir(dir);
-    return removed;
-}
-
 NewFile::NewFile(const ThumbDirectory &directory, const QByteArray &bytes, bool sync)
-    : m_dirFd(directory.fd.get())
 {
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 10; ++attempt) {
-        m_name = temporaryName(::getpid());
-        fd = ::openat(m_dirFd, m_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0644);
-        if (fd < 0 && errno != EEXIST)
-            break;
+    try {
+        m_file = std::make_unique<galerix::StagedFile>(directory.fd.get(), bytes, sync);
+    } catch (const FileWriteError &error) {
+        throw UnwritableFolder(
+            msg::thumbFolderCannotWrite().arg(shown(directory.nativePath), error.reason()));
     }
-    if (fd < 0) {
-        m_placed = true; // nothing to remove
-        cannotWrite(directory, errno);
-    }
-    UniqueFd file(fd);
-    struct stat st;
-    bool written = writeAll(fd, bytes) && (!sync || ::fsync(fd) == 0) && ::fstat(fd, &st) == 0;
-    int error = errno;
-    if (written && !file.close()) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
-        file = UniqueFd();
-        ::unlinkat(m_dirFd, m_name.constData(), 0);
-        m_placed = true;
-        cannotWrite(directory, error);
-    }
-    m_identity = identityOf(st);
-}
-
-NewFile::~NewFile()
-{
-    if (!m_placed)
-        ::unlinkat(m_dirFd, m_name.constData(), 0);
-}
-
-bool NewFile::moveTo(const QByteArray &name, bool replace)
-{
-    const int status = replace
-        ? ::renameat(m_dirFd, m_name.constData(), m_dirFd, name.constData())
-        : ::renameat2(m_dirFd, m_name.constData(), m_dirFd, name.constData(), RENAME_NOREPLACE);
-    m_placed = status == 0;
-    return m_placed;
+    m_identity = identityOf(m_file->status());
 }
 
 void writeRecord(const ThumbDirectory &directory, const ThumbRecord &record)
@@ -334,21 +169,12 @@ FolderHold::FolderHold(FolderLock &lock, std::chrono::milliseconds patience)
     : m_threads(lock.m_mutex)
     , m_fd(lock.m_fd.get())
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + patience;
-    auto pause = std::chrono::milliseconds(1);
-    while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR)
-            continue;
-        if (errno != EWOULDBLOCK)
-            cannotWrite(lock.m_directory, errno);
-        const Clock::time_point now = Clock::now();
-        if (now >= deadline)
-            throw UnwritableFolder(msg::thumbFolderBusy().arg(
-                shown(lock.m_directory.nativePath), QString::number(double(patience.count()) / 1000)));
-        std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
-        pause = std::min(pause * 2, std::chrono::milliseconds(50));
-    }
+    if (lockWithin(m_fd, patience))
+        return;
+    if (errno != EWOULDBLOCK)
+        cannotWrite(lock.m_directory, errno);
+    throw UnwritableFolder(msg::thumbFolderBusy().arg(shown(lock.m_directory.nativePath),
+                                                      QString::number(double(patience.count()) / 1000)));
 }
 
 FolderHold::~FolderHold()

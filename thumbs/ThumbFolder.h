@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/DirectoryFiles.h"
 #include "platform/base/Error.h"
 #include "thumbs/ThumbRecord.h"
 
@@ -11,6 +12,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -40,28 +42,10 @@ public:
     using Error::Error;
 };
 
-class UniqueFd
-{
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd)
-        : m_fd(fd)
-    {
-    }
-    UniqueFd(UniqueFd &&other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
-    UniqueFd &operator=(UniqueFd &&other) noexcept;
-    ~UniqueFd();
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    // Closes it now; false with errno when the system reports a write lost.
-    bool close();
-
-private:
-    int m_fd = -1;
-};
+// Shared with the pages of a set; named here too, as the folder's own parts.
+using galerix::removeLeftovers;
+using galerix::temporaryName;
+using galerix::UniqueFd;
 
 FileIdentity identityOf(const struct stat &st);
 // The identity of the entry at `name`, links not followed; nullopt when nothing is there.
@@ -96,38 +80,25 @@ RecordRead readRecord(const ThumbDirectory &directory);
 // that is refused is left exactly as it was.
 void checkFolderFiles(const ThumbDirectory &directory);
 
-// A new file made whole in the directory under a temporary name. It is
-// removed on destruction unless it was renamed into place.
+// A new file made whole in the directory under a temporary name
+// (galerix::StagedFile). It is removed on destruction unless it was renamed
+// into place.
 class NewFile
 {
 public:
-    // Every write checked, then closed; raises UnwritableFolder with the
-    // system's reason, leaving nothing behind, when that fails.
+    // Raises UnwritableFolder with the system's reason, leaving nothing
+    // behind, when it cannot be written whole.
     NewFile(const ThumbDirectory &directory, const QByteArray &bytes, bool sync);
-    ~NewFile();
-    NewFile(const NewFile &) = delete;
-    NewFile &operator=(const NewFile &) = delete;
 
     const FileIdentity &identity() const { return m_identity; }
     // Renames it to `name`. With `replace` false an entry already there is
     // kept: false with errno EEXIST. False with errno for other failures.
-    bool moveTo(const QByteArray &name, bool replace);
+    bool moveTo(const QByteArray &name, bool replace) { return m_file->moveTo(name, replace); }
 
 private:
-    int m_dirFd;
-    QByteArray m_name;
+    std::unique_ptr<galerix::StagedFile> m_file;
     FileIdentity m_identity;
-    bool m_placed = false;
 };
-
-// The temporary name NewFile gives a file made by process `pid` of this
-// machine: ".galerix-tmp-<machine>-<pid>-<count>-<random>".
-QByteArray temporaryName(pid_t pid);
-// Removes what runs that died between writing a file and renaming it left:
-// regular files of exactly that naming, made on this machine (and in this
-// process id space) by a process that no longer exists. A process id in use
-// keeps its file, whoever uses it now. Returns how many were removed.
-int removeLeftovers(int dirFd);
 
 // Writes the record the same whole-or-nothing way, synced with the folder
 // before it counts; raises UnwritableFolder on failure, the old record left
@@ -237,7 +208,5 @@ private:
 
 // Removes `name` only if it is a single name and still the very file we wrote.
 void removeIfOurs(int dirFd, const QByteArray &name, const FileIdentity &identity);
-
-QString systemReason(int error);
 
 } // namespace galerix::thumbs

@@ -1,5 +1,7 @@
 #include "thumbs/ThumbRecord.h"
 
+#include "platform/base/DirectoryFiles.h"
+
 #include <QList>
 
 #include <algorithm>
@@ -104,12 +106,6 @@ QByteArray entryLine(const RecordEntry &e)
 }
 
 } // namespace
-
-bool isSingleName(const QByteArray &name)
-{
-    return !name.isEmpty() && name.size() <= NAME_MAX && name != "." && name != ".." && !name.contains('/')
-        && !name.contains('\0');
-}
 
 QByteArray serializeRecord(const ThumbRecord &record)
 {

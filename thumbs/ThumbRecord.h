@@ -46,12 +46,6 @@ struct ThumbRecord
     std::vector<RecordEntry> entries; // in the order of their picture names
 };
 
-// A name that stays inside the folder it is looked up in: no "/", not "." or
-// "..", no NUL (which would cut it short), at most NAME_MAX bytes. Other
-// control characters are fine: a picture may be named with them, and its
-// thumbnail after it.
-bool isSingleName(const QByteArray &name);
-
 QByteArray serializeRecord(const ThumbRecord &record);
 // nullopt: damaged, or written by a newer version. A line whose thumbnail or
 // picture name is no single name is left out and counted in *ignored: it can

@@ -20,11 +20,6 @@ namespace {
 // As many links as the kernel itself follows before it gives up.
 constexpr int MaxLinkDepth = 40;
 
-QString systemReason(int cause)
-{
-    return QString::fromLocal8Bit(std::strerror(cause));
-}
-
 FileCalls systemCalls()
 {
     return FileCalls{::write, ::fsync, ::close};
@@ -166,6 +161,11 @@ void replaceWhole(const QString &path, const Producer &produce)
 }
 
 } // namespace
+
+QString systemReason(int cause)
+{
+    return QString::fromLocal8Bit(std::strerror(cause));
+}
 
 FileWriteError::FileWriteError(QString path, int cause)
     : FileWriteError(std::move(path), systemReason(cause))

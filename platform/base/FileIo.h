@@ -12,6 +12,9 @@
 
 namespace galerix {
 
+// The system's own words for errno `cause`.
+QString systemReason(int cause);
+
 // Writes all of data to the descriptor, going on after interrupted and short
 // writes. False on failure, with errno telling why.
 bool writeAll(int fd, QByteArrayView data);

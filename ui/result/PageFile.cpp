@@ -78,12 +78,7 @@ WrittenFile writeFileReplacing(const QString &path, const QByteArray &data)
         ::close(fd);
         cannotWrite(path, cause);
     }
-    const WrittenFile written{path,
-                              quint64(st.st_dev),
-                              quint64(st.st_ino),
-                              qint64(st.st_size),
-                              qint64(st.st_ctim.tv_sec),
-                              qint64(st.st_ctim.tv_nsec)};
+    const WrittenFile written{path, stampOf(st)};
     // A network file system may report a failed write only here; the file
     // left in place would be cut short, and it is still the one written.
     if (!closeFile(fd)) {
@@ -108,11 +103,7 @@ bool deleteWrittenFile(const WrittenFile &file)
     if (file.isEmpty() || !QFileInfo(file.path).isAbsolute())
         return false;
     const QByteArray native = QFile::encodeName(file.path);
-    struct stat st;
-    if (::lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || quint64(st.st_dev) != file.device
-        || quint64(st.st_ino) != file.inode || qint64(st.st_size) != file.size
-        || qint64(st.st_ctim.tv_sec) != file.changedSeconds
-        || qint64(st.st_ctim.tv_nsec) != file.changedNanoseconds)
+    if (regularFileStampAt(AT_FDCWD, native) != file.stamp)
         return false;
     return ::unlink(native.constData()) == 0;
 }

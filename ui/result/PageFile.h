@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/DirectoryFiles.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -36,13 +38,7 @@ QByteArray pageFileBytes(const QString &rawEditorText);
 struct WrittenFile
 {
     QString path;
-    quint64 device = 0;
-    quint64 inode = 0;
-    qint64 size = -1;
-    // The status change time: a file written anew, even one that took the
-    // freed inode number, has another.
-    qint64 changedSeconds = 0;
-    qint64 changedNanoseconds = 0;
+    FileStamp stamp;
 
     bool isEmpty() const { return path.isEmpty(); }
 };
