@@ -99,7 +99,7 @@ protected:
                 target.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
                 const QString decoded = QUrl::fromPercentEncoding(target.toUtf8());
                 if (!QFileInfo::exists(QFileInfo(page).dir().filePath(decoded)))
-                    broken.append(QDir(path("web")).relativeFilePath(page) + u" -> " + target);
+                    broken.append(QDir(path("web")).relativeFilePath(page) + QStringLiteral(" -> ") + target);
             }
         }
         return broken;
