@@ -50,6 +50,7 @@ int runWindows(int &argc, char **argv)
     // The generation state lives as long as the program.
     PageGenerator generator;
     initPlatform();
+    registerPreviewScheme();
     const std::unique_ptr<QApplication> app = startToolkit(argc, argv);
     initApplication();
 

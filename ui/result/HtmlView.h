@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -31,6 +33,19 @@ public:
 
     // The view calls `handler` whenever its status text changes.
     virtual void setStatusTextHandler(std::function<void(const QString &text)> handler) = 0;
+
+    // The pages of a set, held in memory: the bytes of the page that will lie
+    // at `path` (a native absolute path), or nothing for any other path.
+    using PageSource = std::function<std::optional<QByteArray>(const QString &path)>;
+    // Loads the page of `pages` at `path`, and goes on showing them, never
+    // written, as the files at their paths: a link between two of them, Back
+    // and reloading take the page from `pages`, and every other path
+    // (pictures, thumbnails, style sheets) is read from the disk, so links
+    // lead where they will once the set is saved.
+    virtual void showPages(PageSource pages, const QString &path) = 0;
+    // The view calls `handler` with the path of each page of the set it
+    // comes to, by showPages, a link or Back.
+    virtual void setPageHandler(std::function<void(const QString &path)> handler) = 0;
 };
 
 // Creates a view as a child of `parent`, or gives nothing (or raises) when no

@@ -8,4 +8,6 @@ HtmlViewFactory webEngineHtmlViewFactory()
     return {};
 }
 
+void registerPreviewScheme() { }
+
 } // namespace galerix

@@ -1,10 +1,13 @@
 #include "ui/result/TResultForm.h"
 
+#include "generator/PageSetFiles.h"
 #include "platform/base/Error.h"
 #include "platform/base/ShownName.h"
 #include "platform/volumes/Paths.h"
 #include "ui/result/CodeViewFill.h"
 #include "ui/result/PageFile.h"
+#include "ui/result/PageSetName.h"
+#include "ui/result/ResultMessages.h"
 #include "ui/result/SaveDialog.h"
 #include "ui/support/ErrorReport.h"
 #include "ui/support/WindowPlacement.h"
@@ -13,14 +16,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -88,6 +94,22 @@ QFont monospaceFont()
     return font;
 }
 
+// The folder part of a page's path below the first page's.
+QByteArray folderOf(const QByteArray &path)
+{
+    return path.first(std::max<qsizetype>(path.lastIndexOf('/'), 0));
+}
+
+// An album's entry in the chooser: its title and its folder.
+QString albumEntryText(const SetPage &page)
+{
+    const QString title = shownName(page.title);
+    if (page.place.album == 0)
+        return title.isEmpty() ? msg::firstAlbumEntryUntitled() : msg::firstAlbumEntry().arg(title);
+    const QString folder = shownName(folderOf(page.place.path));
+    return title.isEmpty() ? folder : msg::albumEntry().arg(title, folder);
+}
+
 template<typename Call> void swallowing(Call &&call)
 {
     try {
@@ -103,6 +125,7 @@ TResultForm::TResultForm(HtmlViewFactory viewFactory, QWidget *parent)
     : QMainWindow(parent, Qt::Window)
     , m_viewFactory(std::move(viewFactory))
     , m_chooseSaveFile(chooseSaveFile)
+    , m_askToReplace(askToReplace)
 {
     FormCreate();
 }
@@ -190,9 +213,14 @@ void TResultForm::createToolBar()
 
 void TResultForm::createPages()
 {
-    PageControl1 = new QTabWidget(this);
+    auto *central = new QWidget(this);
+    auto *centralLayout = new QVBoxLayout(central);
+    centralLayout->setContentsMargins(0, 0, 0, 0);
+    centralLayout->addWidget(createPageChooser());
+    PageControl1 = new QTabWidget(central);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    setCentralWidget(PageControl1);
+    centralLayout->addWidget(PageControl1, 1);
+    setCentralWidget(central);
 
     TabSheet1 = new QWidget(PageControl1);
     Memo1 = new QPlainTextEdit(TabSheet1);
@@ -222,6 +250,41 @@ void TResultForm::createPages()
     setActivePage(TabSheet1);
 }
 
+QWidget *TResultForm::createPageChooser()
+{
+    pageChooserBar = new QWidget(this);
+    pageChooserBar->setObjectName(QStringLiteral("PageChooserBar"));
+    auto *label = new QLabel(msg::albumLabel(), pageChooserBar);
+    albumChooser = new QComboBox(pageChooserBar);
+    albumChooser->setObjectName(QStringLiteral("AlbumChooser"));
+    // A long title is cut rather than widening the window.
+    albumChooser->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    albumChooser->setMinimumContentsLength(16);
+    albumChooser->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    label->setBuddy(albumChooser);
+    pageChooser = new QSpinBox(pageChooserBar);
+    pageChooser->setObjectName(QStringLiteral("PageChooser"));
+    pageChooser->setPrefix(msg::pagePrefix());
+    pageChooser->setToolTip(msg::pageChooserHint());
+    // A number typed in is taken whole, not digit by digit.
+    pageChooser->setKeyboardTracking(false);
+    auto *layout = new QHBoxLayout(pageChooserBar);
+    layout->setContentsMargins(4, 4, 4, 0);
+    layout->addWidget(label);
+    layout->addWidget(albumChooser, 1);
+    layout->addWidget(pageChooser);
+    connect(albumChooser, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int entry) {
+        if (!m_choosing)
+            guarded(this, [&] { albumChosen(entry); });
+    });
+    connect(pageChooser, qOverload<int>(&QSpinBox::valueChanged), this, [this](int number) {
+        if (!m_choosing)
+            guarded(this, [&] { pageChosen(number); });
+    });
+    pageChooserBar->hide();
+    return pageChooserBar;
+}
+
 void TResultForm::setBasePathSource(PathSource source)
 {
     m_basePath = std::move(source);
@@ -232,11 +295,149 @@ void TResultForm::setSaveFileChooser(SaveFileChooser chooser)
     m_chooseSaveFile = chooser ? std::move(chooser) : SaveFileChooser(chooseSaveFile);
 }
 
+void TResultForm::setReplaceQuestion(ReplaceQuestion question)
+{
+    m_askToReplace = question ? std::move(question) : ReplaceQuestion(askToReplace);
+}
+
 void TResultForm::ShowResult()
 {
+    dropPageSet();
     // The page's text is shared, not copied: the next page written into
     // outputLines() leaves this one to the view.
     m_fill->start(m_output.text());
+    bringToFront();
+}
+
+void TResultForm::ShowPageSet(PageSet set)
+{
+    if (set.pages.empty()) {
+        m_output.clear();
+        return ShowResult();
+    }
+    m_set = std::move(set);
+    fillPageChooser();
+    Memo1->setReadOnly(true);
+    Memo1->setToolTip(msg::setIsReadOnly());
+    const size_t pages = m_set->pages.size();
+    const size_t albums = m_albumStarts.size();
+    statusText->setText(msg::setStatus().arg(pages == 1 ? msg::onePage() : msg::pages().arg(pages),
+                                             albums == 1 ? msg::oneAlbum() : msg::albums().arg(albums)));
+    // As a page generated again, the set does not reload a preview on show.
+    showSetPage(0, false);
+    QStringList problems;
+    for (const PictureProblem &problem : m_set->problems)
+        problems.append(problem.message);
+    showPictureProblems(problems);
+    bringToFront();
+}
+
+void TResultForm::dropPageSet()
+{
+    if (!m_set)
+        return;
+    m_set.reset();
+    m_shownPage = 0;
+    m_previewFolder.clear();
+    m_choosing = true;
+    albumChooser->clear();
+    m_choosing = false;
+    m_albumStarts.clear();
+    pageChooserBar->hide();
+    Memo1->setReadOnly(false);
+    Memo1->setToolTip(QString());
+    statusText->clear();
+}
+
+void TResultForm::fillPageChooser()
+{
+    m_choosing = true;
+    albumChooser->clear();
+    m_albumStarts.clear();
+    const std::vector<SetPage> &pages = m_set->pages;
+    for (size_t index = 0; index < pages.size(); ++index) {
+        if (index > 0 && pages[index].place.album == pages[index - 1].place.album)
+            continue;
+        m_albumStarts.push_back(int(index));
+        albumChooser->addItem(albumEntryText(pages[index]));
+    }
+    m_choosing = false;
+    pageChooserBar->setVisible(pages.size() > 1);
+}
+
+void TResultForm::showSetPage(int index, bool previewToo)
+{
+    m_shownPage = index;
+    const SetPage &page = m_set->pages[size_t(index)];
+    m_choosing = true;
+    const auto entry = std::upper_bound(m_albumStarts.begin(), m_albumStarts.end(), index) - 1;
+    albumChooser->setCurrentIndex(int(entry - m_albumStarts.begin()));
+    pageChooser->setRange(1, page.place.pages);
+    pageChooser->setSuffix(msg::pageSuffix().arg(page.place.pages));
+    pageChooser->setValue(page.place.page);
+    pageChooser->setEnabled(page.place.pages > 1);
+    m_choosing = false;
+    m_fill->start(page.text.text());
+    if (previewToo && m_view && PageControl1->currentWidget() == TabSheet2)
+        previewSet();
+}
+
+void TResultForm::albumChosen(int entry)
+{
+    if (m_set && entry >= 0 && size_t(entry) < m_albumStarts.size())
+        showSetPage(m_albumStarts[size_t(entry)], true);
+}
+
+void TResultForm::pageChosen(int number)
+{
+    const int entry = albumChooser->currentIndex();
+    if (!m_set || entry < 0 || size_t(entry) >= m_albumStarts.size())
+        return;
+    const int index = m_albumStarts[size_t(entry)] + number - 1;
+    if (index >= 0 && size_t(index) < m_set->pages.size())
+        showSetPage(index, true);
+}
+
+int TResultForm::setPageAt(const QString &path) const
+{
+    if (!m_set || m_previewFolder.isEmpty() || !path.startsWith(m_previewFolder))
+        return -1;
+    const QByteArray relative = QFile::encodeName(path.sliced(m_previewFolder.size()));
+    const std::vector<SetPage> &pages = m_set->pages;
+    const auto found = std::find_if(pages.begin(), pages.end(),
+                                    [&](const SetPage &page) { return page.place.path == relative; });
+    return found == pages.end() ? -1 : int(found - pages.begin());
+}
+
+// The preview went to another page of the set by itself: a link, Back.
+void TResultForm::followPreview(const QString &path)
+{
+    const int index = setPageAt(path);
+    if (index >= 0 && index != m_shownPage)
+        showSetPage(index, false);
+}
+
+std::optional<QByteArray> TResultForm::previewedPage(const QString &path) const
+{
+    const int index = setPageAt(path);
+    if (index < 0)
+        return std::nullopt;
+    return pageFileBytes(m_set->pages[size_t(index)].text);
+}
+
+// The set from memory, where its first page will lie: nothing is written.
+void TResultForm::previewSet()
+{
+    const QString base = basePath();
+    if (!isUsableBase(base))
+        throw Error(msg::setPreviewNeedsBase());
+    m_previewFolder = withTrailingSlash(base);
+    const QString path = m_previewFolder + QFile::decodeName(m_set->pages[size_t(m_shownPage)].place.path);
+    swallowing([&] { m_view->showPages([this](const QString &page) { return previewedPage(page); }, path); });
+}
+
+void TResultForm::bringToFront()
+{
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
@@ -318,6 +519,11 @@ void TResultForm::Preview()
 {
     if (!startBrowser())
         return;
+    if (m_set) {
+        previewSet();
+        setActivePage(TabSheet2);
+        return;
+    }
     const QString base = basePath();
     const QString path = previewPathIn(base);
     if (!isUsableBase(base))
@@ -396,12 +602,47 @@ void TResultForm::CopyButtonClick()
 
 void TResultForm::SaveButtonClick()
 {
-    const QFileInfo base(basePath());
-    const QString startFolder = base.isAbsolute() && base.isDir() ? base.filePath() : QDir::homePath();
-    const QString path = m_chooseSaveFile(this, startFolder);
+    if (m_set)
+        return savePageSet();
+    const QString path = m_chooseSaveFile(this, saveFolder(), true);
     if (path.isEmpty())
         return;
     saveUserFile(path, pageFileBytes(codeText()));
+    close();
+}
+
+QString TResultForm::saveFolder() const
+{
+    const QFileInfo base(basePath());
+    return base.isAbsolute() && base.isDir() ? base.filePath() : QDir::homePath();
+}
+
+// The whole set where the user puts its first page, under the name chosen;
+// one question for every file it replaces.
+void TResultForm::savePageSet()
+{
+    const QString path = m_chooseSaveFile(
+        this, withTrailingSlash(saveFolder()) + QFile::decodeName(m_set->firstName), false);
+    if (path.isEmpty())
+        return;
+    const QFileInfo chosen(path);
+    const QByteArray firstName = QFile::encodeName(chosen.fileName());
+    std::optional<PageSet> renamed;
+    if (firstName != m_set->firstName) {
+        renamed = *m_set;
+        nameFirstPage(*renamed, firstName);
+    }
+    const PageSet &set = renamed ? *renamed : *m_set;
+    std::vector<QByteArray> paths;
+    for (const SetPage &page : set.pages)
+        paths.push_back(page.place.path);
+    PageSetFiles files(QFile::encodeName(chosen.absolutePath()), set.firstName, std::move(paths), true);
+    const std::vector<QByteArray> replaced = files.prepare();
+    if (!replaced.empty() && !m_askToReplace(this, replaceQuestionText(chosen.absolutePath(), replaced)))
+        return;
+    for (size_t index = 0; index < set.pages.size(); ++index)
+        files.write(int(index), pageFileBytes(set.pages[index].text));
+    files.finish();
     close();
 }
 
@@ -425,6 +666,7 @@ bool TResultForm::startBrowser()
     Panel1->layout()->addWidget(view->widget());
     view->widget()->show();
     view->setStatusTextHandler([this](const QString &text) { WebBrowser1StatusTextChange(text); });
+    view->setPageHandler([this](const QString &path) { guarded(this, [&] { followPreview(path); }); });
     m_view = std::move(view);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generator/OutputLines.h"
+#include "generator/PageSetRun.h"
 #include "ui/result/HtmlView.h"
 #include "ui/result/PageFile.h"
 
@@ -8,11 +9,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QAction;
+class QComboBox;
 class QFrame;
 class QLabel;
 class QPlainTextEdit;
+class QSpinBox;
 class QStatusBar;
 class QTabWidget;
 class QToolBar;
@@ -24,6 +29,11 @@ class CodeViewFill;
 // The result window: the generated page as editable code ("Código") and
 // rendered ("Vista Previa"), copied, saved or closed from its tool bar.
 // Created hidden once and then only shown and hidden; its text survives.
+//
+// It shows a set of pages too (ShowPageSet): one page at a time, chosen by
+// its album and number above the tabs or by following the links of the
+// preview, which shows the set from memory. A set's pages link to each
+// other, so their code is not for editing; "Guardar" writes them all.
 class TResultForm : public QMainWindow
 {
     Q_OBJECT
@@ -39,10 +49,16 @@ public:
     using PathSource = std::function<QString()>;
     void setBasePathSource(PathSource source);
 
-    // Asks the user for the file to save to, starting in `startFolder`; the
+    // Asks the user for the file to save to, starting in `start` (a folder,
+    // or the file offered), asking before replacing a file when told to; the
     // empty text when the user cancels.
-    using SaveFileChooser = std::function<QString(QWidget *parent, const QString &startFolder)>;
+    using SaveFileChooser
+        = std::function<QString(QWidget *parent, const QString &start, bool askBeforeReplacing)>;
     void setSaveFileChooser(SaveFileChooser chooser);
+
+    // Asks whether a save of a set may replace the files `text` names: true for yes.
+    using ReplaceQuestion = std::function<bool(QWidget *parent, const QString &text)>;
+    void setReplaceQuestion(ReplaceQuestion question);
 
     // The page text as generation writes it. ShowResult puts it into Memo1.
     OutputLines &outputLines() { return m_output; }
@@ -51,7 +67,15 @@ public:
     // Puts the page into the code editor, then shows the window, or brings it
     // to the front when it is visible already. A long page shows its top at
     // once and the rest follows within the next second from the event loop.
+    // A set shown before is let go.
     void ShowResult();
+    // Keeps the set and shows its first page as ShowResult shows a page, with
+    // the set's picture problems; the page chooser shows when it has more
+    // than one page.
+    void ShowPageSet(PageSet set);
+    // Whether a set is shown, and the index of its page in the code view.
+    bool showsPageSet() const { return m_set.has_value(); }
+    int shownSetPage() const { return m_shownPage; }
     // Whether the whole page is in the code editor.
     bool isPageComplete() const;
 
@@ -94,6 +118,9 @@ public:
     QStatusBar *StatusBar1;
     QLabel *statusText;
     QLabel *pictureProblems; // what went wrong with single pictures of the page
+    QWidget *pageChooserBar; // above the tabs, while a set of more than one page is shown
+    QComboBox *albumChooser;
+    QSpinBox *pageChooser;
     QAction *CopyButton;
     QAction *CloseButton;
     QAction *SaveButton;
@@ -112,6 +139,19 @@ private:
     void FormClose();
     void createToolBar();
     void createPages();
+    QWidget *createPageChooser();
+    void bringToFront();
+    void dropPageSet();
+    void fillPageChooser();
+    void showSetPage(int index, bool previewToo);
+    void albumChosen(int entry);
+    void pageChosen(int number);
+    int setPageAt(const QString &path) const;
+    void followPreview(const QString &path);
+    void previewSet();
+    std::optional<QByteArray> previewedPage(const QString &path) const;
+    void savePageSet();
+    QString saveFolder() const;
     bool startBrowser();
     void dropBrowser();
     void setActivePage(QWidget *page);
@@ -128,7 +168,14 @@ private:
     bool m_hasBrowser = false;
     PathSource m_basePath;
     SaveFileChooser m_chooseSaveFile;
+    ReplaceQuestion m_askToReplace;
     OutputLines m_output;
+    std::optional<PageSet> m_set;
+    int m_shownPage = 0;
+    std::vector<int> m_albumStarts; // the first page of each entry of the album chooser
+    bool m_choosing = false; // the program sets the chooser: no page change of the user's
+    // The folder the preview shows the set in: the base directory when it was turned to.
+    QString m_previewFolder;
     // The preview file this window wrote and has not deleted yet.
     WrittenFile m_writtenPreview;
     bool m_settingPage = false;

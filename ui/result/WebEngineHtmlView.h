@@ -9,4 +9,9 @@ namespace galerix {
 // helper process missing), so that the result window offers "Código" alone.
 HtmlViewFactory webEngineHtmlViewFactory();
 
+// Makes known the address scheme the preview shows a set's pages by, which
+// Qt WebEngine takes only before the application object exists. Without it
+// the preview shows single pages alone.
+void registerPreviewScheme();
+
 } // namespace galerix

@@ -3,6 +3,7 @@
 #include "ui/result/HtmlView.h"
 
 #include <QList>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
@@ -21,6 +22,9 @@ struct HtmlViewLog
     int stops = 0;
     bool failCalls = false; // every call raises, as a broken view would
     std::function<void(const QString &)> statusText;
+    QStringList pagesShown; // showPages' paths
+    HtmlView::PageSource pages; // the last ones shown
+    std::function<void(const QString &)> pageHandler; // what the view tells of its moves
 };
 
 class FakeHtmlView final : public HtmlView
@@ -45,6 +49,16 @@ public:
     void setStatusTextHandler(std::function<void(const QString &)> handler) override
     {
         m_log->statusText = std::move(handler);
+    }
+    void showPages(PageSource pages, const QString &path) override
+    {
+        m_log->pages = std::move(pages);
+        m_log->pagesShown << path;
+        failIfAsked();
+    }
+    void setPageHandler(std::function<void(const QString &)> handler) override
+    {
+        m_log->pageHandler = std::move(handler);
     }
 
 private:
