@@ -78,11 +78,4 @@ inline QString andMore()
 {
     return QStringLiteral("y %1 más");
 }
-// %1 the name the set was made for.
-inline QString cannotRenameSet()
-{
-    return QStringLiteral("Esta versión de Galerix no puede cambiar el nombre de la primera página de un "
-                          "conjunto: guárdela como «%1».");
-}
-
 } // namespace galerix::msg

@@ -1,12 +1,13 @@
 #include "ui/result/TResultForm.h"
 
+#include "generator/PageSetRun.h"
+
 #include "generator/PageSetFiles.h"
 #include "platform/base/Error.h"
 #include "platform/base/ShownName.h"
 #include "platform/volumes/Paths.h"
 #include "ui/result/CodeViewFill.h"
 #include "ui/result/PageFile.h"
-#include "ui/result/PageSetName.h"
 #include "ui/result/ResultMessages.h"
 #include "ui/result/SaveDialog.h"
 #include "ui/support/ErrorReport.h"
@@ -630,7 +631,7 @@ void TResultForm::savePageSet()
     std::optional<PageSet> renamed;
     if (firstName != m_set->firstName) {
         renamed = *m_set;
-        nameFirstPage(*renamed, firstName);
+        renamePageSet(*renamed, firstName);
     }
     const PageSet &set = renamed ? *renamed : *m_set;
     std::vector<QByteArray> paths;
