@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 // A folder of pictures turned into a page by the real program with the
@@ -154,6 +155,74 @@ private:
     QTemporaryDir m_dir;
     ProcessResult m_generation;
 };
+
+// One of the scheme's templates in dist/galeria/, as the scheme stores it.
+inline QString galleryTemplate(const char *name)
+{
+    QFile file(QStringLiteral(GALERIX_GALLERY_TEMPLATES "/") + QLatin1StringView(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "no template " << name;
+        return QString();
+    }
+    return QString::fromUtf8(file.readAll()).chopped(1); // without the file's last line break
+}
+
+// A template with its keys filled.
+inline QString filled(QString text, const std::vector<std::pair<QString, QString>> &values)
+{
+    for (const auto &[key, value] : values)
+        text.replace(key, value);
+    return text;
+}
+
+// Page 2 of 3 of an album with a sub-album, as a set of pages has it: the
+// folder's page with the header's and footer's keys of albums and pages
+// filled where the program left them, and the entry of a sub-album
+// "verano/" before the pictures, both from the scheme's own templates.
+// Gives the page's path; verano/index.html is there for its link.
+inline QString writeAlbumPage(const GalleryFolder &folder)
+{
+    const QString up = filled(galleryTemplate("LinkUp.html"),
+                              {{QStringLiteral("$FILE"), QStringLiteral("../index.html")},
+                               {QStringLiteral("$TITLE"), QStringLiteral("Viajes")}});
+    const QString album = filled(galleryTemplate("DefTextAlbum.html"),
+                                 {{QStringLiteral("$FILE"), QStringLiteral("verano/index.html")},
+                                  {QStringLiteral("$NAME"), QStringLiteral("verano")},
+                                  {QStringLiteral("$TITLE"), QStringLiteral("Verano")},
+                                  {QStringLiteral("$CAPTION"), QString()},
+                                  {QStringLiteral("$ALT"), QStringLiteral("Verano")},
+                                  {QStringLiteral("$THUMB"), QStringLiteral("01-amanecer.jpg")},
+                                  {QStringLiteral("$TWIDTH"), QStringLiteral("400")},
+                                  {QStringLiteral("$THEIGHT"), QStringLiteral("300")},
+                                  {QStringLiteral("$COUNT"), QStringLiteral("12")},
+                                  {QStringLiteral("$KIND"), QStringLiteral("album")},
+                                  {QStringLiteral("$NUMB"), QStringLiteral("61")}});
+    const QString list = QStringLiteral("<ul class=\"galeria\" id=\"galeria\">\r\n");
+    QString page = QString::fromUtf8(folder.pageText());
+    page.replace(list, list + album + QStringLiteral("\r\n"));
+    page = filled(page,
+                  {{QStringLiteral("$UP"), up},
+                   {QStringLiteral("$PREV"),
+                    filled(galleryTemplate("LinkPrev.html"),
+                           {{QStringLiteral("$FILE"), QStringLiteral("index.html")}})},
+                   {QStringLiteral("$NEXT"),
+                    filled(galleryTemplate("LinkNext.html"),
+                           {{QStringLiteral("$FILE"), QStringLiteral("index-3.html")}})},
+                   {QStringLiteral("$TITLE"), QStringLiteral("Fotos de la sierra")},
+                   {QStringLiteral("$CAPTION"), QStringLiteral("Tres días de camino.")},
+                   {QStringLiteral("$LASTPAGE"), QStringLiteral("3")},
+                   {QStringLiteral("$PAGE"), QStringLiteral("2")}});
+    const QString path = folder.pictures() + QStringLiteral("/index-2.html");
+    QDir(folder.pictures()).mkpath(QStringLiteral("verano"));
+    for (const auto &[file, text] : {std::pair{path, page.toUtf8()},
+                                     std::pair{folder.pictures() + QStringLiteral("/verano/index.html"),
+                                               QByteArray("<!DOCTYPE html><title>Verano</title>")}}) {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size())
+            ADD_FAILURE() << "cannot write " << file.toStdString();
+    }
+    return path;
+}
 
 // The folder the tests share: a caption from a text file, one made of the
 // characters HTML escapes, a picture without caption, a damaged one and a PNG.
