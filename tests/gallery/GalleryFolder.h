@@ -176,15 +176,29 @@ inline QString filled(QString text, const std::vector<std::pair<QString, QString
 }
 
 // Page 2 of 3 of an album with a sub-album, as a set of pages has it: the
-// folder's page with the header's and footer's keys of albums and pages
-// filled where the program left them, and the entry of a sub-album
-// "verano/" before the pictures, both from the scheme's own templates.
-// Gives the page's path; verano/index.html is there for its link.
+// pictures' entries of the program's page between the scheme's own header
+// and footer, their keys of albums and pages filled, and before them the
+// entry of a sub-album "verano/" from the scheme's own definition. Gives the
+// page's path; verano/index.html is there for its link.
 inline QString writeAlbumPage(const GalleryFolder &folder)
 {
     const QString up = filled(galleryTemplate("LinkUp.html"),
                               {{QStringLiteral("$FILE"), QStringLiteral("../index.html")},
                                {QStringLiteral("$TITLE"), QStringLiteral("Viajes")}});
+    const std::vector<std::pair<QString, QString>> keys = {
+        {QStringLiteral("$UP"), up},
+        {QStringLiteral("$PREV"),
+         filled(galleryTemplate("LinkPrev.html"), {{QStringLiteral("$FILE"), QStringLiteral("index.html")}})},
+        {QStringLiteral("$NEXT"),
+         filled(galleryTemplate("LinkNext.html"),
+                {{QStringLiteral("$FILE"), QStringLiteral("index-3.html")}})},
+        {QStringLiteral("$TITLE"), QStringLiteral("Fotos de la sierra")},
+        {QStringLiteral("$CAPTION"), QStringLiteral("Tres días de camino.")},
+        {QStringLiteral("$LASTPAGE"), QStringLiteral("3")},
+        {QStringLiteral("$PAGE"), QStringLiteral("2")},
+        {QStringLiteral("$DATE"), QStringLiteral("17/12/2026")},
+        {QStringLiteral("$TIME"), QStringLiteral("12:00:00")},
+    };
     const QString album = filled(galleryTemplate("DefTextAlbum.html"),
                                  {{QStringLiteral("$FILE"), QStringLiteral("verano/index.html")},
                                   {QStringLiteral("$NAME"), QStringLiteral("verano")},
@@ -197,21 +211,16 @@ inline QString writeAlbumPage(const GalleryFolder &folder)
                                   {QStringLiteral("$COUNT"), QStringLiteral("12")},
                                   {QStringLiteral("$KIND"), QStringLiteral("album")},
                                   {QStringLiteral("$NUMB"), QStringLiteral("61")}});
+    // The pictures' entries: the lines of the program's list.
+    const QString generated = QString::fromUtf8(folder.pageText());
     const QString list = QStringLiteral("<ul class=\"galeria\" id=\"galeria\">\r\n");
-    QString page = QString::fromUtf8(folder.pageText());
-    page.replace(list, list + album + QStringLiteral("\r\n"));
-    page = filled(page,
-                  {{QStringLiteral("$UP"), up},
-                   {QStringLiteral("$PREV"),
-                    filled(galleryTemplate("LinkPrev.html"),
-                           {{QStringLiteral("$FILE"), QStringLiteral("index.html")}})},
-                   {QStringLiteral("$NEXT"),
-                    filled(galleryTemplate("LinkNext.html"),
-                           {{QStringLiteral("$FILE"), QStringLiteral("index-3.html")}})},
-                   {QStringLiteral("$TITLE"), QStringLiteral("Fotos de la sierra")},
-                   {QStringLiteral("$CAPTION"), QStringLiteral("Tres días de camino.")},
-                   {QStringLiteral("$LASTPAGE"), QStringLiteral("3")},
-                   {QStringLiteral("$PAGE"), QStringLiteral("2")}});
+    const qsizetype first = generated.indexOf(list) + list.size();
+    const qsizetype end = generated.indexOf(QStringLiteral("</ul>"), first);
+    if (first < list.size() || end < 0)
+        ADD_FAILURE() << "no list of pictures in the program's page";
+    const QString page = filled(galleryTemplate("StartBody.html"), keys) + u'\n' + album + u'\n'
+        + generated.mid(first, end - first) + filled(galleryTemplate("EndBody.html"), keys) + u'\n';
+
     const QString path = folder.pictures() + QStringLiteral("/index-2.html");
     QDir(folder.pictures()).mkpath(QStringLiteral("verano"));
     for (const auto &[file, text] : {std::pair{path, page.toUtf8()},

@@ -61,7 +61,7 @@ TEST(GalleryAlbumPageHtml, ParsesWithoutAnyErrorInAConformingParser)
         = runProgram(QStringLiteral(GALERIX_SYSTEM_PYTHON), {QStringLiteral(GALERIX_CHECK_HTML5), page},
                      QProcessEnvironment::systemEnvironment(), folder.pictures());
     EXPECT_EQ(check.status, 0) << check.output.toStdString() << check.error.toStdString();
-    // Every key was filled: the program's own and the stand-in's.
+    // Every key of the templates was filled.
     QFile written(page);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_FALSE(written.readAll().contains('$'));
