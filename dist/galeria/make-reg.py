@@ -29,6 +29,9 @@ SETTINGS = [
     ("CaptionSources", "txt xmp iptc exif"),
     ("Order", "taken"),
     ("Reverse", "0"),
+    # Albums two levels down, 60 entries a page.
+    ("AlbumDepth", "2"),
+    ("PageSize", "60"),
 ]
 
 
@@ -56,10 +59,14 @@ def import_text():
         ("EndGroup1", ""),
         ("EndGroup2", ""),
         ("MiddleThumbnail", ""),
-    ] + SETTINGS
+    ] + SETTINGS + [(name, template(f"{name}.html")) for name in ("LinkUp", "LinkPrev", "LinkNext")]
     sections = [
         ("Tags", tags),
-        ("DefText", [("DefTextPairs", entry), ("DefTextNones", entry)]),
+        ("DefText", [
+            ("DefTextPairs", entry),
+            ("DefTextNones", entry),
+            ("DefTextAlbum", template("DefTextAlbum.html")),
+        ]),
         ("Options", []),
     ]
     lines = ["Windows Registry Editor Version 5.00", "", f"[{ROOT}\\Folders]", f'"1"={quoted(NAME)}', ""]

@@ -43,6 +43,13 @@ TEST_F(GallerySchemeTest, ANewStoreGetsTheSchemeListedBesideTheDefaultOne)
     ASSERT_TRUE(gallery.has_value());
     for (const SchemeField *field : checkedSchemeFields())
         EXPECT_NO_THROW(field->check(gallery->templates.*field->text)) << qPrintable(field->name.toString());
+    // Albums two levels down, 60 entries a page, the album's entry apart from the pictures'.
+    EXPECT_EQ(gallery->templates.AlbumDepth, 2);
+    EXPECT_EQ(gallery->templates.PageSize, 60);
+    EXPECT_TRUE(gallery->templates.DefTextAlbum.startsWith(QStringLiteral("<li data-kind=\"$KIND\"")));
+    for (const QString *link :
+         {&gallery->templates.LinkUp, &gallery->templates.LinkPrev, &gallery->templates.LinkNext})
+        EXPECT_TRUE(link->contains(QStringLiteral(" rel="))) << qPrintable(*link);
     EXPECT_EQ(gallery->startPath, Home); // the user's own folders, not the file's author's
     EXPECT_EQ(gallery->startPath2, Home);
 }

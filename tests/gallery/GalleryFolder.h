@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 // A folder of pictures turned into a page by the real program with the
@@ -154,6 +155,83 @@ private:
     QTemporaryDir m_dir;
     ProcessResult m_generation;
 };
+
+// One of the scheme's templates in dist/galeria/, as the scheme stores it.
+inline QString galleryTemplate(const char *name)
+{
+    QFile file(QStringLiteral(GALERIX_GALLERY_TEMPLATES "/") + QLatin1StringView(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "no template " << name;
+        return QString();
+    }
+    return QString::fromUtf8(file.readAll()).chopped(1); // without the file's last line break
+}
+
+// A template with its keys filled.
+inline QString filled(QString text, const std::vector<std::pair<QString, QString>> &values)
+{
+    for (const auto &[key, value] : values)
+        text.replace(key, value);
+    return text;
+}
+
+// Page 2 of 3 of an album with a sub-album, as a set of pages has it: the
+// pictures' entries of the program's page between the scheme's own header
+// and footer, their keys of albums and pages filled, and before them the
+// entry of a sub-album "verano/" from the scheme's own definition. Gives the
+// page's path; verano/index.html is there for its link.
+inline QString writeAlbumPage(const GalleryFolder &folder)
+{
+    const QString up = filled(galleryTemplate("LinkUp.html"),
+                              {{QStringLiteral("$FILE"), QStringLiteral("../index.html")},
+                               {QStringLiteral("$TITLE"), QStringLiteral("Viajes")}});
+    const std::vector<std::pair<QString, QString>> keys = {
+        {QStringLiteral("$UP"), up},
+        {QStringLiteral("$PREV"),
+         filled(galleryTemplate("LinkPrev.html"), {{QStringLiteral("$FILE"), QStringLiteral("index.html")}})},
+        {QStringLiteral("$NEXT"),
+         filled(galleryTemplate("LinkNext.html"),
+                {{QStringLiteral("$FILE"), QStringLiteral("index-3.html")}})},
+        {QStringLiteral("$TITLE"), QStringLiteral("Fotos de la sierra")},
+        {QStringLiteral("$CAPTION"), QStringLiteral("Tres días de camino.")},
+        {QStringLiteral("$LASTPAGE"), QStringLiteral("3")},
+        {QStringLiteral("$PAGE"), QStringLiteral("2")},
+        {QStringLiteral("$DATE"), QStringLiteral("17/12/2026")},
+        {QStringLiteral("$TIME"), QStringLiteral("12:00:00")},
+    };
+    const QString album = filled(galleryTemplate("DefTextAlbum.html"),
+                                 {{QStringLiteral("$FILE"), QStringLiteral("verano/index.html")},
+                                  {QStringLiteral("$NAME"), QStringLiteral("verano")},
+                                  {QStringLiteral("$TITLE"), QStringLiteral("Verano")},
+                                  {QStringLiteral("$CAPTION"), QString()},
+                                  {QStringLiteral("$ALT"), QStringLiteral("Verano")},
+                                  {QStringLiteral("$THUMB"), QStringLiteral("01-amanecer.jpg")},
+                                  {QStringLiteral("$TWIDTH"), QStringLiteral("400")},
+                                  {QStringLiteral("$THEIGHT"), QStringLiteral("300")},
+                                  {QStringLiteral("$COUNT"), QStringLiteral("12")},
+                                  {QStringLiteral("$KIND"), QStringLiteral("album")},
+                                  {QStringLiteral("$NUMB"), QStringLiteral("61")}});
+    // The pictures' entries: the lines of the program's list.
+    const QString generated = QString::fromUtf8(folder.pageText());
+    const QString list = QStringLiteral("<ul class=\"galeria\" id=\"galeria\">\r\n");
+    const qsizetype first = generated.indexOf(list) + list.size();
+    const qsizetype end = generated.indexOf(QStringLiteral("</ul>"), first);
+    if (first < list.size() || end < 0)
+        ADD_FAILURE() << "no list of pictures in the program's page";
+    const QString page = filled(galleryTemplate("StartBody.html"), keys) + u'\n' + album + u'\n'
+        + generated.mid(first, end - first) + filled(galleryTemplate("EndBody.html"), keys) + u'\n';
+
+    const QString path = folder.pictures() + QStringLiteral("/index-2.html");
+    QDir(folder.pictures()).mkpath(QStringLiteral("verano"));
+    for (const auto &[file, text] : {std::pair{path, page.toUtf8()},
+                                     std::pair{folder.pictures() + QStringLiteral("/verano/index.html"),
+                                               QByteArray("<!DOCTYPE html><title>Verano</title>")}}) {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size())
+            ADD_FAILURE() << "cannot write " << file.toStdString();
+    }
+    return path;
+}
 
 // The folder the tests share: a caption from a text file, one made of the
 // characters HTML escapes, a picture without caption, a damaged one and a PNG.

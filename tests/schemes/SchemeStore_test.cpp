@@ -21,6 +21,14 @@ namespace {
 const QString Home = QStringLiteral("/home/ana/Fotos/");
 const QString DefaultDefinition = QStringLiteral("<a href=\"$FILE\" alt=\"$FILE $SIZE bytes\">$FILE</a>");
 
+// A value as stored (nullptr: none) and as loading gives it.
+struct StoredValueCase
+{
+    const char *name;
+    const char *stored;
+    const char *loaded;
+};
+
 class SchemeStoreTest : public ::testing::Test
 {
 protected:
@@ -35,6 +43,26 @@ protected:
             return error.message().toStdString();
         }
         return "no error";
+    }
+
+    // The value alone in the default scheme loads into its field, and reads
+    // for the page run, as the case says.
+    void expectLoaded(const StoredValueCase &c)
+    {
+        SCOPED_TRACE(std::string(c.name) + " = " + (c.stored ? c.stored : "(none)"));
+        const SchemeField *field = findSchemeField(QString::fromLatin1(c.name));
+        ASSERT_NE(field, nullptr);
+        registry.deleteKey(key());
+        if (c.stored)
+            registry.writeString(key() + u'\\' + field->section.toString(), field->name, c.stored);
+        store.LoadTagsFromFolder(QString());
+        EXPECT_EQ(fields.value(field->name), c.loaded);
+        const auto scheme = readScheme(registry, QString(), Home);
+        ASSERT_TRUE(scheme.has_value());
+        if (field->number)
+            EXPECT_EQ(scheme->templates.*field->number, QString::fromUtf8(c.loaded).toInt());
+        else
+            EXPECT_EQ(scheme->templates.*field->text, c.loaded);
     }
 
     QTemporaryDir m_dir;
@@ -346,12 +374,7 @@ TEST_F(SchemeStoreTest, ThumbnailSettingsReadWithTheirDefaultsAndRange)
 // turns silently into a default that the next save would store.
 TEST_F(SchemeStoreTest, GallerySettingsLoadAsTheirWords)
 {
-    const struct
-    {
-        const char *name;
-        const char *stored; // nullptr: no such value
-        const char *loaded;
-    } cases[] = {
+    const StoredValueCase cases[] = {
         {"Order", nullptr, "types"},
         {"Order", " Taken ", "taken"},
         {"Order", "CHANGED", "changed"},
@@ -365,17 +388,8 @@ TEST_F(SchemeStoreTest, GallerySettingsLoadAsTheirWords)
         {"CaptionSources", "EXIF, txt", "EXIF, txt"},
         {"CaptionSources", "foto", "foto"},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " = " + (c.stored ? c.stored : "(none)"));
-        registry.deleteKey(key());
-        if (c.stored)
-            registry.writeString(key() + "\\Tags", QString::fromLatin1(c.name), c.stored);
-        store.LoadTagsFromFolder(QString());
-        EXPECT_EQ(fields.value(QString::fromLatin1(c.name)), c.loaded);
-        const auto scheme = readScheme(registry, QString(), Home);
-        ASSERT_TRUE(scheme.has_value());
-        EXPECT_EQ(scheme->templates.*findSchemeField(QString::fromLatin1(c.name))->text, c.loaded);
-    }
+    for (const StoredValueCase &c : cases)
+        expectLoaded(c);
 }
 
 // "&Generar" refuses what the page run refuses, with the page run's words in
@@ -463,12 +477,7 @@ TEST_F(SchemeStoreTest, ASchemeWithoutAlbumSettingsLoadsAsBefore)
 // album's definition as the other definitions.
 TEST_F(SchemeStoreTest, AlbumSettingsLoadWithinTheirRanges)
 {
-    const struct
-    {
-        const char *name;
-        const char *stored; // nullptr: no such value
-        const char *loaded;
-    } cases[] = {
+    const StoredValueCase cases[] = {
         {"AlbumDepth", nullptr, "0"},
         {"AlbumDepth", "2", "2"},
         {"AlbumDepth", " +7 ", "7"},
@@ -497,20 +506,6 @@ TEST_F(SchemeStoreTest, AlbumSettingsLoadWithinTheirRanges)
          "<a href=\"$FILE\"><img src=\"$THUMB\" alt=\"$ALT\"><br>$TITLE</a> ($COUNT)"},
         {"DefTextAlbum", "$TITLE\n$COUNT", "$TITLE\n$COUNT"},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " = " + (c.stored ? c.stored : "(none)"));
-        registry.deleteKey(key());
-        const SchemeField *field = findSchemeField(QString::fromLatin1(c.name));
-        ASSERT_NE(field, nullptr);
-        if (c.stored)
-            registry.writeString(key() + u'\\' + field->section.toString(), field->name, c.stored);
-        store.LoadTagsFromFolder(QString());
-        EXPECT_EQ(fields.value(field->name), c.loaded);
-        const auto scheme = readScheme(registry, QString(), Home);
-        ASSERT_TRUE(scheme.has_value());
-        if (field->number)
-            EXPECT_EQ(scheme->templates.*field->number, QString::fromUtf8(c.loaded).toInt());
-        else
-            EXPECT_EQ(scheme->templates.*field->text, c.loaded);
-    }
+    for (const StoredValueCase &c : cases)
+        expectLoaded(c);
 }

@@ -168,6 +168,27 @@ QLabel *makeLabel(const QString &name, const QString &caption, QWidget *parent)
     return label;
 }
 
+QFrame *makeBevel(const QString &name, QWidget *parent)
+{
+    auto *bevel = new QFrame(parent);
+    bevel->setObjectName(name);
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    return bevel;
+}
+
+// A label above its editor, which takes its share of the page's height.
+void addLabelledEditor(QVBoxLayout *page, QLabel *&label, const char *labelName, const QString &caption,
+                       QPlainTextEdit *&edit, const char *editName)
+{
+    QWidget *parent = page->parentWidget();
+    label = makeLabel(QString::fromLatin1(labelName), caption, parent);
+    edit = makeEditor(QString::fromLatin1(editName), false, parent);
+    label->setBuddy(edit);
+    page->addWidget(label);
+    page->addWidget(edit, 1);
+}
+
 QPushButton *makeButton(const QString &name, const QString &caption, QWidget *parent)
 {
     auto *button = new QPushButton(caption, parent);
@@ -325,10 +346,7 @@ QWidget *TMainForm::buildHeaderPage()
                         TabSheet1);
     Label14->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label14->setWordWrap(true);
-    auto *bevel = new QFrame(TabSheet1);
-    bevel->setObjectName(QStringLiteral("Bevel1"));
-    bevel->setFrameShape(QFrame::HLine);
-    bevel->setFrameShadow(QFrame::Sunken);
+    QFrame *bevel = makeBevel(QStringLiteral("Bevel1"), TabSheet1);
     Label15 = makeLabel(QStringLiteral("Label15"), QStringLiteral("Esquema: "), TabSheet1);
     ComboBox1 = new QComboBox(TabSheet1);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
@@ -362,19 +380,14 @@ QWidget *TMainForm::buildGroupPage()
     TabSheet2 = new QWidget;
     TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     auto *page = new QVBoxLayout(TabSheet2);
-    const auto addEditor = [&](QLabel *&label, const char *labelName, const QString &caption,
-                               QPlainTextEdit *&edit, const char *editName) {
-        label = makeLabel(QString::fromLatin1(labelName), caption, TabSheet2);
-        edit = makeEditor(QString::fromLatin1(editName), false, TabSheet2);
-        label->setBuddy(edit);
-        page->addWidget(label);
-        page->addWidget(edit, 1);
-    };
-    addEditor(Label6, "Label6", QStringLiteral("Tag Inicio de Grupo 1"), StartGroup1, "StartGroup1");
-    addEditor(Label3, "Label3", QStringLiteral("Tag Final de Grupo 1"), EndGroup1, "EndGroup1");
-    addEditor(Label8, "Label8", QStringLiteral("Tag entre Thumbnails"), MiddleThumbnail, "MiddleThumbnail");
-    addEditor(Label13, "Label13", QStringLiteral("Tag Inicio de Grupo 2"), StartGroup2, "StartGroup2");
-    addEditor(Label7, "Label7", QStringLiteral("Tag Final de Grupo 2"), EndGroup2, "EndGroup2");
+    addLabelledEditor(page, Label6, "Label6", QStringLiteral("Tag Inicio de Grupo 1"), StartGroup1,
+                      "StartGroup1");
+    addLabelledEditor(page, Label3, "Label3", QStringLiteral("Tag Final de Grupo 1"), EndGroup1, "EndGroup1");
+    addLabelledEditor(page, Label8, "Label8", QStringLiteral("Tag entre Thumbnails"), MiddleThumbnail,
+                      "MiddleThumbnail");
+    addLabelledEditor(page, Label13, "Label13", QStringLiteral("Tag Inicio de Grupo 2"), StartGroup2,
+                      "StartGroup2");
+    addLabelledEditor(page, Label7, "Label7", QStringLiteral("Tag Final de Grupo 2"), EndGroup2, "EndGroup2");
 
     Label2 = makeLabel(QStringLiteral("Label2"), QStringLiteral("Agrupar"), TabSheet2);
     GroupCant = new QSpinBox(TabSheet2);
@@ -519,10 +532,7 @@ QWidget *TMainForm::buildGalleryPage()
 
 void TMainForm::buildAlbumRows(QGridLayout *grid, QVBoxLayout *page)
 {
-    auto *bevel = new QFrame(TabSheet4);
-    bevel->setObjectName(QStringLiteral("Bevel2"));
-    bevel->setFrameShape(QFrame::HLine);
-    bevel->setFrameShadow(QFrame::Sunken);
+    QFrame *bevel = makeBevel(QStringLiteral("Bevel2"), TabSheet4);
 
     label22 = makeLabel(QStringLiteral("Label22"), QStringLiteral("Niveles de á&lbumes"), TabSheet4);
     AlbumDepth = new QSpinBox(TabSheet4);
@@ -552,12 +562,8 @@ void TMainForm::buildAlbumRows(QGridLayout *grid, QVBoxLayout *page)
     // editor that wraps, with the header's line breaks.
     const auto addLink = [&](QLabel *&label, const char *labelName, const QString &caption,
                              QPlainTextEdit *&edit, const char *editName, const QString &hint) {
-        label = makeLabel(QString::fromLatin1(labelName), caption, TabSheet4);
-        edit = makeEditor(QString::fromLatin1(editName), false, TabSheet4);
+        addLabelledEditor(page, label, labelName, caption, edit, editName);
         edit->setToolTip(hint);
-        label->setBuddy(edit);
-        page->addWidget(label);
-        page->addWidget(edit, 1);
     };
     addLink(label24, "Label24", QStringLiteral("Enlace &arriba ($UP)"), LinkUp, "LinkUp",
             QStringLiteral("El enlace al álbum que contiene este; $FILE su página, $TITLE su título."));

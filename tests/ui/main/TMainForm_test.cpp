@@ -71,6 +71,28 @@ struct BlockingWork
     }
 };
 
+// The application's font for one test; the one before it comes back after.
+class ScopedApplicationFont
+{
+public:
+    ScopedApplicationFont() = default;
+    ScopedApplicationFont(const ScopedApplicationFont &) = delete;
+    ScopedApplicationFont &operator=(const ScopedApplicationFont &) = delete;
+    ~ScopedApplicationFont() { QApplication::setFont(m_before); }
+
+    // The font of before in that size; 0: the font of before.
+    void setPixelSize(int pixels)
+    {
+        QFont font = m_before;
+        if (pixels > 0)
+            font.setPixelSize(pixels);
+        QApplication::setFont(font);
+    }
+
+private:
+    const QFont m_before = QApplication::font();
+};
+
 // The program's windows as start-up makes them, over a fake machine whose home
 // holds no pictures folder, and a store of their own.
 class MainFormTest : public ::testing::Test
@@ -667,15 +689,8 @@ TEST_F(MainFormTest, EveryMnemonicOfTheWindowIsItsOwn)
 // the font.
 TEST_F(MainFormTest, EveryTabStaysInSightInALargeFont)
 {
-    const QFont before = QApplication::font();
-    struct Restore
-    {
-        QFont font;
-        ~Restore() { QApplication::setFont(font); }
-    } restore{before};
-    QFont large = before;
-    large.setPixelSize(40);
-    QApplication::setFont(large);
+    ScopedApplicationFont font;
+    font.setPixelSize(40);
 
     start();
     form->show();
@@ -694,18 +709,10 @@ TEST_F(MainFormTest, EveryTabStaysInSightInALargeFont)
 // and in a large one.
 TEST_F(MainFormTest, EveryControlOfEveryPageStaysInSight)
 {
-    const QFont before = QApplication::font();
-    struct Restore
-    {
-        QFont font;
-        ~Restore() { QApplication::setFont(font); }
-    } restore{before};
+    ScopedApplicationFont font;
     for (const int pixels : {0, 40}) {
         SCOPED_TRACE(pixels);
-        QFont font = before;
-        if (pixels > 0)
-            font.setPixelSize(pixels);
-        QApplication::setFont(font);
+        font.setPixelSize(pixels);
         form.reset();
         result.reset();
         registry.reset();
