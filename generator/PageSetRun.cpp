@@ -287,11 +287,11 @@ PageSetRun::Impl::Impl(PageGenerator &generator, const TemplateSet &chosen, cons
 
     // The page run's own checks, in its order; the album's thumbnails after them.
     const PageGenerator::Run probe(templates, generator.m_locale, QString());
-    albumThumbnails = albumEntry.uses(EntryKey::Thumb) || albumEntry.uses(EntryKey::TWidth)
-        || albumEntry.uses(EntryKey::THeight);
-    if (albumThumbnails)
+    const bool coverThumbnails = templates.AlbumDepth > 0
+        && (albumEntry.uses(EntryKey::Thumb) || albumEntry.uses(EntryKey::TWidth)
+            || albumEntry.uses(EntryKey::THeight));
+    if (coverThumbnails)
         checkThumbFolder(templates.ThumbFolder);
-    readsPictures = probe.readsPictures() || albumThumbnails;
 
     AlbumRules rules;
     rules.depth = std::clamp(templates.AlbumDepth, 0, MaxAlbumDepth);
@@ -299,6 +299,9 @@ PageSetRun::Impl::Impl(PageGenerator &generator, const TemplateSet &chosen, cons
     rules.excluded = {nativePath(properBase), nativePath(properBase + u'/' + templates.ThumbFolder)};
     rules.recordName = thumbs::RecordName;
     albums = findAlbums(nativePath(examined), rules);
+    // Covers are shown only where there are sub-albums.
+    albumThumbnails = coverThumbnails && albums.size() > 1;
+    readsPictures = probe.readsPictures() || albumThumbnails;
 
     const NameOrder byName(generator.m_locale);
     children.resize(albums.size());

@@ -74,13 +74,15 @@ protected:
                           userEnvironment(path("home"), path("config")), m_dir.path(), 60000);
     }
 
-    // The pages and other visible files below web/, by their paths there.
+    // The pages and other visible files below web/, by their paths there,
+    // thumbnails left out.
     QStringList written() const
     {
         QStringList files;
         QDirIterator it(path("web"), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
             files.append(QDir(path("web")).relativeFilePath(it.next()));
+        files.removeIf([](const QString &file) { return file.startsWith(QStringLiteral("miniaturas/")); });
         files.sort();
         return files;
     }

@@ -1,8 +1,7 @@
 #include "ui/result/TResultForm.h"
 
-#include "generator/PageSetRun.h"
-
 #include "generator/PageSetFiles.h"
+#include "generator/PageSetRun.h"
 #include "platform/base/Error.h"
 #include "platform/base/ShownName.h"
 #include "platform/volumes/Paths.h"
