@@ -787,6 +787,53 @@ TEST_F(MainFormTest, PictureWorkRunsBesideAProgressDialogThatCanCancel)
     EXPECT_EQ(result->pictureProblems->text(), QStringLiteral("No se pudo leer la imagen «b.gif»."));
 }
 
+// Albums and pages: every album's pictures under the one dialog, then the
+// whole set in the result window, first page first.
+TEST_F(MainFormTest, GenerateMakesTheWholeSetUnderOneProgress)
+{
+    makeGallery();
+    fake.dir(QStringLiteral("home/web/Fotos/viaje"));
+    fake.file(QStringLiteral("home/web/Fotos/viaje/x.jpg"));
+    fake.file(QStringLiteral("home/web/Fotos/viaje/y.jpg"));
+    start();
+    setThumbnailTemplates();
+    form->findChild<QSpinBox *>(QStringLiteral("AlbumDepth"))->setValue(1);
+    form->findChild<QSpinBox *>(QStringLiteral("PageSize"))->setValue(2);
+
+    QList<qsizetype> batches;
+    form->setPictureWork(
+        [&](const PictureWorkRequest &request, const std::vector<const FileRecord *> &files) {
+            batches.append(qsizetype(files.size()));
+            if (request.progress)
+                request.progress(qsizetype(files.size()), qsizetype(files.size()));
+            PictureWorkResult done;
+            done.facts.resize(files.size());
+            return done;
+        });
+    form->Button1Click();
+    ASSERT_TRUE(pictureWorkEnds());
+    ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    // The deepest album first, then the examined directory's pictures.
+    EXPECT_EQ(batches, (QList<qsizetype>{2, 3}));
+    ASSERT_TRUE(result->isVisible());
+    ASSERT_TRUE(result->showsPageSet());
+    EXPECT_EQ(result->shownSetPage(), 0);
+    // Fotos: the album and three pictures, two a page; viaje: one page.
+    EXPECT_TRUE(result->pageChooserBar->isVisible());
+    EXPECT_EQ(result->albumChooser->count(), 2);
+    EXPECT_EQ(result->pageChooser->maximum(), 2);
+    EXPECT_TRUE(result->editorText().contains(QStringLiteral("viaje/index.html")))
+        << qPrintable(result->editorText());
+
+    // A scheme without albums or pages is back to the single page.
+    form->findChild<QSpinBox *>(QStringLiteral("AlbumDepth"))->setValue(0);
+    form->findChild<QSpinBox *>(QStringLiteral("PageSize"))->setValue(0);
+    form->Button1Click();
+    ASSERT_TRUE(pictureWorkEnds());
+    EXPECT_FALSE(result->showsPageSet());
+    EXPECT_FALSE(result->pageChooserBar->isVisible());
+}
+
 // Cancelled from the dialog's button or by closing the dialog, the run
 // leaves the page shown before as it was and tells nothing.
 TEST_F(MainFormTest, CancellingLeavesThePreviousPageAndTellsNothing)
