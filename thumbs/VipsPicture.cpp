@@ -5,6 +5,7 @@
 #include "thumbs/PictureLayout.h"
 
 #include <vips/vips.h>
+#include <vips/vector.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -397,6 +398,11 @@ void ensureVips()
         // One picture per worker thread; nothing is read twice in a run.
         vips_cache_set_max(0);
         vips_concurrency_set(1);
+        // Without its cache every thumbnail builds and frees its own vector
+        // code, and orc frees that code unsafely when threads do it at once:
+        // a tree of albums, thread pool after thread pool, crashed in
+        // orc_code_free. The plain C paths give the same pixels.
+        vips_vector_set_enabled(FALSE);
         g_log_set_handler("VIPS", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE), countWarning,
                           nullptr);
     });
