@@ -5,7 +5,9 @@ its baseline from the same run:
 
   1. the set of a tree of 100 folders of 100 JPEG files each (albums one
      level deep, 60 entries a page, no thumbnail keys), against one page
-     over the same 10,000 files in one folder (goal <= 1.5x);
+     over the same 10,000 files in one folder (goal <= 1.5x), rerun over
+     pages that are already there; then both written into empty folders,
+     where the set's 200 pages are each made whole, synced and renamed;
   2. the same set with thumbnails, rerun with nothing changed, against the
      set without thumbnail keys (goal <= 1.3x); the rerun must write no
      thumbnail;
@@ -130,6 +132,18 @@ def main():
         print('   the set of pages                    %7.3f s' % album_set)
         print('   one page over the same files        %7.3f s   ratio %.2f (goal <= 1.5)'
               % (one_page, album_set / one_page))
+
+        fresh_set, fresh_page = [], []
+        for _ in range(runs):
+            for times, scheme, examined, name in ((fresh_set, 'set', tree, 'fresh-set'),
+                                                  (fresh_page, 'page', flat, 'fresh-page')):
+                target = os.path.join(web, name)
+                shutil.rmtree(target, ignore_errors=True)
+                times.append(timed_env(generate(scheme, examined, target), env)[0])
+        fresh_set, fresh_page = statistics.median(fresh_set), statistics.median(fresh_page)
+        print('   the set into an empty folder        %7.3f s' % fresh_set)
+        print('   one page into an empty folder       %7.3f s   ratio %.2f'
+              % (fresh_page, fresh_set / fresh_page))
 
         thumbs_web = os.path.join(web, 'thumbs')
         first = generate('set-thumbs', tree, thumbs_web)

@@ -168,6 +168,8 @@ struct PageSetFiles::Impl
     // The pages known to be ours: the record's, and its journal's since.
     Entries known;
     Entries written; // by this run
+    std::optional<Entries> recorded; // the record as this run found it
+    bool journalFound = false;
     QSet<QByteArray> writtenFolders;
     // The folder last opened below the first page's, which the pages of one
     // album share: invalid for one that does not exist.
@@ -253,9 +255,12 @@ struct PageSetFiles::Impl
             if (!entries)
                 fail(msg::pageSetRecordDamaged(), name);
             known = std::move(*entries);
+            recorded = known;
         }
-        if (const std::optional<QByteArray> journal = readOwnFile(pageJournalName(firstName)))
+        if (const std::optional<QByteArray> journal = readOwnFile(pageJournalName(firstName))) {
             foldJournal(*journal, known);
+            journalFound = true;
+        }
     }
 
     [[noreturn]] void refuseFolder(int dirFd, const QByteArray &name, const QByteArray &path, int error) const
@@ -392,6 +397,13 @@ struct PageSetFiles::Impl
     {
         const QByteArray &path = paths.front();
         replaces(0, dirFd);
+        const auto ours = known.constFind(path);
+        if (ours != known.cend() && regularFileStampAt(dirFd, lastPart(path)) == *ours
+            && holds(dirFd, lastPart(path), bytes)) {
+            keep(path, *ours);
+            return;
+        }
+        writtenFolders.insert(folderPart(path));
         try {
             writeUserFile(QFile::decodeName(nativePath(path)), [&](const ByteSink &sink) { sink(bytes); });
         } catch (const FileWriteError &error) {
@@ -409,18 +421,35 @@ struct PageSetFiles::Impl
         keep(path, *stamp);
     }
 
+    // Whether our page `name` holds exactly `bytes`.
+    bool holds(int dirFd, const QByteArray &name, QByteArrayView bytes) const
+    {
+        const UniqueFd fd(::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        struct stat st;
+        if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes.size())
+            return false;
+        QByteArray text;
+        return readRest(fd.get(), 0, bytes.size(), text) && QByteArrayView(text) == bytes;
+    }
+
     void write(int index, QByteArrayView bytes)
     {
         if (state != State::Prepared || index < 0 || size_t(index) >= paths.size())
             throw std::logic_error("PageSetFiles::write out of turn");
         const QByteArray &path = paths[size_t(index)];
         const int dirFd = folderOf(path, true);
-        writtenFolders.insert(folderPart(path));
         if (index == 0 && userChoseFirst)
             return writeChosen(dirFd, bytes);
         // Under the lock, only someone else but this program can have put a
         // file there since prepare().
         const bool present = replaces(index, dirFd);
+        if (present && holds(dirFd, lastPart(path), bytes)) {
+            // Left as it is: a rerun over an unchanged album writes nothing,
+            // and the page keeps its time for whatever copies it on.
+            keep(path, known.value(path));
+            return;
+        }
+        writtenFolders.insert(folderPart(path));
         std::optional<StagedFile> file;
         try {
             file.emplace(dirFd, bytes, true);
@@ -508,10 +537,13 @@ struct PageSetFiles::Impl
             if (keep)
                 record.insert(it.key(), it.value());
         }
-        syncFolders();
-        writeRecord(record);
-        journalFd = UniqueFd();
-        ::unlinkat(folderFd.get(), pageJournalName(firstName).constData(), 0);
+        // A run that changed nothing leaves the record as it was too.
+        if (journalFound || !writtenFolders.isEmpty() || !recorded || *recorded != record) {
+            syncFolders();
+            writeRecord(record);
+            journalFd = UniqueFd();
+            ::unlinkat(folderFd.get(), pageJournalName(firstName).constData(), 0);
+        }
         state = State::Finished;
         lockFd = UniqueFd();
     }

@@ -205,6 +205,28 @@ TEST_F(PageSetFilesTest, ARerunReplacesItsOwnPagesAndSaysWhichBeforeWriting)
     EXPECT_THAT(run(smaller, "v3"), ElementsAreArray(smaller));
 }
 
+// A rerun over unchanged albums writes nothing; a changed page is replaced,
+// and a page left as it was stays ours for the run after.
+TEST_F(PageSetFilesTest, AnUnchangedPageIsLeftAsItIs)
+{
+    for (const bool userChoseFirst : {false, true}) {
+        run(Set, "v1", userChoseFirst);
+        std::vector<struct stat> before(Set.size());
+        for (size_t i = 0; i < Set.size(); ++i)
+            ASSERT_EQ(::lstat(at(Set[i]).constData(), &before[i]), 0);
+        EXPECT_THAT(run(Set, "v1", userChoseFirst), ElementsAreArray(Set));
+        for (size_t i = 0; i < Set.size(); ++i) {
+            struct stat after;
+            ASSERT_EQ(::lstat(at(Set[i]).constData(), &after), 0);
+            EXPECT_EQ(after.st_ino, before[i].st_ino) << Set[i].toStdString();
+            EXPECT_EQ(after.st_mtim.tv_nsec, before[i].st_mtim.tv_nsec) << Set[i].toStdString();
+        }
+        EXPECT_THAT(run(Set, "v2", userChoseFirst), ElementsAreArray(Set));
+        for (const QByteArray &path : Set)
+            EXPECT_EQ(versionAt(path), "v2") << path.toStdString();
+    }
+}
+
 TEST_F(PageSetFilesTest, APageNoLongerInTheSetIsRemovedOnlyWhileItIsStillTheFileWritten)
 {
     const struct
