@@ -32,7 +32,7 @@ from pictures_bench import reg_text, timed_env  # noqa: E402
 FOLDERS = 100
 PER_FOLDER = 100
 ENTRY_PLAIN = '<a href="$FILE">$NAME</a>'
-ENTRY_THUMBS = '<a href="$FILE"><img src="$THUMB" width="$TWIDTH" height="$THEIGHT" alt="$ALT"></a>'
+ENTRY_THUMBS = '<a href="$FILE"><img src="$THUMB" width="$TWIDTH" height="$THEIGHT" alt="$NAME"></a>'
 ALBUM_PLAIN = '<a href="$FILE">$TITLE</a> ($COUNT)'
 ALBUM_THUMBS = '<a href="$FILE"><img src="$THUMB" width="$TWIDTH" height="$THEIGHT" alt="$ALT"> $TITLE</a>'
 HEADER = '<html><body><h1>$TITLE</h1>$UP $PREV $PAGE/$LASTPAGE $NEXT'
