@@ -12,6 +12,8 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
@@ -31,6 +33,16 @@ using namespace thumbs;
 namespace {
 
 constexpr auto ProgressEvery = std::chrono::milliseconds(100);
+
+// The workers' pool of the thread that asks for the work: a set of pages
+// asks once an album, and starting two threads a hundred times cost more
+// than the albums' thumbnails that were up to date. Runs on other threads
+// keep pools of their own.
+QThreadPool &callersPool()
+{
+    thread_local QThreadPool pool;
+    return pool;
+}
 
 // Where the thumbnails of the examined directory go below the base one: the
 // same path inside the thumbnail folder when it lies inside the base, else a
@@ -247,11 +259,18 @@ private:
         const qsizetype total = qsizetype(m_files.size());
         int jobs = m_request.jobs > 0 ? m_request.jobs : QThread::idealThreadCount();
         jobs = int(std::clamp<qsizetype>(jobs, 1, std::max<qsizetype>(1, total)));
-        QThreadPool pool;
+        QThreadPool &pool = callersPool();
         pool.setMaxThreadCount(jobs);
-        for (int i = 0; i < jobs; ++i)
-            pool.start([this] { worker(); });
-        pool.waitForDone();
+        // Not waitForDone(): it would end the pool's threads, which the next
+        // album's work takes up again.
+        QSemaphore finished;
+        for (int i = 0; i < jobs; ++i) {
+            pool.start([this, &finished] {
+                const auto done = qScopeGuard([&finished] { finished.release(); });
+                worker();
+            });
+        }
+        finished.acquire(jobs);
         if (m_request.progress && !m_cancelled && !m_failure)
             m_request.progress(total, total);
     }

@@ -4,8 +4,8 @@
 #include "thumbs/JpegHeader.h"
 #include "thumbs/PictureLayout.h"
 
-#include <vips/vips.h>
 #include <vips/vector.h>
+#include <vips/vips.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
