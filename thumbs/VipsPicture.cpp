@@ -4,8 +4,10 @@
 #include "thumbs/JpegHeader.h"
 #include "thumbs/PictureLayout.h"
 
-#include <vips/vector.h>
 #include <vips/vips.h>
+
+// After vips.h, which it needs first.
+#include <vips/vector.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
