@@ -28,15 +28,17 @@ using ::testing::IsEmpty;
 
 const QString Viewer = QStringLiteral("document.getElementById('visor')");
 
-// The tree: pictures at the top; "costa" with a folder.jpg taken last, which
-// is its cover all the same; "montaña" with an album.txt, nine pictures and
+// The tree: pictures at the top; "costa #1" with a folder.jpg taken last,
+// which is its cover all the same, and a title of characters that HTML and
+// links escape; "montaña" with an album.txt, nine pictures and
 // the album "refugio" below it, which has a folder below it beyond the two
 // levels of albums asked for; "otoño" with no picture of its own, only the
 // album "hayedo". Four entries a page.
 GallerySetup treeSetup()
 {
     return {{{QStringLiteral("montaña/album.txt"),
-              QByteArray("Sierra de Gredos\nTres días de camino, de refugio en refugio.\n")}},
+              QByteArray("Sierra de Gredos\nTres días de camino, de refugio en refugio.\n")},
+             {QStringLiteral("costa #1/album.txt"), QByteArray("Faros <b>&\"' 100% y playas\n")}},
             {QStringLiteral("--album-depth"), QStringLiteral("2"), QStringLiteral("--page-size"),
              QStringLiteral("4")}};
 }
@@ -53,9 +55,9 @@ std::vector<GalleryPicture> treePictures()
         QStringLiteral("01-amanecer.jpg"),
         QStringLiteral("02-puerto.jpg"),
         QStringLiteral("03-campo.png"),
-        QStringLiteral("costa/01-faro.jpg"),
-        QStringLiteral("costa/02-playa.jpg"),
-        QStringLiteral("costa/folder.jpg"),
+        QStringLiteral("costa #1/01-faro.jpg"),
+        QStringLiteral("costa #1/02-playa.jpg"),
+        QStringLiteral("costa #1/folder.jpg"),
         QStringLiteral("montaña/01-collado.jpg"),
         QStringLiteral("montaña/02-laguna.jpg"),
         QStringLiteral("montaña/03-cumbre.jpg"),
@@ -113,6 +115,7 @@ std::vector<SetPageCase> setPages()
 {
     const QString gredos = QStringLiteral("Sierra de Gredos");
     const QString walk = QStringLiteral("Tres días de camino, de refugio en refugio.");
+    const QString costa = QStringLiteral("Faros <b>&\"' 100% y playas");
     return {
         {QStringLiteral("index.html"),
          QStringLiteral("fotos"),
@@ -121,8 +124,8 @@ std::vector<SetPageCase> setPages()
          {},
          QStringLiteral("index-2.html"),
          QStringLiteral("Página 1 de 2\nSiguiente ›"),
-         {{QStringLiteral("costa/index.html"), QStringLiteral("costa"), QStringLiteral("3 fotos"),
-           QStringLiteral("miniaturas/costa/folder.jpg.jpg")},
+         {{QStringLiteral("costa #1/index.html"), costa, QStringLiteral("3 fotos"),
+           QStringLiteral("miniaturas/costa #1/folder.jpg.jpg")},
           {QStringLiteral("montaña/index.html"), gredos, QStringLiteral("11 fotos"),
            QStringLiteral("miniaturas/montaña/01-collado.jpg.jpg")},
           {QStringLiteral("otoño/index.html"), QStringLiteral("otoño"), QStringLiteral("2 fotos"),
@@ -137,16 +140,16 @@ std::vector<SetPageCase> setPages()
          QStringLiteral("‹ Anterior\nPágina 2 de 2"),
          {},
          {QStringLiteral("02-puerto.jpg"), QStringLiteral("03-campo.png")}},
-        {QStringLiteral("costa/index.html"),
-         QStringLiteral("costa"),
+        {QStringLiteral("costa #1/index.html"),
+         costa,
          {},
          QStringLiteral("index.html"),
          {},
          {},
          {},
          {},
-         {QStringLiteral("costa/01-faro.jpg"), QStringLiteral("costa/02-playa.jpg"),
-          QStringLiteral("costa/folder.jpg")}},
+         {QStringLiteral("costa #1/01-faro.jpg"), QStringLiteral("costa #1/02-playa.jpg"),
+          QStringLiteral("costa #1/folder.jpg")}},
         {QStringLiteral("montaña/index.html"),
          gredos,
          walk,
@@ -383,6 +386,10 @@ TEST_P(GallerySetPage, ItsAlbumBoxesShowTheirCoverTitleAndCount)
         EXPECT_EQ(browser.text(QStringLiteral("document.querySelector(%1).textContent")
                                    .arg(BrowserView::jsString(box + QStringLiteral(" .album-cuenta")))),
                   album.count);
+        // What a screen reader says of the box.
+        EXPECT_EQ(browser.text(QStringLiteral("document.querySelector(%1).getAttribute('aria-label')")
+                                   .arg(BrowserView::jsString(box + QStringLiteral(" a")))),
+                  album.title + QStringLiteral(", ") + album.count);
         // The cover is drawn, whole and square like a picture's box.
         EXPECT_TRUE(browser.waitFor(
             QStringLiteral(
