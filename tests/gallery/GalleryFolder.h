@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -62,8 +63,9 @@ inline QImage paintLandscape(const Landscape &colours, int width, int height)
     return image;
 }
 
-// One picture of the folder: its name, its look and size, the text file
-// beside it when it has a caption; `damaged` cuts the file short.
+// One picture of the folder: its name (a path below the folder for one in a
+// subfolder), its look and size, the text file beside it when it has a
+// caption; `damaged` cuts the file short.
 struct GalleryPicture
 {
     QString name;
@@ -74,10 +76,19 @@ struct GalleryPicture
     bool damaged = false;
 };
 
+// What a folder holds beside its pictures, and how the program runs over it.
+struct GallerySetup
+{
+    // Other files below the folder, by their paths there: an album's "album.txt".
+    std::vector<std::pair<QString, QByteArray>> files;
+    // After the scheme's own: "--page-size 4" stands in for its PageSize.
+    QStringList arguments;
+};
+
 class GalleryFolder
 {
 public:
-    explicit GalleryFolder(const std::vector<GalleryPicture> &pictures)
+    explicit GalleryFolder(const std::vector<GalleryPicture> &pictures, const GallerySetup &setup = {})
     {
         if (!m_dir.isValid() || !QDir(m_dir.path()).mkpath(QStringLiteral("fotos"))
             || !QDir(m_dir.path()).mkpath(QStringLiteral("home/config"))) {
@@ -89,13 +100,18 @@ public:
         const QDateTime first = QDateTime::currentDateTime().addDays(-1);
         for (std::size_t i = 0; i < pictures.size(); ++i)
             writePicture(pictures[i], first.addSecs(60 * qint64(i)));
-        generate();
+        for (const auto &[name, bytes] : setup.files)
+            writeFile(name, bytes);
+        generate(setup.arguments);
     }
 
     QString pictures() const { return m_dir.filePath(QStringLiteral("fotos")); }
     QString page() const { return m_dir.filePath(QStringLiteral("fotos/index.html")); }
     QUrl pageUrl() const { return QUrl::fromLocalFile(page()); }
     QUrl pictureUrl(const QString &name) const { return QUrl::fromLocalFile(pictures() + u'/' + name); }
+    // A file below the folder, by its path there.
+    QString path(const QString &relative) const { return pictures() + u'/' + relative; }
+    QUrl url(const QString &relative) const { return QUrl::fromLocalFile(path(relative)); }
     QByteArray pageText() const
     {
         QFile file(page());
@@ -104,9 +120,18 @@ public:
     const ProcessResult &generation() const { return m_generation; }
 
 private:
+    void writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString file = path(name);
+        ASSERT_TRUE(QFileInfo(file).dir().mkpath(QStringLiteral(".")));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size()) << file.toStdString();
+    }
+
     void writePicture(const GalleryPicture &picture, const QDateTime &changed)
     {
-        const QString path = pictures() + u'/' + picture.name;
+        const QString path = this->path(picture.name);
+        ASSERT_TRUE(QFileInfo(path).dir().mkpath(QStringLiteral(".")));
         const QImage image = paintLandscape(picture.look, picture.width, picture.height);
         if (picture.damaged) {
             QByteArray bytes;
@@ -134,7 +159,7 @@ private:
         }
     }
 
-    void generate()
+    void generate(const QStringList &arguments)
     {
         const QString home = m_dir.filePath(QStringLiteral("home"));
         const QProcessEnvironment environment
@@ -143,95 +168,22 @@ private:
             QStringLiteral(GALERIX_PROGRAM),
             {QStringLiteral("--import"), QStringLiteral(GALERIX_GALLERY_REG)}, environment, home);
         ASSERT_EQ(imported.status, 0) << imported.error.toStdString();
-        m_generation
-            = runProgram(QStringLiteral(GALERIX_PROGRAM),
-                         {QStringLiteral("--generate"), QStringLiteral("--scheme"), QStringLiteral("Galería"),
-                          QStringLiteral("--base"), pictures(), QStringLiteral("--examine"), pictures(),
-                          QStringLiteral("--output"), page()},
-                         environment, home);
+        const QStringList generate{QStringLiteral("--generate"),
+                                   QStringLiteral("--scheme"),
+                                   QStringLiteral("Galería"),
+                                   QStringLiteral("--base"),
+                                   pictures(),
+                                   QStringLiteral("--examine"),
+                                   pictures(),
+                                   QStringLiteral("--output"),
+                                   page()};
+        m_generation = runProgram(QStringLiteral(GALERIX_PROGRAM), generate + arguments, environment, home);
         ASSERT_EQ(m_generation.status, 0) << m_generation.error.toStdString();
     }
 
     QTemporaryDir m_dir;
     ProcessResult m_generation;
 };
-
-// One of the scheme's templates in dist/galeria/, as the scheme stores it.
-inline QString galleryTemplate(const char *name)
-{
-    QFile file(QStringLiteral(GALERIX_GALLERY_TEMPLATES "/") + QLatin1StringView(name));
-    if (!file.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "no template " << name;
-        return QString();
-    }
-    return QString::fromUtf8(file.readAll()).chopped(1); // without the file's last line break
-}
-
-// A template with its keys filled.
-inline QString filled(QString text, const std::vector<std::pair<QString, QString>> &values)
-{
-    for (const auto &[key, value] : values)
-        text.replace(key, value);
-    return text;
-}
-
-// Page 2 of 3 of an album with a sub-album, as a set of pages has it: the
-// pictures' entries of the program's page between the scheme's own header
-// and footer, their keys of albums and pages filled, and before them the
-// entry of a sub-album "verano/" from the scheme's own definition. Gives the
-// page's path; verano/index.html is there for its link.
-inline QString writeAlbumPage(const GalleryFolder &folder)
-{
-    const QString up = filled(galleryTemplate("LinkUp.html"),
-                              {{QStringLiteral("$FILE"), QStringLiteral("../index.html")},
-                               {QStringLiteral("$TITLE"), QStringLiteral("Viajes")}});
-    const std::vector<std::pair<QString, QString>> keys = {
-        {QStringLiteral("$UP"), up},
-        {QStringLiteral("$PREV"),
-         filled(galleryTemplate("LinkPrev.html"), {{QStringLiteral("$FILE"), QStringLiteral("index.html")}})},
-        {QStringLiteral("$NEXT"),
-         filled(galleryTemplate("LinkNext.html"),
-                {{QStringLiteral("$FILE"), QStringLiteral("index-3.html")}})},
-        {QStringLiteral("$TITLE"), QStringLiteral("Fotos de la sierra")},
-        {QStringLiteral("$CAPTION"), QStringLiteral("Tres días de camino.")},
-        {QStringLiteral("$LASTPAGE"), QStringLiteral("3")},
-        {QStringLiteral("$PAGE"), QStringLiteral("2")},
-        {QStringLiteral("$DATE"), QStringLiteral("17/12/2026")},
-        {QStringLiteral("$TIME"), QStringLiteral("12:00:00")},
-    };
-    const QString album = filled(galleryTemplate("DefTextAlbum.html"),
-                                 {{QStringLiteral("$FILE"), QStringLiteral("verano/index.html")},
-                                  {QStringLiteral("$NAME"), QStringLiteral("verano")},
-                                  {QStringLiteral("$TITLE"), QStringLiteral("Verano")},
-                                  {QStringLiteral("$CAPTION"), QString()},
-                                  {QStringLiteral("$ALT"), QStringLiteral("Verano")},
-                                  {QStringLiteral("$THUMB"), QStringLiteral("01-amanecer.jpg")},
-                                  {QStringLiteral("$TWIDTH"), QStringLiteral("400")},
-                                  {QStringLiteral("$THEIGHT"), QStringLiteral("300")},
-                                  {QStringLiteral("$COUNT"), QStringLiteral("12")},
-                                  {QStringLiteral("$KIND"), QStringLiteral("album")},
-                                  {QStringLiteral("$NUMB"), QStringLiteral("61")}});
-    // The pictures' entries: the lines of the program's list.
-    const QString generated = QString::fromUtf8(folder.pageText());
-    const QString list = QStringLiteral("<ul class=\"galeria\" id=\"galeria\">\r\n");
-    const qsizetype first = generated.indexOf(list) + list.size();
-    const qsizetype end = generated.indexOf(QStringLiteral("</ul>"), first);
-    if (first < list.size() || end < 0)
-        ADD_FAILURE() << "no list of pictures in the program's page";
-    const QString page = filled(galleryTemplate("StartBody.html"), keys) + u'\n' + album + u'\n'
-        + generated.mid(first, end - first) + filled(galleryTemplate("EndBody.html"), keys) + u'\n';
-
-    const QString path = folder.pictures() + QStringLiteral("/index-2.html");
-    QDir(folder.pictures()).mkpath(QStringLiteral("verano"));
-    for (const auto &[file, text] : {std::pair{path, page.toUtf8()},
-                                     std::pair{folder.pictures() + QStringLiteral("/verano/index.html"),
-                                               QByteArray("<!DOCTYPE html><title>Verano</title>")}}) {
-        QFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size())
-            ADD_FAILURE() << "cannot write " << file.toStdString();
-    }
-    return path;
-}
 
 // The folder the tests share: a caption from a text file, one made of the
 // characters HTML escapes, a picture without caption, a damaged one and a PNG.

@@ -52,20 +52,5 @@ TEST_P(GalleryPageHtml, ParsesWithoutAnyErrorInAConformingParser)
 
 INSTANTIATE_TEST_SUITE_P(Pages, GalleryPageHtml, ::testing::ValuesIn(pageCases()));
 
-// A page of a set, with its links to the other pages and a sub-album's entry.
-TEST(GalleryAlbumPageHtml, ParsesWithoutAnyErrorInAConformingParser)
-{
-    const GalleryFolder folder(testPictures());
-    const QString page = writeAlbumPage(folder);
-    const ProcessResult check
-        = runProgram(QStringLiteral(GALERIX_SYSTEM_PYTHON), {QStringLiteral(GALERIX_CHECK_HTML5), page},
-                     QProcessEnvironment::systemEnvironment(), folder.pictures());
-    EXPECT_EQ(check.status, 0) << check.output.toStdString() << check.error.toStdString();
-    // Every key of the templates was filled.
-    QFile written(page);
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(written.readAll().contains('$'));
-}
-
 } // namespace
 } // namespace galerix::test

@@ -1,10 +1,10 @@
+#include "tests/gallery/AxeCheck.h"
 #include "tests/gallery/BrowserView.h"
 #include "tests/gallery/GalleryFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QPointingDevice>
 
 #include <memory>
@@ -231,84 +231,7 @@ TEST_F(GalleryViewer, WithoutJavaScriptAClickFollowsTheLinkToThePicture)
         << browser.view().url().toString().toStdString();
 }
 
-// --- A page of a set ---------------------------------------------------------
-
-// Page 2 of an album that holds a sub-album (writeAlbumPage): the album's
-// entry leads to its page, and the viewer steps through the pictures only.
-class GalleryAlbumPage : public GalleryViewer
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        GalleryViewer::SetUpTestSuite();
-        s_page = QUrl::fromLocalFile(writeAlbumPage(*s_folder));
-    }
-
-    void SetUp() override { ASSERT_TRUE(browser.load(s_page)); }
-
-    static inline QUrl s_page;
-};
-
-TEST_F(GalleryAlbumPage, TheViewerStepsThroughThePicturesAlonePastTheAlbum)
-{
-    EXPECT_EQ(browser.text(QStringLiteral("document.title")), QStringLiteral("Fotos de la sierra"));
-    browser.click(thumbnailLink(2)); // the first picture, after the album
-    ASSERT_TRUE(waitForShown(QStringLiteral("01-amanecer.jpg")));
-    EXPECT_EQ(position(), QStringLiteral("1 de 5"));
-    browser.press(Qt::Key_Left); // before the first comes the last picture, not the album
-    ASSERT_TRUE(waitForShown(QStringLiteral("05-lago.png")));
-    EXPECT_EQ(position(), QStringLiteral("5 de 5"));
-    browser.press(Qt::Key_Right);
-    ASSERT_TRUE(waitForShown(QStringLiteral("01-amanecer.jpg")));
-    browser.press(Qt::Key_Escape);
-    ASSERT_TRUE(browser.waitFor(QStringLiteral("!") + Viewer + QStringLiteral(".open")));
-    EXPECT_TRUE(focusIsOn(thumbnailLink(2)));
-}
-
-TEST_F(GalleryAlbumPage, TheAlbumsEntryLeadsToItsPage)
-{
-    const QUrl album = QUrl::fromLocalFile(s_folder->pictures() + QStringLiteral("/verano/index.html"));
-    EXPECT_EQ(browser.text(QStringLiteral("document.querySelector('#galeria li:first-child a').href")),
-              album.toString());
-    browser.click(QStringLiteral(".album-titulo")); // anywhere on its box
-    EXPECT_TRUE(QTest::qWaitFor([&] { return browser.view().url() == album; }, BrowserWaitMs))
-        << browser.view().url().toString().toStdString();
-}
-
-TEST_F(GalleryAlbumPage, ItsLinksNameTheirPlaces)
-{
-    EXPECT_EQ(browser.text(QStringLiteral("Array.prototype.map.call(document.querySelectorAll('nav a'), "
-                                          "function (a) { return a.rel + ' ' + a.getAttribute('href') + ' '"
-                                          "  + a.textContent; }).join(' | ')")),
-              QStringLiteral("up ../index.html ↑ Viajes | prev index.html ‹ Anterior | next index-3.html "
-                             "Siguiente ›"));
-    EXPECT_EQ(browser.text(QStringLiteral("document.querySelector('.paginas').innerText")),
-              QStringLiteral("‹ Anterior\nPágina 2 de 3\nSiguiente ›"));
-}
-
 // --- Accessibility -----------------------------------------------------------
-
-// The axe-core engine over the page as it stands: the ids of the rules it
-// finds broken, each with the elements that break it.
-QString axeViolations(BrowserView &browser)
-{
-    QFile script(QStringLiteral(GALERIX_AXE_SCRIPT));
-    if (!script.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << GALERIX_AXE_SCRIPT << " is missing: tests/gallery/update-axe.sh takes it from npm";
-        return QStringLiteral("no axe-core");
-    }
-    browser.evaluate(QString::fromUtf8(script.readAll()));
-    browser.evaluate(QStringLiteral(
-        "window.axeOutcome = null;"
-        "axe.run(document, {resultTypes: ['violations']}).then(function (results) {"
-        "  window.axeOutcome = JSON.stringify(results.violations.map(function (v) {"
-        "    return v.id + ': ' + v.nodes.map(function (n) { return n.target.join(' '); }).join(', ');"
-        "  }));"
-        "}, function (error) { window.axeOutcome = 'axe failed: ' + error; });"));
-    if (!browser.waitFor(QStringLiteral("window.axeOutcome !== null")))
-        return QStringLiteral("axe-core gave no answer");
-    return browser.text(QStringLiteral("window.axeOutcome"));
-}
 
 TEST_F(GalleryViewer, AxeFindsNoViolationWithTheViewerClosed)
 {
@@ -319,11 +242,6 @@ TEST_F(GalleryViewer, AxeFindsNoViolationWithTheViewerOpen)
 {
     browser.click(thumbnailLink(2));
     ASSERT_TRUE(waitForShown(QStringLiteral("02-puerto.jpg")));
-    EXPECT_EQ(axeViolations(browser), QStringLiteral("[]"));
-}
-
-TEST_F(GalleryAlbumPage, AxeFindsNoViolation)
-{
     EXPECT_EQ(axeViolations(browser), QStringLiteral("[]"));
 }
 
