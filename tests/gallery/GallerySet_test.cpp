@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <cctype>
 #include <memory>
 #include <vector>
 
