@@ -117,8 +117,9 @@ RecordRead readRecord(const ThumbDirectory &directory)
         return read;
     const QByteArray path = directory.nativePath + '/' + RecordName;
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0 || !readFrom(fd.get(), 0, read.text)
-        || !(read.record = parseRecord(read.text, &read.ignored)))
+    QByteArray text;
+    if (::fstat(fd.get(), &st) != 0 || !readFrom(fd.get(), 0, text)
+        || !(read.record = parseRecord(text, &read.ignored)))
         throw Error(msg::thumbRecordDamaged().arg(shown(path)));
     read.identity = identityOf(st);
     return read;

@@ -66,7 +66,6 @@ ThumbDirectory openThumbDirectory(const QByteArray &nativeBase, const QList<QByt
 struct RecordRead
 {
     std::optional<ThumbRecord> record; // nullopt: there is none
-    QByteArray text;
     std::optional<FileIdentity> identity; // of the file read
     qsizetype ignored = 0; // lines that named no single name
 };

@@ -47,6 +47,8 @@ struct ThumbRecord
 };
 
 QByteArray serializeRecord(const ThumbRecord &record);
+// The same source and entries, in any order: written, both give the same text.
+bool sameRecord(const ThumbRecord &a, const ThumbRecord &b);
 // nullopt: damaged, or written by a newer version. A line whose thumbnail or
 // picture name is no single name is left out and counted in *ignored: it can
 // only have been crafted, and acting on it would reach outside the folder.

@@ -150,8 +150,10 @@ int removeLeftovers(int dirFd)
     }
     int removed = 0;
     while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        const pid_t pid = leftoverProcess(name);
+        // A folder of thumbnails holds thousands of names, and only ours begin so.
+        if (std::strncmp(entry->d_name, TemporaryPrefix, sizeof TemporaryPrefix - 1) != 0)
+            continue;
+        const pid_t pid = leftoverProcess(QByteArray(entry->d_name));
         struct stat st;
         if (pid == 0 || ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0
             || !S_ISREG(st.st_mode))
