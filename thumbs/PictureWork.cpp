@@ -257,6 +257,12 @@ private:
     void work()
     {
         const qsizetype total = qsizetype(m_files.size());
+        checkSmallFolder();
+        if (m_next >= m_files.size()) {
+            if (m_request.progress)
+                m_request.progress(total, total);
+            return;
+        }
         int jobs = m_request.jobs > 0 ? m_request.jobs : QThread::idealThreadCount();
         jobs = int(std::clamp<qsizetype>(jobs, 1, std::max<qsizetype>(1, total)));
         QThreadPool &pool = callersPool();
@@ -273,6 +279,24 @@ private:
         finished.acquire(jobs);
         if (m_request.progress && !m_cancelled && !m_failure)
             m_request.progress(total, total);
+    }
+
+    // Waking the workers costs more than looking at a few hundred thumbnails:
+    // a small folder's leading pictures whose thumbnails are up to date are
+    // settled here, and the workers only start at the first that is not.
+    void checkSmallFolder()
+    {
+        constexpr size_t MostCheckedHere = 256;
+        if (!m_request.thumbnails || !m_request.captionSources.empty() || m_files.size() > MostCheckedHere)
+            return;
+        for (; m_next < m_files.size(); ++m_next, ++m_finished) {
+            const RecordEntry *old = oldEntry(*m_files[m_next]);
+            if (!upToDate(old, *m_files[m_next]))
+                return;
+            m_outcomes[m_next].entry = *old;
+            m_outcomes[m_next].done = true;
+            setFacts(m_result.facts[m_next], *old);
+        }
     }
 
     void worker()
@@ -549,7 +573,8 @@ private:
                 if (!named.contains(entry.thumbName))
                     removeIfOurs(m_directory.fd.get(), entry.thumbName, entry.thumb);
             }
-            if (!now.record || serializeRecord(record) != now.text)
+            // A record left as it was keeps its file: a rerun over nothing new writes nothing.
+            if (!now.record || now.ignored > 0 || !sameRecord(record, *now.record))
                 writeRecord(m_directory, record);
             m_journal->remove(journal);
         } catch (const UnwritableFolder &error) {

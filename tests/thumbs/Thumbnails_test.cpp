@@ -2,6 +2,8 @@
 #include "tests/shared/CraftedPictures.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -373,6 +375,8 @@ TEST(ThumbnailsTest, PicturesAreReadOnlyByTheWorkersAskedFor)
                 return false;
             };
             const std::vector<QByteArray> some(names.begin(), names.begin() + qsizetype(c.pictures));
+            // Thumbnails made afresh: up-to-date ones need no picture read.
+            QDir(QFile::decodeName(dir.at("miniaturas"))).removeRecursively();
             const PictureWorkResult result = ThumbRun::run(request, some);
             EXPECT_TRUE(result.problems.empty());
             EXPECT_TRUE(std::all_of(result.facts.begin(), result.facts.end(),
