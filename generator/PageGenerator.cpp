@@ -156,13 +156,23 @@ PagePlan PageGenerator::planPage(const TemplateSet &templates, const QString &di
 
 void PageGenerator::listPictures(Run &run, const QString &directory)
 {
+    takeListing(run, galerix::listPictures(QFile::encodeName(directory), listingDetails(run), run.types),
+                directory);
+}
+
+FileDetails PageGenerator::listingDetails(const Run &run)
+{
     // Thumbnails are kept up to date by their pictures' sizes and times.
     const bool byTime = run.order == PageOrder::Taken || run.order == PageOrder::Changed;
-    const FileDetails details = pagerun::needsDetails(run.pairs) || pagerun::needsDetails(run.nones)
-            || run.readsPictures() || byTime
+    return pagerun::needsDetails(run.pairs) || pagerun::needsDetails(run.nones) || run.readsPictures()
+            || byTime
         ? FileDetails::SizesAndTimes
         : FileDetails::NamesOnly;
-    run.listing = galerix::listPictures(QFile::encodeName(directory), details, run.types);
+}
+
+void PageGenerator::takeListing(Run &run, PictureListing listing, const QString &directory)
+{
+    run.listing = std::move(listing);
     sortPictures(run);
 
     PictureWorkRequest &request = run.request;

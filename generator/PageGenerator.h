@@ -130,6 +130,10 @@ private:
     struct Run;
 
     void listPictures(Run &run, const QString &directory);
+    // What the listing of `run`'s directory must tell of each file.
+    static FileDetails listingDetails(const Run &run);
+    // `listing` is of `directory`, with listingDetails(run).
+    void takeListing(Run &run, PictureListing listing, const QString &directory);
     void sortPictures(Run &run) const;
     static std::vector<std::uint32_t> pageOrder(const Run &run, const std::vector<PictureFacts> &facts);
     void MakeThumbnails(const std::vector<PictureFacts> &facts);

@@ -44,11 +44,17 @@ struct PageGenerator::Run
     // Raises galerix::Error for the first setting, in the order the window
     // checks them, that the run cannot follow.
     Run(TemplateSet chosen, const QLocale &locale, QString linkPrefix)
+        : Run(std::move(chosen), RegionalFormats(locale), std::move(linkPrefix))
+    {
+    }
+
+    // `regional` prepared once for the runs of many folders.
+    Run(TemplateSet chosen, RegionalFormats regional, QString linkPrefix)
         : templates(std::move(chosen))
         , pairs(templates.DefTextPairs)
         , nones(templates.DefTextNones)
         , types(parsePictureTypes(templates.PictureTypes))
-        , formats(locale)
+        , formats(std::move(regional))
         , linkPrefix(std::move(linkPrefix))
         , wantThumbnails(pagerun::needsThumbnails(pairs) || pagerun::needsThumbnails(nones))
     {

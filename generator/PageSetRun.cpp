@@ -12,12 +12,20 @@
 #include "thumbs/ThumbSettings.h"
 
 #include <QFile>
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <initializer_list>
+#include <memory>
+#include <optional>
+#include <type_traits>
 
 namespace galerix {
 
@@ -238,17 +246,28 @@ struct AlbumCover
 
 struct PageSetRun::Impl
 {
+    // One album read and put in order, its pages still to be written.
+    struct ReadAlbum
+    {
+        int album = 0;
+        std::unique_ptr<PageGenerator::Run> run;
+        std::vector<std::uint32_t> order;
+        std::vector<PictureFacts> facts;
+    };
+
     Impl(PageGenerator &generator, const TemplateSet &templates, const QString &base, const QString &examined,
          const QByteArray &firstName);
 
     QByteArray nativeFolder(const QByteArray &relative) const;
     QString pictureDirectory(const QByteArray &relative) const;
-    void writeAlbum(int album, const PageGenerator::PictureRunner &runner, const PageSink &sink);
+    // The album's pictures as listPictures finds them, with what every album's listing tells.
+    PictureListing listAlbum(int album) const;
+    ReadAlbum readAlbum(int album, PictureListing listing, const PageGenerator::PictureRunner &runner);
     void noteCover(int album, const PageGenerator::Run &run, const std::vector<std::uint32_t> &order,
                    const std::vector<PictureFacts> &facts);
-    void writePages(int album, PageGenerator::Run &run, const std::vector<std::uint32_t> &order,
-                    const std::vector<PictureFacts> &facts, const PageSink &sink);
-    LinkedText body(QStringView bodyTemplate, const QDateTime &when, int album, int page) const;
+    void writePages(ReadAlbum &read, const PageSink &sink);
+    LinkedText body(QStringView bodyTemplate, const RegionalFormats &formats, const QDateTime &when,
+                    int album, int page) const;
     LinkedText link(QStringView linkTemplate, int from, int to, const QString &title) const;
     void appendAlbumEntry(int child, const PagePlace &from, QString &out, std::vector<PageLink> &links) const;
     void appendCover(const AlbumCover &cover, const QByteArray &pageFolder, QString &out) const;
@@ -262,6 +281,9 @@ struct PageSetRun::Impl
     EntryTemplate albumEntry;
     bool albumThumbnails = false;
     bool readsPictures = false;
+    FileDetails listingDetails = FileDetails::NamesOnly;
+    std::vector<PictureType> pictureTypes;
+    std::optional<RegionalFormats> formats; // each album's run takes its own copy
     std::vector<AlbumFolder> albums;
     std::vector<std::vector<int>> children; // each album's sub-albums, in name order
     std::vector<AlbumText> texts;
@@ -286,7 +308,7 @@ PageSetRun::Impl::Impl(PageGenerator &generator, const TemplateSet &chosen, cons
     basePrefix = generator.linkPrefix();
 
     // The page run's own checks, in its order; the album's thumbnails after them.
-    const PageGenerator::Run probe(templates, generator.m_locale, QString());
+    PageGenerator::Run probe(templates, generator.m_locale, QString());
     const bool coverThumbnails = templates.AlbumDepth > 0
         && (albumEntry.uses(EntryKey::Thumb) || albumEntry.uses(EntryKey::TWidth)
             || albumEntry.uses(EntryKey::THeight));
@@ -301,7 +323,11 @@ PageSetRun::Impl::Impl(PageGenerator &generator, const TemplateSet &chosen, cons
     albums = findAlbums(nativePath(examined), rules);
     // Covers are shown only where there are sub-albums.
     albumThumbnails = coverThumbnails && albums.size() > 1;
-    readsPictures = probe.readsPictures() || albumThumbnails;
+    probe.wantThumbnails = probe.wantThumbnails || albumThumbnails;
+    readsPictures = probe.readsPictures();
+    listingDetails = PageGenerator::listingDetails(probe);
+    pictureTypes = probe.types;
+    formats = probe.formats;
 
     const NameOrder byName(generator.m_locale);
     children.resize(albums.size());
@@ -343,7 +369,14 @@ QString PageSetRun::Impl::pictureDirectory(const QByteArray &relative) const
     return directory;
 }
 
-void PageSetRun::Impl::writeAlbum(int album, const PageGenerator::PictureRunner &runner, const PageSink &sink)
+PictureListing PageSetRun::Impl::listAlbum(int album) const
+{
+    return listPictures(QFile::encodeName(pictureDirectory(albums[std::size_t(album)].relative)),
+                        listingDetails, pictureTypes);
+}
+
+PageSetRun::Impl::ReadAlbum PageSetRun::Impl::readAlbum(int album, PictureListing listing,
+                                                        const PageGenerator::PictureRunner &runner)
 {
     const QByteArray &folder = albums[std::size_t(album)].relative;
     const int depth = depthOf(folder);
@@ -354,22 +387,24 @@ void PageSetRun::Impl::writeAlbum(int album, const PageGenerator::PictureRunner 
         prefix = upLevels(depth) + basePrefix;
         appendLinkPath(prefix, folder.isEmpty() ? folder : folder + '/');
     }
-    PageGenerator::Run run(templates, generator.m_locale, std::move(prefix));
+    ReadAlbum read;
+    read.album = album;
+    read.run = std::make_unique<PageGenerator::Run>(templates, *formats, std::move(prefix));
+    PageGenerator::Run &run = *read.run;
     run.thumbPrefix = upLevels(depth);
     run.wantThumbnails = run.wantThumbnails || albumThumbnails;
     run.started = started;
-    generator.listPictures(run, pictureDirectory(folder));
+    generator.takeListing(run, std::move(listing), pictureDirectory(folder));
 
-    std::vector<PictureFacts> facts;
     if (run.readsPictures() && !run.files.empty()) {
         PictureWorkRequest request = run.request;
         PictureWorkResult result = runner ? runner(request, run.files) : runPictureWork(request, run.files);
-        facts = std::move(result.facts);
+        read.facts = std::move(result.facts);
         keepProblems(folder, std::move(result.problems));
     }
-    const std::vector<std::uint32_t> order = PageGenerator::pageOrder(run, facts);
-    noteCover(album, run, order, facts);
-    writePages(album, run, order, facts, sink);
+    read.order = PageGenerator::pageOrder(run, read.facts);
+    noteCover(album, run, read.order, read.facts);
+    return read;
 }
 
 void PageSetRun::Impl::keepProblems(const QByteArray &folder, std::vector<PictureProblem> found)
@@ -414,9 +449,12 @@ void PageSetRun::Impl::noteCover(int album, const PageGenerator::Run &run,
     }
 }
 
-void PageSetRun::Impl::writePages(int album, PageGenerator::Run &run, const std::vector<std::uint32_t> &order,
-                                  const std::vector<PictureFacts> &facts, const PageSink &sink)
+void PageSetRun::Impl::writePages(ReadAlbum &read, const PageSink &sink)
 {
+    const int album = read.album;
+    PageGenerator::Run &run = *read.run;
+    const std::vector<std::uint32_t> &order = read.order;
+    const std::vector<PictureFacts> &facts = read.facts;
     const std::vector<int> &below = children[std::size_t(album)];
     const qsizetype albumEntries = qsizetype(below.size());
     const qsizetype entries = albumEntries + qsizetype(order.size());
@@ -446,7 +484,7 @@ void PageSetRun::Impl::writePages(int album, PageGenerator::Run &run, const std:
         page.text.reserve((to - from) * (qMax(run.pairs.literalLength(), albumEntry.literalLength()) + 160));
 
         page.text.add(GeneratedByComment);
-        const LinkedText header = body(templates.StartBody, started, album, k);
+        const LinkedText header = body(templates.StartBody, run.formats, started, album, k);
         addLinked(page.text, header.text, header.links, page.links);
         int position = 0;
         std::vector<PageLink> entryLinks;
@@ -465,22 +503,23 @@ void PageSetRun::Impl::writePages(int album, PageGenerator::Run &run, const std:
             }
             generator.endEntry(++position);
         }
-        const LinkedText footer = body(templates.EndBody, generator.m_now(), album, k);
+        const LinkedText footer = body(templates.EndBody, run.formats, generator.m_now(), album, k);
         addLinked(page.text, footer.text, footer.links, page.links);
         run.out = nullptr;
         sink(std::move(page));
     }
 }
 
-LinkedText PageSetRun::Impl::body(QStringView bodyTemplate, const QDateTime &when, int album, int page) const
+LinkedText PageSetRun::Impl::body(QStringView bodyTemplate, const RegionalFormats &formats,
+                                  const QDateTime &when, int album, int page) const
 {
     const AlbumFolder &folder = albums[std::size_t(album)];
     const AlbumText &text = texts[std::size_t(album)];
     const int first = firstPlace[std::size_t(album)];
     const int pages = places[std::size_t(first)].pages;
     const int here = first + page;
-    const LinkedText date = plain(shortDateText(when.date(), generator.m_locale));
-    const LinkedText time = plain(longTimeText(when.time(), generator.m_locale));
+    const LinkedText date = plain(formats.shortDate(when.date()));
+    const LinkedText time = plain(formats.longTime(when.time()));
     const LinkedText title = escaped(text.title);
     const LinkedText caption = escaped(text.caption);
     const LinkedText number = plain(QString::number(page + 1));
@@ -605,15 +644,86 @@ bool PageSetRun::makesThumbnails() const
     return probe.wantThumbnails || m_impl->albumThumbnails;
 }
 
+namespace {
+
+// One task at a time on a thread of its own, what stopped it kept for the
+// caller. Beside the reading of one album, the set run lists the next
+// album's folder and writes the pages of the album before: on a rerun the
+// three take about as long, and no more than three albums are held at once.
+template<typename Result> class AlongsideTask
+{
+public:
+    AlongsideTask() { m_thread.setMaxThreadCount(1); }
+    ~AlongsideTask() { m_pending.waitForFinished(); }
+    AlongsideTask(const AlongsideTask &) = delete;
+    AlongsideTask &operator=(const AlongsideTask &) = delete;
+
+    // The task started before must have been taken.
+    void start(std::function<Result()> task)
+    {
+        m_pending = QtConcurrent::run(&m_thread, [this, task = std::move(task)] {
+            try {
+                if constexpr (std::is_void_v<Result>)
+                    task();
+                else
+                    m_result = task();
+            } catch (...) {
+                m_failure = std::current_exception();
+            }
+        });
+    }
+
+    // Once the task started last is done (at once when there is none): its
+    // result, or what stopped it raised.
+    Result take()
+    {
+        m_pending.waitForFinished();
+        if (m_failure)
+            std::rethrow_exception(std::exchange(m_failure, nullptr));
+        if constexpr (!std::is_void_v<Result>)
+            return std::exchange(m_result, {});
+    }
+
+private:
+    struct Nothing
+    {
+    };
+    QThreadPool m_thread;
+    QFuture<void> m_pending;
+    std::conditional_t<std::is_void_v<Result>, Nothing, Result> m_result;
+    std::exception_ptr m_failure;
+};
+
+} // namespace
+
 void PageSetRun::run(const PageGenerator::PictureRunner &runner, const PageSink &sink)
 {
     Impl &impl = *m_impl;
     impl.problems.clear();
     impl.generator.m_problems.clear();
     impl.started = impl.generator.m_now();
-    // Deepest first: a parent's page shows its sub-albums' covers.
-    for (std::size_t album = impl.albums.size(); album-- > 0;)
-        impl.writeAlbum(int(album), runner, sink);
+    AlongsideTask<PictureListing> lister;
+    AlongsideTask<void> writer;
+    try {
+        // Deepest first: a parent's page shows its sub-albums' covers.
+        const auto listing = [&impl](int album) { return [&impl, album] { return impl.listAlbum(album); }; };
+        if (!impl.albums.empty())
+            lister.start(listing(int(impl.albums.size()) - 1));
+        for (int album = int(impl.albums.size()) - 1; album >= 0; --album) {
+            PictureListing found = lister.take();
+            if (album > 0)
+                lister.start(listing(album - 1));
+            auto read = std::make_shared<Impl::ReadAlbum>(impl.readAlbum(album, std::move(found), runner));
+            writer.take(); // the album before: what stopped its pages stops the run
+            writer.start([&impl, &sink, read] { impl.writePages(*read, sink); });
+        }
+    } catch (...) {
+        // The pages of the album read before are written first, and what
+        // stopped them came first.
+        writer.take();
+        throw;
+    }
+    writer.take();
     impl.generator.m_problems = impl.problems;
 }
 

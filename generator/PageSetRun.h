@@ -116,8 +116,14 @@ public:
 
     // Writes every page and hands each to `sink` as soon as it is whole,
     // deepest albums first. `runner` reads one album's pictures as the page
-    // run's runner does (PageGenerator::PictureRunner), and may raise
-    // Cancelled or galerix::Error, which stop the run; empty: runPictureWork.
+    // run's runner does (PageGenerator::PictureRunner), on the calling
+    // thread, and may raise Cancelled or galerix::Error, which stop the run;
+    // empty: runPictureWork.
+    // An album's pages are written while the next album is read, so `sink`
+    // is called on a thread of the run's own, one page at a time. What
+    // `sink` raises stops the run once the album being read is done; the
+    // pages of every album read before a stop are handed over before run()
+    // raises it, and a stop in writing is the one raised.
     using PageSink = std::function<void(SetPage page)>;
     void run(const PageGenerator::PictureRunner &runner, const PageSink &sink);
     // What the run found wrong with single pictures, named below the

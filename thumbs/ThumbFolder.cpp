@@ -296,8 +296,7 @@ void FolderView::start(const ThumbRecord &folded, const std::optional<FileIdenti
     m_record = record;
     m_journal = journal;
     m_entries.clear();
-    for (const RecordEntry &entry : folded.entries)
-        m_entries.insert(entry.pictureName, entry);
+    m_folded = &folded;
 }
 
 std::optional<RecordEntry> FolderView::latest(const QByteArray &pictureName)
@@ -312,6 +311,12 @@ std::optional<RecordEntry> FolderView::latest(const QByteArray &pictureName)
 
 void FolderView::refresh()
 {
+    // Taken in only now: without another run at work, nothing ever asks.
+    if (m_folded) {
+        for (const RecordEntry &entry : m_folded->entries)
+            m_entries.insert(entry.pictureName, entry);
+        m_folded = nullptr;
+    }
     // What cannot be read now adds nothing; the lock's own reading decides.
     try {
         if (identityAt(m_directory.fd.get(), RecordName) != m_record) {

@@ -187,7 +187,7 @@ class FolderView
 {
 public:
     FolderView(const ThumbDirectory &directory, const QByteArray &source);
-    // Starts from what was read under the lock.
+    // Starts from what was read under the lock; `folded` must outlive the view's use.
     void start(const ThumbRecord &folded, const std::optional<FileIdentity> &record,
                const JournalPosition &journal);
     // The latest entry any of them has for the picture, read afresh; not
@@ -202,6 +202,7 @@ private:
     std::mutex m_mutex;
     std::optional<FileIdentity> m_record;
     JournalPosition m_journal;
+    const ThumbRecord *m_folded = nullptr; // not yet in m_entries
     QHash<QByteArray, RecordEntry> m_entries;
 };
 

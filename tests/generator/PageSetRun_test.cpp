@@ -8,6 +8,8 @@
 
 #include <QDir>
 
+#include <atomic>
+
 namespace galerix {
 namespace {
 
@@ -297,6 +299,63 @@ TEST_F(PageSetRunTest, RefusedSettingsStopBeforeAnythingIsRead)
     t.ThumbFolder = QStringLiteral("../fuera");
     EXPECT_THROW(PageSetRun(generator, t, dir.directory(), dir.directory()), Error);
     EXPECT_EQ(fake.calls, 0);
+}
+
+// Pages are written while the next album is read: a stop in either still
+// ends the run with what stopped it, and every page of the albums read
+// before is handed over first, one at a time, in order.
+TEST_F(PageSetRunTest, AStopInReadingOrWritingEndsTheRunAfterThePagesReadBefore)
+{
+    for (const char *album : {"a", "b", "c", "d"}) {
+        dir.subdirectory(album);
+        dir.file(QByteArray(album) + "/1.jpg");
+    }
+    TemplateSet t = setTemplates(1, 0);
+    t.DefTextPairs = QStringLiteral("$WIDTH");
+    const struct
+    {
+        const char *what;
+        int stopReading; // at this album read, counted from 1; 0: never
+        int stopWriting; // at this page handed over, counted from 1; 0: never
+        qsizetype handed; // pages the sink took
+    } cases[] = {
+        {"cancelled at the third album", 3, 0, 2},
+        {"cancelled at the first album", 1, 0, 0},
+        {"the second page cannot be written", 0, 2, 1},
+        {"the second page fails, then the third album is cancelled", 3, 2, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        PageSetRun run(generator, t, dir.directory(), dir.directory());
+        int read = 0;
+        auto runner = [&, reader = fake.runner()](PictureWorkRequest &request,
+                                                  const std::vector<const FileRecord *> &files) {
+            if (++read == c.stopReading)
+                throw Cancelled();
+            return reader(request, files);
+        };
+        std::vector<int> handed;
+        std::atomic_bool together{false}, inside{false};
+        auto sink = [&](SetPage page) {
+            together = together || inside.exchange(true);
+            if (int(handed.size()) + 1 == c.stopWriting)
+                throw Error(QStringLiteral("disco lleno"));
+            handed.push_back(page.index);
+            inside = false;
+        };
+        if (c.stopWriting > 0) {
+            try {
+                run.run(runner, sink);
+                ADD_FAILURE() << "the run went on";
+            } catch (const Error &error) {
+                EXPECT_EQ(error.message(), QStringLiteral("disco lleno")); // the first stop is the one told
+            }
+        } else {
+            EXPECT_THROW(run.run(runner, sink), Cancelled);
+        }
+        EXPECT_EQ(qsizetype(handed.size()), c.handed);
+        EXPECT_FALSE(together);
+    }
 }
 
 TEST(PageSetSettings, OnlyAlbumsOrPagesMakeASet)
