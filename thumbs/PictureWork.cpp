@@ -11,12 +11,14 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFuture>
 #include <QHash>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -122,6 +124,10 @@ public:
     {
     }
 
+    ~Run() { m_leftovers.waitForFinished(); }
+    Run(const Run &) = delete;
+    Run &operator=(const Run &) = delete;
+
     void go()
     {
         openExamined();
@@ -179,7 +185,9 @@ private:
                 checkSource(read);
             }
             takeRecord(read, &journal);
-            removeLeftovers(m_directory.fd.get());
+            // What runs that died left is no one's: cleared beside this run's work, not in its way.
+            m_leftovers
+                = QtConcurrent::run(&callersPool(), [fd = m_directory.fd.get()] { removeLeftovers(fd); });
         } catch (const UnwritableFolder &error) {
             m_lock.reset();
             stopWrites(error.message());
@@ -210,8 +218,10 @@ private:
         ThumbRecord record = read.record.value_or(ThumbRecord{m_source, {}});
         qsizetype ignored = read.ignored;
         if (journal) {
-            if (const std::optional<QByteArray> text = readJournal(m_directory, *journal))
+            if (const std::optional<QByteArray> text = readJournal(m_directory, *journal)) {
                 foldJournal(record, parseJournal(*text, m_source, &ignored), m_directory.fd.get());
+                m_journalAtStart = true;
+            }
         }
         m_old = std::move(record);
         m_ignoredLines = ignored;
@@ -295,6 +305,7 @@ private:
                 return;
             m_outcomes[m_next].entry = *old;
             m_outcomes[m_next].done = true;
+            ++m_upToDate;
             setFacts(m_result.facts[m_next], *old);
         }
     }
@@ -415,6 +426,7 @@ private:
         if (old)
             outcome.entry = *old; // kept unless replaced or found no longer ours
         if (upToDate(old, file)) {
+            ++m_upToDate;
             setFacts(facts, *old);
             return;
         }
@@ -556,12 +568,15 @@ private:
             // Records are only ever replaced whole: the same identity is the same text.
             const bool unchanged = m_readAtStart.identity
                 && identityAt(m_directory.fd.get(), RecordName) == m_readAtStart.identity;
+            JournalPosition journal;
+            const std::optional<QByteArray> text = readJournal(m_directory, journal);
+            if (unchanged && !text && !stoppedEarly && everyPictureAsRecorded())
+                return;
             const RecordRead now = unchanged ? std::move(m_readAtStart) : readRecord(m_directory);
             checkSource(now);
             ThumbRecord theirs = now.record.value_or(ThumbRecord{m_source, {}});
-            JournalPosition journal;
             std::vector<RecordEntry> unwanted;
-            if (const std::optional<QByteArray> text = readJournal(m_directory, journal))
+            if (text)
                 unwanted = foldJournal(theirs, parseJournal(*text, m_source), m_directory.fd.get());
             const ThumbRecord record = merged(theirs, stoppedEarly, unwanted);
             // Files go before the record stops naming them: a crash between
@@ -581,6 +596,15 @@ private:
             stopWrites(error.message());
             m_recordNotWritten = true;
         }
+    }
+
+    // Every picture's thumbnail was up to date as the record read at the
+    // start names it, and the record names nothing else: kept as it is, the
+    // record says all there is to say.
+    bool everyPictureAsRecorded() const
+    {
+        return !m_journalAtStart && m_readAtStart.record && m_readAtStart.ignored == 0
+            && m_upToDate.load() == m_files.size() && m_readAtStart.record->entries.size() == m_files.size();
     }
 
     // `unwanted` gains the thumbnails of pictures that are gone.
@@ -667,6 +691,7 @@ private:
     int m_examinedError = 0;
     SidecarNames m_sidecars; // of the examined directory, when captions are wanted
     ThumbDirectory m_directory;
+    QFuture<void> m_leftovers; // their removal, while m_directory is open
     // With thumbnails only; no lock: nothing is written, what is recorded is only read.
     std::optional<FolderLock> m_lock;
     std::optional<Journal> m_journal;
@@ -674,6 +699,7 @@ private:
     ThumbRecord m_old;
     qsizetype m_ignoredLines = 0;
     RecordRead m_readAtStart; // under the lock, before the journal was folded in
+    bool m_journalAtStart = false; // and there was one to fold in
     QHash<QByteArray, const RecordEntry *> m_oldByPicture;
 
     std::mutex m_unwritableMutex;
@@ -683,6 +709,7 @@ private:
 
     std::atomic<size_t> m_next{0};
     std::atomic<qsizetype> m_finished{0};
+    std::atomic<size_t> m_upToDate{0}; // pictures whose recorded thumbnail was kept as it was
     std::atomic<qint64> m_lastProgress{0};
     std::atomic_bool m_cancelled{false}, m_stop{false};
     std::mutex m_failureMutex;

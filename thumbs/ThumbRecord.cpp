@@ -76,23 +76,29 @@ class Fields
 {
 public:
     explicit Fields(QByteArrayView line)
-        : m_rest(line)
+        : m_start(line.data())
+        , m_end(line.data() + line.size())
     {
     }
+    // Fields are a few characters long: a plain loop finds their end sooner
+    // than a search made for long texts.
     bool next(QByteArrayView &field)
     {
         if (m_done)
             return false;
-        const qsizetype space = m_rest.indexOf(' ');
-        m_done = space < 0;
-        field = m_done ? m_rest : m_rest.first(space);
-        m_rest = m_done ? QByteArrayView() : m_rest.sliced(space + 1);
+        const char *stop = m_start;
+        while (stop != m_end && *stop != ' ')
+            ++stop;
+        field = QByteArrayView(m_start, stop);
+        m_done = stop == m_end;
+        m_start = m_done ? stop : stop + 1;
         return true;
     }
     bool atEnd() const { return m_done; }
 
 private:
-    QByteArrayView m_rest;
+    const char *m_start;
+    const char *m_end;
     bool m_done = false;
 };
 
@@ -285,6 +291,7 @@ std::optional<ThumbRecord> parseRecord(const QByteArray &text, qsizetype *ignore
     const qsizetype sourceEnd = text.indexOf('\n', start.size());
     ThumbRecord record;
     record.source = QByteArray::fromPercentEncoding(text.sliced(start.size(), sourceEnd - start.size()));
+    record.entries.reserve(std::size_t(std::count(text.begin() + sourceEnd + 1, text.end(), '\n')));
     qsizetype unsafe = 0;
     bool damaged = false;
     forEachLine(QByteArrayView(text).sliced(sourceEnd + 1), [&](QByteArrayView line) {

@@ -75,6 +75,60 @@ TEST(ThumbJournalTest, ARunThatDiedPartWayLeavesNoThumbnailUnknown)
     EXPECT_EQ(snapshot(dir.at("miniaturas")), after);
 }
 
+// Every thumbnail up to date, and yet the record is not as it should be:
+// the rerun that finds nothing to make still puts it in order.
+TEST(ThumbJournalTest, ARerunWithNothingToMakeStillSettlesTheRecord)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void(const ThumbRun &, const std::vector<QByteArray> &)> leave;
+    } cases[] = {
+        {"a run died once it had made them all",
+         [](const ThumbRun &dir, const std::vector<QByteArray> &names) {
+             dir.run({"p0.jpg"}); // an earlier run's record, which the journal adds to
+             dieAfter(dir, 3, names);
+         }},
+        {"the record holds a line naming no single name",
+         [](const ThumbRun &dir, const std::vector<QByteArray> &names) {
+             dir.run(names);
+             const QByteArray line = "thumb ..%2Fx.jpg gone.jpg 1 2 3 200 1 2 3 4 20 20 20 20 -\n";
+             dir.put(Record, readBytes(dir.at(Record)) + line);
+         }},
+        {"the record names a picture gone since",
+         [](const ThumbRun &dir, const std::vector<QByteArray> &names) {
+             dir.put("gone.jpg", jpeg(20, 20));
+             std::vector<QByteArray> more = names;
+             more.push_back("gone.jpg");
+             dir.run(more);
+             ::unlink(dir.at("gone.jpg").constData());
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ThumbRun dir;
+        const std::vector<QByteArray> names = pictures(dir, 3);
+        ASSERT_NO_FATAL_FAILURE(c.leave(dir, names));
+        const Snapshot before = snapshot(dir.at("miniaturas"));
+        const PictureWorkResult result = dir.run(names);
+        for (const PictureFacts &facts : result.facts)
+            EXPECT_TRUE(facts.hasThumb);
+        const Snapshot after = snapshot(dir.at("miniaturas"));
+        for (const QByteArray &name : names)
+            EXPECT_EQ(after[name + ".jpg"], before[name + ".jpg"]) << "made again: " << name.toStdString();
+        EXPECT_EQ(after.keys(),
+                  QList<QByteArray>(
+                      {".galerix-thumbs", ".galerix-thumbs.lock", "p0.jpg.jpg", "p1.jpg.jpg", "p2.jpg.jpg"}));
+        const QByteArray record = readBytes(dir.at(Record));
+        for (const QByteArray &name : names)
+            EXPECT_TRUE(record.contains(name + ".jpg " + name + ' '));
+        EXPECT_FALSE(record.contains("gone.jpg"));
+
+        dir.run(names); // settled: the next run writes nothing at all
+        EXPECT_EQ(snapshot(dir.at("miniaturas")), after);
+    }
+}
+
 // The journal lines of p0 and p1 (made by a run that died), p1's then
 // spoilt: p1's thumbnail is foreign, as if no journal had been kept.
 TEST(ThumbJournalTest, ALineVouchesOnlyWhenWholeAndForTheVeryFileItNames)
