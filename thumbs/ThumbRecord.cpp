@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <limits>
 #include <optional>
 #include <tuple>
 
@@ -15,7 +17,6 @@ namespace {
 
 constexpr char Magic[] = "galerix-thumbs";
 constexpr int Version = 1;
-constexpr int EntryFields = 16;
 
 // Slashes stay as they are, so the source reads as the path it is.
 QByteArray encoded(const QByteArray &name)
@@ -71,6 +72,17 @@ void appendTaken(QByteArray &out, const RecordEntry &entry)
     out += date.toString(Qt::ISODate).toLatin1() + 'T' + time.toString(QStringLiteral("HH:mm:ss")).toLatin1();
 }
 
+// Whether plain digits (`count` of them, a '-' before them when
+// `negative`) are read here rather than by Qt: what a 64-bit number holds,
+// and for an unsigned one a minus sign only before zeros, as it has always been.
+template<typename Wide> bool fitsPlain(bool negative, qsizetype count, quint64 magnitude)
+{
+    if constexpr (std::is_unsigned_v<Wide>)
+        return !negative || (magnitude == 0 && count <= 18);
+    else
+        return magnitude <= quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+}
+
 // A line's fields, split at each single space, without copying.
 class Fields
 {
@@ -95,6 +107,32 @@ public:
         return true;
     }
     bool atEnd() const { return m_done; }
+    // Takes the next field when it is plain digits, a '-' before them at
+    // most (not for an unsigned value), that a 64-bit number holds, as the
+    // record writes every number; else takes it as `text` (null when there
+    // is none), for field() to read.
+    template<typename T> bool nextDigits(QByteArrayView &text, T &value)
+    {
+        if (m_done)
+            return false;
+        const char *p = m_start;
+        const bool negative = p != m_end && *p == '-';
+        p += negative ? 1 : 0;
+        const char *digits = p;
+        quint64 magnitude = 0; // wraps only past 19 digits, which are not taken here
+        while (p != m_end && unsigned(*p - '0') < 10u)
+            magnitude = magnitude * 10 + unsigned(*p++ - '0');
+        if (p == digits || p - digits > 19 || (p != m_end && *p != ' ')
+            || !fitsPlain<std::conditional_t<std::is_unsigned_v<T>, quint64, qint64>>(negative, p - digits,
+                                                                                      magnitude)) {
+            next(text);
+            return false;
+        }
+        value = T(negative ? qint64(0 - magnitude) : qint64(magnitude));
+        m_done = p == m_end;
+        m_start = m_done ? p : p + 1;
+        return true;
+    }
 
 private:
     const char *m_start;
@@ -102,27 +140,31 @@ private:
     bool m_done = false;
 };
 
-// Plain decimal digits, the form every number is written in, short enough
-// that no value overflows; nullopt leaves anything else to Qt's reading.
-std::optional<qint64> plainNumber(QByteArrayView text)
+// Plain decimal digits, a '-' before them at most: the form every number is
+// written in. nullopt leaves anything else, and what a 64-bit number cannot
+// hold, to Qt's reading, so no field reads otherwise than through it.
+template<typename Wide> std::optional<Wide> plainNumber(QByteArrayView text)
 {
     const bool negative = text.startsWith('-');
     const QByteArrayView digits = negative ? text.sliced(1) : text;
-    if (digits.isEmpty() || digits.size() > 18)
+    if (digits.isEmpty() || digits.size() > 20)
         return std::nullopt;
-    qint64 value = 0;
+    quint64 magnitude = 0;
     for (const char c : digits) {
-        if (c < '0' || c > '9')
+        if (c < '0' || c > '9' || __builtin_mul_overflow(magnitude, 10u, &magnitude)
+            || __builtin_add_overflow(magnitude, quint64(c - '0'), &magnitude))
             return std::nullopt;
-        value = value * 10 + (c - '0');
     }
-    return negative ? -value : value;
+    if (!fitsPlain<Wide>(negative, digits.size(), magnitude))
+        return std::nullopt;
+    return negative ? Wide(0 - magnitude) : Wide(magnitude);
 }
 
+// As a 64-bit number, then narrowed: the way the record has always been read.
 template<typename T> bool field(QByteArrayView text, T &value)
 {
-    if (const std::optional<qint64> plain = plainNumber(text);
-        plain && (!std::is_unsigned_v<T> || *plain >= 0)) {
+    using Wide = std::conditional_t<std::is_same_v<T, quint64>, quint64, qint64>;
+    if (const std::optional<Wide> plain = plainNumber<Wide>(text)) {
         value = T(*plain);
         return true;
     }
@@ -179,23 +221,31 @@ bool parseTaken(QByteArrayView text, RecordEntry &entry)
 
 enum class Parsed { Entry, Unsafe, Damaged };
 
+// The next field of `fields` read as a number. Most are a few plain digits,
+// read as the field is found; any other goes through field().
+template<typename T> bool nextNumber(Fields &fields, T &value)
+{
+    QByteArrayView text;
+    if (fields.nextDigits(text, value))
+        return true;
+    return !text.isNull() && field(text, value);
+}
+
 bool parseFields(QByteArrayView line, RecordEntry &e)
 {
     Fields fields(line);
-    QByteArrayView f[EntryFields];
-    for (QByteArrayView &one : f) {
-        if (!fields.next(one))
-            return false;
-    }
-    if (!fields.atEnd() || f[0] != "thumb")
+    QByteArrayView kind, thumbName, pictureName, taken;
+    if (!fields.next(kind) || kind != "thumb" || !fields.next(thumbName) || !fields.next(pictureName))
         return false;
-    e.thumbName = decoded(f[1]);
-    e.pictureName = decoded(f[2]);
-    return !e.thumbName.isEmpty() && !e.pictureName.isEmpty() && field(f[3], e.pictureSize)
-        && field(f[4], e.pictureTime) && field(f[5], e.pictureTimeNs) && field(f[6], e.box)
-        && field(f[7], e.thumb.device) && field(f[8], e.thumb.inode) && field(f[9], e.thumb.size)
-        && field(f[10], e.thumb.timeNs) && field(f[11], e.thumbWidth) && field(f[12], e.thumbHeight)
-        && field(f[13], e.width) && field(f[14], e.height) && parseTaken(f[15], e);
+    e.thumbName = decoded(thumbName);
+    e.pictureName = decoded(pictureName);
+    return !e.thumbName.isEmpty() && !e.pictureName.isEmpty() && nextNumber(fields, e.pictureSize)
+        && nextNumber(fields, e.pictureTime) && nextNumber(fields, e.pictureTimeNs)
+        && nextNumber(fields, e.box) && nextNumber(fields, e.thumb.device)
+        && nextNumber(fields, e.thumb.inode) && nextNumber(fields, e.thumb.size)
+        && nextNumber(fields, e.thumb.timeNs) && nextNumber(fields, e.thumbWidth)
+        && nextNumber(fields, e.thumbHeight) && nextNumber(fields, e.width) && nextNumber(fields, e.height)
+        && fields.next(taken) && fields.atEnd() && parseTaken(taken, e);
 }
 
 Parsed parseEntry(QByteArrayView line, RecordEntry &e)
@@ -245,6 +295,15 @@ template<typename Visit> void forEachLine(QByteArrayView text, Visit visit)
     }
 }
 
+std::size_t lineCount(QByteArrayView text)
+{
+    std::size_t lines = 0;
+    for (const char *p = text.data(), *end = p + text.size();
+         (p = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)))); ++p)
+        ++lines;
+    return lines;
+}
+
 // The entries in the order they are written.
 std::vector<const RecordEntry *> writtenOrder(const ThumbRecord &record)
 {
@@ -291,7 +350,7 @@ std::optional<ThumbRecord> parseRecord(const QByteArray &text, qsizetype *ignore
     const qsizetype sourceEnd = text.indexOf('\n', start.size());
     ThumbRecord record;
     record.source = QByteArray::fromPercentEncoding(text.sliced(start.size(), sourceEnd - start.size()));
-    record.entries.reserve(std::size_t(std::count(text.begin() + sourceEnd + 1, text.end(), '\n')));
+    record.entries.reserve(lineCount(QByteArrayView(text).sliced(sourceEnd + 1)));
     qsizetype unsafe = 0;
     bool damaged = false;
     forEachLine(QByteArrayView(text).sliced(sourceEnd + 1), [&](QByteArrayView line) {

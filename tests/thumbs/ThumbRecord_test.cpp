@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 
 using namespace galerix::thumbs;
 
@@ -109,6 +110,7 @@ TEST(ThumbRecordTest, UnusualFieldsReadAsBeforeAndBadOnesDamageTheRecord)
         bool read;
         qint64 size = 0;
         QDate date = {};
+        quint64 device = 3;
     } cases[] = {
         {"0012 1 2 160 3 4 5 6 160 120", "-", true, 12},
         {"-0 1 2 160 3 4 5 6 160 120", "-", true, 0},
@@ -121,6 +123,14 @@ TEST(ThumbRecordTest, UnusualFieldsReadAsBeforeAndBadOnesDamageTheRecord)
         {"12 1 2 160 3 4 5 6 160 120", "2024-03-01T10:00:00", true, 12, QDate(2024, 3, 1)},
         {"12 1 x 160 3 4 5 6 160 120", "-", false},
         {"12 1 2 160 3 4 5 6 160", "-", false}, // a field short
+        {"+12 1 2 160 3 4 5 6 160 120", "-", true, 12},
+        {"000000000000000000000012 1 2 160 3 4 5 6 160 120", "-", true, 12},
+        {"9223372036854775807 1 2 160 3 4 5 6 160 120", "-", true, std::numeric_limits<qint64>::max()},
+        {"-9223372036854775808 1 2 160 3 4 5 6 160 120", "-", true, std::numeric_limits<qint64>::min()},
+        {"9223372036854775808 1 2 160 3 4 5 6 160 120", "-", false}, // one too large
+        {"12 1 2 160 18446744073709551615 4 5 6 160 120", "-", true, 12, {}, ~quint64(0)},
+        {"12 1 2 160 18446744073709551616 4 5 6 160 120", "-", false},
+        {"12 1 2 160 -0 4 5 6 160 120", "-", true, 12, {}, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE((c.numbers + " | " + c.taken).toStdString());
@@ -131,6 +141,7 @@ TEST(ThumbRecordTest, UnusualFieldsReadAsBeforeAndBadOnesDamageTheRecord)
         ASSERT_EQ(read->entries.size(), 1u);
         EXPECT_EQ(read->entries[0].pictureSize, c.size);
         EXPECT_EQ(read->entries[0].takenDate, c.date);
+        EXPECT_EQ(read->entries[0].thumb.device, c.device);
     }
 }
 
