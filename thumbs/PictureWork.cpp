@@ -135,8 +135,7 @@ public:
             openThumbnails();
         else
             openRecordForFacts();
-        for (const RecordEntry &entry : m_old.entries)
-            m_oldByPicture.insert(entry.pictureName, &entry);
+        indexOldEntries();
         work();
         const bool cancelled = m_cancelled.load();
         if (m_request.thumbnails) {
@@ -359,7 +358,34 @@ private:
         m_request.progress(done, qsizetype(m_files.size()));
     }
 
-    const RecordEntry *oldEntry(const FileRecord &file) const { return m_oldByPicture.value(file.Name); }
+    // A record as written lists each picture once, in the order of the
+    // names: it is searched as it stands. Any other (a journal folded in, a
+    // record made by hand) is looked up through a table, the last line of a
+    // picture winning.
+    void indexOldEntries()
+    {
+        const std::vector<RecordEntry> &entries = m_old.entries;
+        m_oldSorted = std::adjacent_find(entries.begin(), entries.end(),
+                                         [](const RecordEntry &a, const RecordEntry &b) {
+                                             return !(a.pictureName < b.pictureName);
+                                         })
+            == entries.end();
+        if (m_oldSorted)
+            return;
+        m_oldByPicture.reserve(qsizetype(entries.size()));
+        for (const RecordEntry &entry : entries)
+            m_oldByPicture.insert(entry.pictureName, &entry);
+    }
+
+    const RecordEntry *oldEntry(const FileRecord &file) const
+    {
+        if (!m_oldSorted)
+            return m_oldByPicture.value(file.Name);
+        const auto found = std::lower_bound(
+            m_old.entries.begin(), m_old.entries.end(), file.Name,
+            [](const RecordEntry &entry, const QByteArray &name) { return entry.pictureName < name; });
+        return found != m_old.entries.end() && found->pictureName == file.Name ? &*found : nullptr;
+    }
 
     // The picture opened for reading, or the problem why not.
     UniqueFd openPicture(const FileRecord &file, Outcome &outcome) const
@@ -700,7 +726,8 @@ private:
     qsizetype m_ignoredLines = 0;
     RecordRead m_readAtStart; // under the lock, before the journal was folded in
     bool m_journalAtStart = false; // and there was one to fold in
-    QHash<QByteArray, const RecordEntry *> m_oldByPicture;
+    bool m_oldSorted = false; // by picture name, each once
+    QHash<QByteArray, const RecordEntry *> m_oldByPicture; // otherwise
 
     std::mutex m_unwritableMutex;
     QString m_unwritable; // why thumbnails were not written

@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace galerix;
@@ -126,6 +127,52 @@ TEST(ThumbJournalTest, ARerunWithNothingToMakeStillSettlesTheRecord)
 
         dir.run(names); // settled: the next run writes nothing at all
         EXPECT_EQ(snapshot(dir.at("miniaturas")), after);
+    }
+}
+
+// Records are written one line a picture, in the order of the names; one
+// put together otherwise still serves, the last line of a picture counting.
+TEST(ThumbJournalTest, ARecordInAnotherOrderOrNamingAPictureTwiceStillServes)
+{
+    const struct
+    {
+        const char *what;
+        std::function<QList<QByteArray>(QList<QByteArray>)> reorder;
+    } cases[] = {
+        {"the lines in reverse order",
+         [](QList<QByteArray> lines) {
+             std::reverse(lines.begin(), lines.end());
+             return lines;
+         }},
+        {"a stale line before the right one",
+         [](QList<QByteArray> lines) {
+             QList<QByteArray> stale = lines[1].split(' ');
+             stale[5] = "1"; // made for another thumbnail size
+             lines.insert(1, stale.join(' '));
+             return lines;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ThumbRun dir;
+        const std::vector<QByteArray> names = pictures(dir, 3);
+        dir.run(names);
+        QList<QByteArray> lines = readBytes(dir.at(Record)).split('\n');
+        lines.removeLast(); // after the last newline
+        const QList<QByteArray> head = lines.mid(0, 2);
+        QByteArray text = head.join('\n') + '\n';
+        for (const QByteArray &line : c.reorder(lines.mid(2)))
+            text += line + '\n';
+        dir.put(Record, text);
+        const Snapshot before = snapshot(dir.at("miniaturas"));
+
+        const PictureWorkResult result = dir.run(names);
+        EXPECT_TRUE(result.problems.empty());
+        for (const PictureFacts &facts : result.facts)
+            EXPECT_TRUE(facts.hasThumb);
+        const Snapshot after = snapshot(dir.at("miniaturas"));
+        for (const QByteArray &name : names)
+            EXPECT_EQ(after[name + ".jpg"], before[name + ".jpg"]) << "made again: " << name.toStdString();
     }
 }
 
