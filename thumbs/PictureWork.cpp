@@ -11,14 +11,12 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QFuture>
 #include <QHash>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSet>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 
 namespace galerix {
@@ -124,7 +123,6 @@ public:
     {
     }
 
-    ~Run() { m_leftovers.waitForFinished(); }
     Run(const Run &) = delete;
     Run &operator=(const Run &) = delete;
 
@@ -184,9 +182,7 @@ private:
                 checkSource(read);
             }
             takeRecord(read, &journal);
-            // What runs that died left is no one's: cleared beside this run's work, not in its way.
-            m_leftovers
-                = QtConcurrent::run(&callersPool(), [fd = m_directory.fd.get()] { removeLeftovers(fd); });
+            clearLeftovers();
         } catch (const UnwritableFolder &error) {
             m_lock.reset();
             stopWrites(error.message());
@@ -259,6 +255,17 @@ private:
     }
 
     bool canWrite() const { return m_lock && !m_noWrites.load(); }
+
+    // What runs that died left is no one's: cleared beside this run's work,
+    // not in its way, and not waited for. On a descriptor of its own it may
+    // outlast the run; the caller's pool is waited for as its thread ends.
+    void clearLeftovers() const
+    {
+        const int own = ::openat(m_directory.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (own < 0)
+            return;
+        callersPool().start([folder = std::make_shared<UniqueFd>(own)] { removeLeftovers(folder->get()); });
+    }
 
     // Exactly as many workers as pictures may be decoded at once, each on a
     // thread of a pool of that size; the calling thread only waits, so it
@@ -717,7 +724,6 @@ private:
     int m_examinedError = 0;
     SidecarNames m_sidecars; // of the examined directory, when captions are wanted
     ThumbDirectory m_directory;
-    QFuture<void> m_leftovers; // their removal, while m_directory is open
     // With thumbnails only; no lock: nothing is written, what is recorded is only read.
     std::optional<FolderLock> m_lock;
     std::optional<Journal> m_journal;

@@ -35,8 +35,10 @@ constexpr qint64 MaxRecordSize = qint64(256) << 20;
 }
 
 // One of the folder's own files opened without following a link, and known
-// to be a regular file; invalid when there is none (ENOENT).
-UniqueFd openOwnFile(const ThumbDirectory &directory, const char *name, int flags)
+// to be a regular file (its status in *status, when asked); invalid when
+// there is none (ENOENT).
+UniqueFd openOwnFile(const ThumbDirectory &directory, const char *name, int flags,
+                     struct stat *status = nullptr)
 {
     const QByteArray path = directory.nativePath + '/' + name;
     UniqueFd fd(
@@ -52,6 +54,8 @@ UniqueFd openOwnFile(const ThumbDirectory &directory, const char *name, int flag
     struct stat st;
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw Error(msg::thumbRecordDamaged().arg(shown(path)));
+    if (status)
+        *status = st;
     return fd;
 }
 
@@ -112,14 +116,13 @@ ThumbDirectory openThumbDirectory(const QByteArray &nativeBase, const QList<QByt
 RecordRead readRecord(const ThumbDirectory &directory)
 {
     RecordRead read;
-    const UniqueFd fd = openOwnFile(directory, RecordName, O_RDONLY);
+    struct stat st;
+    const UniqueFd fd = openOwnFile(directory, RecordName, O_RDONLY, &st);
     if (!fd.valid())
         return read;
     const QByteArray path = directory.nativePath + '/' + RecordName;
-    struct stat st;
     QByteArray text;
-    if (::fstat(fd.get(), &st) != 0 || !readFrom(fd.get(), 0, text)
-        || !(read.record = parseRecord(text, &read.ignored)))
+    if (!readFrom(fd.get(), 0, text) || !(read.record = parseRecord(text, &read.ignored)))
         throw Error(msg::thumbRecordDamaged().arg(shown(path)));
     read.identity = identityOf(st);
     return read;
