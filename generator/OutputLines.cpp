@@ -42,6 +42,13 @@ void OutputLines::reserve(qsizetype size)
 void OutputLines::add(QStringView text)
 {
     static constexpr QStringView CrLf = u"\r\n";
+    // Most texts, an entry's, hold no line break: a search made for long
+    // texts passes over them faster than a look at each character.
+    if (!text.contains(u'\n') && !text.contains(u'\r')) {
+        m_text.append(text);
+        m_text.append(CrLf);
+        return;
+    }
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
