@@ -261,10 +261,13 @@ private:
     // outlast the run; the caller's pool is waited for as its thread ends.
     void clearLeftovers() const
     {
+        if (!thumbs::leftoversMayBeThere(m_directory.fd.get()))
+            return;
         const int own = ::openat(m_directory.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (own < 0)
             return;
-        callersPool().start([folder = std::make_shared<UniqueFd>(own)] { removeLeftovers(folder->get()); });
+        callersPool().start(
+            [folder = std::make_shared<UniqueFd>(own)] { thumbs::clearLeftovers(folder->get()); });
     }
 
     // Exactly as many workers as pictures may be decoded at once, each on a

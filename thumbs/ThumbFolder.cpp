@@ -8,9 +8,16 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <ctime>
+
 namespace galerix::thumbs {
 
 namespace {
+
+bool sameTime(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 QString shown(const QByteArray &nativePath)
 {
@@ -344,6 +351,35 @@ void removeIfOurs(int dirFd, const QByteArray &name, const FileIdentity &identit
 {
     if (isSingleName(name) && identityAt(dirFd, name) == identity)
         ::unlinkat(dirFd, name.constData(), 0);
+}
+
+bool leftoversMayBeThere(int folderFd)
+{
+    struct stat folder, lock;
+    // A lock file made just now has the folder's time too, but it was not
+    // set: its change time is still its time.
+    return ::fstat(folderFd, &folder) != 0
+        || ::fstatat(folderFd, LockName, &lock, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(lock.st_mode)
+        || !sameTime(lock.st_mtim, folder.st_mtim) || sameTime(lock.st_ctim, lock.st_mtim);
+}
+
+void clearLeftovers(int folderFd)
+{
+    struct stat before;
+    if (::fstat(folderFd, &before) != 0)
+        return;
+    int kept = -1;
+    removeLeftovers(folderFd, &kept);
+    timespec now;
+    if (kept != 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0 || before.st_mtim.tv_sec >= now.tv_sec - 1)
+        return;
+    // Whatever cannot be marked is looked at again next time.
+    const UniqueFd lock(::openat(folderFd, LockName, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat st;
+    if (lock.valid() && ::fstat(lock.get(), &st) == 0 && S_ISREG(st.st_mode)) {
+        const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+        ::futimens(lock.get(), times);
+    }
 }
 
 } // namespace galerix::thumbs

@@ -209,4 +209,13 @@ private:
 // Removes `name` only if it is a single name and still the very file we wrote.
 void removeIfOurs(int dirFd, const QByteArray &name, const FileIdentity &identity);
 
+// What runs that died left (see removeLeftovers) is looked for only where
+// names came or went since the last look that found none of their kind.
+// That look marks the lock file with the folder's time as it was before the
+// look, once that time lies a second back: file times move in ticks, and a
+// name made within the tick would leave the folder's time as it was.
+bool leftoversMayBeThere(int folderFd);
+// Removes them, and marks the folder when none of their kind stays.
+void clearLeftovers(int folderFd);
+
 } // namespace galerix::thumbs

@@ -139,8 +139,10 @@ QByteArray temporaryName(pid_t pid)
         + QByteArray::number(QRandomGenerator::global()->generate(), 36);
 }
 
-int removeLeftovers(int dirFd)
+int removeLeftovers(int dirFd, int *kept)
 {
+    if (kept)
+        *kept = -1;
     const int listFd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR *dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
     if (!dir) {
@@ -148,11 +150,16 @@ int removeLeftovers(int dirFd)
             ::close(listFd);
         return 0;
     }
-    int removed = 0;
-    while (const dirent *entry = ::readdir(dir)) {
+    int removed = 0, seen = 0;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry)
+            break;
         // A folder of thumbnails holds thousands of names, and only ours begin so.
         if (std::strncmp(entry->d_name, TemporaryPrefix, sizeof TemporaryPrefix - 1) != 0)
             continue;
+        ++seen;
         const pid_t pid = leftoverProcess(QByteArray(entry->d_name));
         struct stat st;
         if (pid == 0 || ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0
@@ -161,6 +168,8 @@ int removeLeftovers(int dirFd)
         if (::kill(pid, 0) != 0 && errno == ESRCH && ::unlinkat(dirFd, entry->d_name, 0) == 0)
             ++removed;
     }
+    if (kept && errno == 0)
+        *kept = seen - removed; // a listing cut short by an error vouches for nothing
     ::closedir(dir);
     return removed;
 }

@@ -76,8 +76,9 @@ QByteArray temporaryName(pid_t pid);
 // Removes what runs that died between writing a file and renaming it left:
 // regular files of exactly that naming, made on this machine (and in this
 // process id space) by a process that no longer exists. A process id in use
-// keeps its file, whoever uses it now. Returns how many were removed.
-int removeLeftovers(int dirFd);
+// keeps its file, whoever uses it now. Returns how many were removed; in
+// *kept, how many names of the kind stay (-1: the folder could not be listed).
+int removeLeftovers(int dirFd, int *kept = nullptr);
 
 // A new file made whole in the folder under a temporary name. It is removed
 // on destruction unless it was renamed into place.

@@ -254,4 +254,51 @@ TEST_F(ThumbFolderProcessTest, WhatAKilledRunLeftIsRemovedOnlyWhenItsProcessIsGo
     EXPECT_TRUE(files.contains("a.jpg.jpg"));
 }
 
+// The folder's time pushed back, as though nothing had come or gone there for a while.
+void age(const QByteArray &path)
+{
+    timespec times[2] = {{0, UTIME_OMIT}, {}};
+    ::clock_gettime(CLOCK_REALTIME, &times[1]);
+    times[1].tv_sec -= 60;
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0) << std::strerror(errno);
+}
+
+// Whether the last look for leftovers found none and marked the folder so.
+bool marked(const QByteArray &folder)
+{
+    struct stat dir, lock;
+    return ::stat(folder.constData(), &dir) == 0
+        && ::stat((folder + '/' + thumbs::LockName).constData(), &lock) == 0
+        && dir.st_mtim.tv_sec == lock.st_mtim.tv_sec && dir.st_mtim.tv_nsec == lock.st_mtim.tv_nsec;
+}
+
+// A folder found without leftovers is not listed again until names come or
+// go there; one made or changed within the last second is not taken as
+// settled, nor is a lock file made afresh.
+TEST_F(ThumbFolderProcessTest, LeftoversAreLookedForAgainWheneverNamesCameOrWentSince)
+{
+    put("a.jpg", jpeg(40, 30));
+    ASSERT_EQ(generate().status, 0);
+    EXPECT_FALSE(marked(folder())) << "changed just now";
+    ASSERT_NO_FATAL_FAILURE(age(folder()));
+    ASSERT_EQ(generate().status, 0);
+    EXPECT_TRUE(marked(folder()));
+
+    const pid_t ended = endedProcess();
+    ASSERT_GT(ended, 0);
+    const QByteArray left = thumbs::temporaryName(ended);
+    galerix::test::writeBytes(folder() + '/' + left, "half a thumbnail");
+    ASSERT_EQ(generate().status, 0);
+    EXPECT_FALSE(snapshot(folder()).contains(left));
+
+    // A lock file made afresh bears the folder's time without marking it.
+    ASSERT_NO_FATAL_FAILURE(age(folder()));
+    ASSERT_EQ(generate().status, 0);
+    ASSERT_TRUE(marked(folder()));
+    galerix::test::writeBytes(folder() + '/' + left, "half a thumbnail");
+    ASSERT_EQ(::unlink((folder() + '/' + thumbs::LockName).constData()), 0);
+    ASSERT_EQ(generate().status, 0);
+    EXPECT_FALSE(snapshot(folder()).contains(left));
+}
+
 } // namespace
