@@ -92,8 +92,11 @@ bool UniqueFd::close()
 
 bool isSingleName(const QByteArray &name)
 {
-    return !name.isEmpty() && name.size() <= NAME_MAX && name != "." && name != ".." && !name.contains('/')
-        && !name.contains('\0');
+    const qsizetype n = name.size();
+    if (n == 0 || n > NAME_MAX || (n <= 2 && (name == "." || name == "..")))
+        return false;
+    // Checked for every line of every record: one pass over the bytes.
+    return std::none_of(name.cbegin(), name.cend(), [](char c) { return c == '/' || c == '\0'; });
 }
 
 int openFolderAt(int dirFd, const QByteArray &name)
