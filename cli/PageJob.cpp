@@ -121,8 +121,11 @@ void writeSavedPage(QStringView text, const std::function<void(QByteArrayView)> 
     // exactly as the whole text would.
     constexpr qsizetype RunLimit = 1 << 16;
     constexpr qsizetype FlushAt = 1 << 20;
+    const qsizetype n = text.size();
     QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    QByteArray buffer(FlushAt + 3 * RunLimit + 16, Qt::Uninitialized);
+    // A UTF-16 unit takes at most three bytes, a lone line end two: a page
+    // smaller than the flush size fits whole.
+    QByteArray buffer(qMin(FlushAt + 3 * RunLimit, 3 * n) + 16, Qt::Uninitialized);
     char *out = buffer.data();
     auto flush = [&] {
         write(QByteArrayView(buffer.constData(), out - buffer.constData()));
@@ -135,8 +138,15 @@ void writeSavedPage(QStringView text, const std::function<void(QByteArrayView)> 
     };
 
     qsizetype start = 0;
-    const qsizetype n = text.size();
+    const char16_t *chars = text.utf16();
     for (qsizetype i = 0; i < n; ++i) {
+        // Every line end is below U+000E or from U+2029 on: what lies
+        // between is passed over with one comparison a character.
+        for (const qsizetype stop = qMin(n, start + RunLimit);
+             i < stop && char16_t(chars[i] - 0x0E) < char16_t(0x2029 - 0x0E);)
+            ++i;
+        if (i == n)
+            break;
         if (i - start >= RunLimit && !text[i].isLowSurrogate()) {
             encodeRun(text.sliced(start, i - start));
             start = i;
