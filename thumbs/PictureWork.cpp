@@ -309,7 +309,7 @@ private:
         if (!m_request.thumbnails || !m_request.captionSources.empty() || m_files.size() > MostCheckedHere)
             return;
         for (; m_next < m_files.size(); ++m_next, ++m_finished) {
-            const RecordEntry *old = oldEntry(*m_files[m_next]);
+            const RecordEntry *old = oldEntry(*m_files[m_next], m_next);
             if (!upToDate(old, *m_files[m_next]))
                 return;
             m_outcomes[m_next].entry = *old;
@@ -337,9 +337,9 @@ private:
                 std::optional<PictureMetadata> header; // what this run read of the picture's header
                 std::optional<PictureMetadata> *metadata = captions ? &header : nullptr;
                 if (m_request.thumbnails)
-                    thumbnail(file, facts, outcome, metadata);
+                    thumbnail(index, file, facts, outcome, metadata);
                 else if (m_request.facts)
-                    factsOnly(file, facts, outcome, metadata);
+                    factsOnly(index, file, facts, outcome, metadata);
                 // A picture that cannot be read may still have a text file beside it.
                 if (captions)
                     facts.caption = readCaption(m_examinedFd.get(), file.Name, m_request.captionSources,
@@ -387,10 +387,15 @@ private:
             m_oldByPicture.insert(entry.pictureName, &entry);
     }
 
-    const RecordEntry *oldEntry(const FileRecord &file) const
+    // `at`: the picture's place among the run's files. A record in name
+    // order mostly lists a folder's pictures as the page does: its line at
+    // that place is tried first.
+    const RecordEntry *oldEntry(const FileRecord &file, size_t at) const
     {
         if (!m_oldSorted)
             return m_oldByPicture.value(file.Name);
+        if (at < m_old.entries.size() && m_old.entries[at].pictureName == file.Name)
+            return &m_old.entries[at];
         const auto found = std::lower_bound(
             m_old.entries.begin(), m_old.entries.end(), file.Name,
             [](const RecordEntry &entry, const QByteArray &name) { return entry.pictureName < name; });
@@ -441,10 +446,10 @@ private:
         return fd;
     }
 
-    void factsOnly(const FileRecord &file, PictureFacts &facts, Outcome &outcome,
+    void factsOnly(size_t at, const FileRecord &file, PictureFacts &facts, Outcome &outcome,
                    std::optional<PictureMetadata> *metadata) const
     {
-        if (const RecordEntry *old = oldEntry(file); old && samePicture(*old, file))
+        if (const RecordEntry *old = oldEntry(file, at); old && samePicture(*old, file))
             return setFacts(facts, *old);
         readFacts(file, facts, outcome, metadata);
     }
@@ -455,10 +460,10 @@ private:
             && identityAt(m_directory.fd.get(), old->thumbName) == old->thumb;
     }
 
-    void thumbnail(const FileRecord &file, PictureFacts &facts, Outcome &outcome,
+    void thumbnail(size_t at, const FileRecord &file, PictureFacts &facts, Outcome &outcome,
                    std::optional<PictureMetadata> *metadata)
     {
-        const RecordEntry *old = oldEntry(file);
+        const RecordEntry *old = oldEntry(file, at);
         if (old)
             outcome.entry = *old; // kept unless replaced or found no longer ours
         if (upToDate(old, file)) {

@@ -358,9 +358,9 @@ bool leftoversMayBeThere(int folderFd)
     struct stat folder, lock;
     // A lock file made just now has the folder's time too, but it was not
     // set: its change time is still its time.
-    return ::fstat(folderFd, &folder) != 0
-        || ::fstatat(folderFd, LockName, &lock, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(lock.st_mode)
-        || !sameTime(lock.st_mtim, folder.st_mtim) || sameTime(lock.st_ctim, lock.st_mtim);
+    return ::fstat(folderFd, &folder) != 0 || ::fstatat(folderFd, LockName, &lock, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISREG(lock.st_mode) || !sameTime(lock.st_mtim, folder.st_mtim)
+        || sameTime(lock.st_ctim, lock.st_mtim);
 }
 
 void clearLeftovers(int folderFd)
@@ -374,7 +374,8 @@ void clearLeftovers(int folderFd)
     if (kept != 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0 || before.st_mtim.tv_sec >= now.tv_sec - 1)
         return;
     // Whatever cannot be marked is looked at again next time.
-    const UniqueFd lock(::openat(folderFd, LockName, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const UniqueFd lock(
+        ::openat(folderFd, LockName, O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat st;
     if (lock.valid() && ::fstat(lock.get(), &st) == 0 && S_ISREG(st.st_mode)) {
         const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
