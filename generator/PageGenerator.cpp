@@ -33,7 +33,10 @@ void appendNumber(QString &out, qint64 value)
     } while (rest != 0);
     if (negative)
         *--p = '-';
-    out += QLatin1StringView(p, end - p);
+    // Two in every entry with thumbnails: written in place, not converted.
+    const qsizetype at = out.size();
+    out.resize(at + (end - p));
+    std::transform(p, end, out.data() + at, [](char digit) { return QChar(char16_t(digit)); });
 }
 
 // When a picture was taken, else last changed, as a moment that both compare in.

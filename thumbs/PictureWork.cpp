@@ -715,7 +715,8 @@ private:
             PictureFacts &facts = m_result.facts[i];
             if (m_request.thumbnails && outcome.problem.isEmpty() && !outcome.fellBack && outcome.entry) {
                 facts.hasThumb = true;
-                facts.thumbLink = m_directory.link + '/' + outcome.entry->thumbName;
+                facts.thumbLink.reserve(m_directory.link.size() + 1 + outcome.entry->thumbName.size());
+                facts.thumbLink.append(m_directory.link).append('/').append(outcome.entry->thumbName);
                 facts.thumbWidth = outcome.entry->thumbWidth;
                 facts.thumbHeight = outcome.entry->thumbHeight;
             }
