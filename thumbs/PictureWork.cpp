@@ -128,7 +128,8 @@ public:
 
     void go()
     {
-        openExamined();
+        if (!m_request.captionSources.empty() && examinedFd() >= 0)
+            m_sidecars = SidecarNames::of(examinedFd());
         if (m_request.thumbnails)
             openThumbnails();
         else
@@ -152,12 +153,16 @@ public:
     }
 
 private:
-    void openExamined()
+    // The examined directory, opened when first wanted, from any thread: a
+    // rerun over thumbnails all up to date never needs it. -1 when it cannot
+    // be opened, the reason in m_examinedError.
+    int examinedFd() const
     {
-        m_examinedFd = UniqueFd(::open(m_source.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        m_examinedError = errno;
-        if (m_examinedFd.valid() && !m_request.captionSources.empty())
-            m_sidecars = SidecarNames::of(m_examinedFd.get());
+        std::call_once(m_examinedOpened, [this] {
+            m_examinedFd = UniqueFd(::open(m_source.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            m_examinedError = errno;
+        });
+        return m_examinedFd.get();
     }
 
     void openThumbnails()
@@ -342,7 +347,7 @@ private:
                     factsOnly(index, file, facts, outcome, metadata);
                 // A picture that cannot be read may still have a text file beside it.
                 if (captions)
-                    facts.caption = readCaption(m_examinedFd.get(), file.Name, m_request.captionSources,
+                    facts.caption = readCaption(examinedFd(), file.Name, m_request.captionSources,
                                                 header ? &*header : nullptr, &m_sidecars);
                 outcome.done = true;
             } catch (...) {
@@ -406,12 +411,12 @@ private:
     UniqueFd openPicture(const FileRecord &file, Outcome &outcome) const
     {
         const QString name = shownName(file.Name);
-        if (!m_examinedFd.valid()) {
+        if (examinedFd() < 0) {
             outcome.problem = msg::pictureCannotRead().arg(name, readReason(m_examinedError));
             return {};
         }
-        UniqueFd fd(::openat(m_examinedFd.get(), file.Name.constData(),
-                             O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        UniqueFd fd(
+            ::openat(examinedFd(), file.Name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
         if (!fd.valid()) {
             outcome.problem = msg::pictureCannotRead().arg(name, readReason(errno));
             return {};
@@ -691,10 +696,9 @@ private:
     bool pictureStillThere(const QByteArray &name) const
     {
         struct stat st;
-        if (!m_examinedFd.valid())
+        if (examinedFd() < 0)
             return m_examinedError != ENOENT; // an unreadable directory proves nothing
-        return ::fstatat(m_examinedFd.get(), name.constData(), &st, 0) == 0 ? S_ISREG(st.st_mode)
-                                                                            : errno != ENOENT;
+        return ::fstatat(examinedFd(), name.constData(), &st, 0) == 0 ? S_ISREG(st.st_mode) : errno != ENOENT;
     }
 
     void collect()
@@ -729,8 +733,9 @@ private:
     std::vector<Outcome> m_outcomes;
     const QByteArray m_source; // the examined directory, native
 
-    UniqueFd m_examinedFd;
-    int m_examinedError = 0;
+    mutable std::once_flag m_examinedOpened;
+    mutable UniqueFd m_examinedFd;
+    mutable int m_examinedError = 0;
     SidecarNames m_sidecars; // of the examined directory, when captions are wanted
     ThumbDirectory m_directory;
     // With thumbnails only; no lock: nothing is written, what is recorded is only read.
