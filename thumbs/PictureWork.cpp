@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <mutex>
 
 namespace galerix {
@@ -187,7 +186,6 @@ private:
                 checkSource(read);
             }
             takeRecord(read, &journal);
-            clearLeftovers();
         } catch (const UnwritableFolder &error) {
             m_lock.reset();
             stopWrites(error.message());
@@ -199,6 +197,11 @@ private:
                 takeRecord(read, nullptr);
             }
         }
+        // What runs that died left is no one's. It is looked for only where
+        // names came or went since the folder was last found without any,
+        // mostly where a run has just worked: beside that work the look is short.
+        if (m_lock && thumbs::leftoversMayBeThere(m_directory.fd.get()))
+            thumbs::clearLeftovers(m_directory.fd.get());
         m_journal.emplace(m_directory);
         m_view.emplace(m_directory, m_source);
         m_view->start(m_old, read.identity, journal);
@@ -260,20 +263,6 @@ private:
     }
 
     bool canWrite() const { return m_lock && !m_noWrites.load(); }
-
-    // What runs that died left is no one's: cleared beside this run's work,
-    // not in its way, and not waited for. On a descriptor of its own it may
-    // outlast the run; the caller's pool is waited for as its thread ends.
-    void clearLeftovers() const
-    {
-        if (!thumbs::leftoversMayBeThere(m_directory.fd.get()))
-            return;
-        const int own = ::openat(m_directory.fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (own < 0)
-            return;
-        callersPool().start(
-            [folder = std::make_shared<UniqueFd>(own)] { thumbs::clearLeftovers(folder->get()); });
-    }
 
     // Exactly as many workers as pictures may be decoded at once, each on a
     // thread of a pool of that size; the calling thread only waits, so it
