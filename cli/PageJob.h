@@ -23,8 +23,8 @@ struct GenerateRequest
     std::optional<QString> base; // replaces the scheme's base directory
     std::optional<QString> examine; // replaces the scheme's directory to examine
     // Replace the scheme's AlbumDepth and PageSize, already within their ranges.
-    std::optional<int> albumDepth;
-    std::optional<int> pageSize;
+    std::optional<int> albumDepth = {};
+    std::optional<int> pageSize = {};
 };
 
 // One page to write: the scheme's templates and both directories, each as
