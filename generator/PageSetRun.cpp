@@ -648,8 +648,8 @@ namespace {
 
 // One task at a time on a thread of its own, what stopped it kept for the
 // caller. Beside the reading of one album, the set run lists the next
-// album's folder and writes the pages of the album before: on a rerun the
-// three take about as long, and no more than three albums are held at once.
+// albums' folders and writes the pages of the album before: on a rerun
+// these take about as long, and no more than four albums are held at once.
 template<typename Result> class AlongsideTask
 {
 public:
@@ -694,6 +694,8 @@ private:
     std::exception_ptr m_failure;
 };
 
+constexpr int ListedAhead = 2;
+
 } // namespace
 
 void PageSetRun::run(const PageGenerator::PictureRunner &runner, const PageSink &sink)
@@ -702,17 +704,23 @@ void PageSetRun::run(const PageGenerator::PictureRunner &runner, const PageSink 
     impl.problems.clear();
     impl.generator.m_problems.clear();
     impl.started = impl.generator.m_now();
-    AlongsideTask<PictureListing> lister;
+    // Two albums are listed ahead, each on a thread of its own: one listing
+    // is about as long as the reading beside it, and a listing kept waiting
+    // for a core would hold the reading up.
+    AlongsideTask<PictureListing> listers[ListedAhead];
     AlongsideTask<void> writer;
     try {
         // Deepest first: a parent's page shows its sub-albums' covers.
-        const auto listing = [&impl](int album) { return [&impl, album] { return impl.listAlbum(album); }; };
-        if (!impl.albums.empty())
-            lister.start(listing(int(impl.albums.size()) - 1));
-        for (int album = int(impl.albums.size()) - 1; album >= 0; --album) {
-            PictureListing found = lister.take();
-            if (album > 0)
-                lister.start(listing(album - 1));
+        const auto list = [&](int album) {
+            if (album >= 0)
+                listers[album % ListedAhead].start([&impl, album] { return impl.listAlbum(album); });
+        };
+        const int last = int(impl.albums.size()) - 1;
+        for (int ahead = 0; ahead < ListedAhead; ++ahead)
+            list(last - ahead);
+        for (int album = last; album >= 0; --album) {
+            PictureListing found = listers[album % ListedAhead].take();
+            list(album - ListedAhead);
             auto read = std::make_shared<Impl::ReadAlbum>(impl.readAlbum(album, std::move(found), runner));
             writer.take(); // the album before: what stopped its pages stops the run
             writer.start([&impl, &sink, read] { impl.writePages(*read, sink); });
