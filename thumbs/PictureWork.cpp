@@ -599,15 +599,23 @@ private:
             stopWrites(error.message());
         }
         try {
-            const FolderHold hold(*m_lock, m_request.lockPatience);
             // Records are only ever replaced whole: the same identity is the same text.
-            const bool unchanged = m_readAtStart.identity
-                && identityAt(m_directory.fd.get(), RecordName) == m_readAtStart.identity;
+            const auto unchanged = [this] {
+                return m_readAtStart.identity
+                    && identityAt(m_directory.fd.get(), RecordName) == m_readAtStart.identity;
+            };
+            // With nothing of this run's to add, a record still as read and no
+            // journal waiting, nothing is written: no lock is needed to look,
+            // as a run at work meanwhile settles what it did itself.
+            JournalPosition unlocked;
+            if (!stoppedEarly && everyPictureAsRecorded() && unchanged()
+                && !readJournal(m_directory, unlocked))
+                return;
+            const FolderHold hold(*m_lock, m_request.lockPatience);
+            const bool recordUnchanged = unchanged();
             JournalPosition journal;
             const std::optional<QByteArray> text = readJournal(m_directory, journal);
-            if (unchanged && !text && !stoppedEarly && everyPictureAsRecorded())
-                return;
-            const RecordRead now = unchanged ? std::move(m_readAtStart) : readRecord(m_directory);
+            const RecordRead now = recordUnchanged ? std::move(m_readAtStart) : readRecord(m_directory);
             checkSource(now);
             ThumbRecord theirs = now.record.value_or(ThumbRecord{m_source, {}});
             std::vector<RecordEntry> unwanted;
