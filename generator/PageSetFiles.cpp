@@ -429,7 +429,7 @@ struct PageSetFiles::Impl
         if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != bytes.size())
             return false;
         QByteArray text;
-        return readRest(fd.get(), 0, bytes.size(), text) && QByteArrayView(text) == bytes;
+        return readRest(fd.get(), 0, bytes.size(), text, st.st_size) && QByteArrayView(text) == bytes;
     }
 
     void write(int index, QByteArrayView bytes)

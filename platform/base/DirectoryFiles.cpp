@@ -118,7 +118,7 @@ std::optional<FileStamp> regularFileStampAt(int dirFd, const QByteArray &name)
     return stampOf(st);
 }
 
-bool readRest(int fd, qint64 offset, qint64 limit, QByteArray &text)
+bool readRest(int fd, qint64 offset, qint64 limit, QByteArray &text, qint64 knownEnd)
 {
     const qint64 start = offset - text.size(); // where the byte at text.size() lies
     char buffer[65536];
@@ -131,6 +131,10 @@ bool readRest(int fd, qint64 offset, qint64 limit, QByteArray &text)
         text.append(buffer, got);
         if (text.size() > limit)
             return false;
+        // Less than asked for, ending just where the file was seen to end: a
+        // file that grew since gives more, a read cut short by a signal less.
+        if (got < ssize_t(sizeof buffer) && start + text.size() == knownEnd)
+            return true;
     }
 }
 

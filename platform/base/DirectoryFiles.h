@@ -67,8 +67,10 @@ FileStamp stampOf(const struct stat &st);
 std::optional<FileStamp> regularFileStampAt(int dirFd, const QByteArray &name);
 
 // Appends what the file holds from `offset` to its end to `text`; false on
-// a read error, or when `text` grows beyond `limit` bytes.
-bool readRest(int fd, qint64 offset, qint64 limit, QByteArray &text);
+// a read error, or when `text` grows beyond `limit` bytes. `knownEnd`, the
+// file's size as last seen (-1: unknown), spares the read that finds the end
+// when the file still ends there.
+bool readRest(int fd, qint64 offset, qint64 limit, QByteArray &text, qint64 knownEnd = -1);
 
 // The temporary name StagedFile gives a file made by process `pid` of this
 // machine: ".galerix-tmp-<machine>-<pid>-<count>-<random>".
