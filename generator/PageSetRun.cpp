@@ -8,11 +8,13 @@
 #include "platform/pictures/LocaleFormats.h"
 #include "platform/volumes/Paths.h"
 #include "thumbs/Captions.h"
+#include "thumbs/ThumbFolder.h"
 #include "thumbs/ThumbRecord.h"
 #include "thumbs/ThumbSettings.h"
 
 #include <QFile>
 #include <QFuture>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -291,6 +293,7 @@ struct PageSetRun::Impl
     std::vector<PagePlace> places;
     std::vector<int> firstPlace; // each album's first page in `places`
     std::vector<PictureProblem> problems;
+    std::shared_ptr<thumbs::FolderWay> thumbWay; // while a run goes on
     QDateTime started;
 };
 
@@ -398,6 +401,7 @@ PageSetRun::Impl::ReadAlbum PageSetRun::Impl::readAlbum(int album, PictureListin
 
     if (run.readsPictures() && !run.files.empty()) {
         PictureWorkRequest request = run.request;
+        request.thumbWay = thumbWay;
         PictureWorkResult result = runner ? runner(request, run.files) : runPictureWork(request, run.files);
         read.facts = std::move(result.facts);
         keepProblems(folder, std::move(result.problems));
@@ -704,6 +708,8 @@ void PageSetRun::run(const PageGenerator::PictureRunner &runner, const PageSink 
     impl.problems.clear();
     impl.generator.m_problems.clear();
     impl.started = impl.generator.m_now();
+    impl.thumbWay = std::make_shared<thumbs::FolderWay>();
+    const auto closeWay = qScopeGuard([&impl] { impl.thumbWay.reset(); });
     // Two albums are listed ahead, each on a thread of its own: one listing
     // is about as long as the reading beside it, and a listing kept waiting
     // for a core would hold the reading up.

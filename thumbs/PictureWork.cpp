@@ -164,13 +164,20 @@ private:
         return m_examinedFd.get();
     }
 
+    ThumbDirectory openFolder(bool create) const
+    {
+        const QByteArray base = QFile::encodeName(m_request.baseDirectory);
+        const QList<QByteArray> parts = thumbDirectoryParts(m_request);
+        return m_request.thumbWay ? m_request.thumbWay->open(base, parts, create)
+                                  : openThumbDirectory(base, parts, create);
+    }
+
     void openThumbnails()
     {
         m_old.source = m_source;
         RecordRead read;
         try {
-            m_directory = openThumbDirectory(QFile::encodeName(m_request.baseDirectory),
-                                             thumbDirectoryParts(m_request), true);
+            m_directory = openFolder(true);
             read = readRecord(m_directory);
         } catch (const UnwritableFolder &error) {
             return stopWrites(error.message()); // nothing recorded can be told ours: every picture falls back
@@ -235,8 +242,7 @@ private:
     {
         try {
             checkThumbFolder(m_request.thumbFolder);
-            const ThumbDirectory directory = openThumbDirectory(QFile::encodeName(m_request.baseDirectory),
-                                                                thumbDirectoryParts(m_request), false);
+            const ThumbDirectory directory = openFolder(false);
             if (!directory.fd.valid())
                 return;
             const RecordRead read = readRecord(directory);

@@ -11,7 +11,12 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
+
+namespace galerix::thumbs {
+class FolderWay;
+}
 
 namespace galerix {
 
@@ -47,6 +52,9 @@ struct PictureWorkRequest
     // Asked between two pictures, from the workers' threads, several at once.
     std::function<bool()> cancelled;
     std::chrono::milliseconds lockPatience = ThumbLockPatience;
+    // The way to the thumbnail folder, kept open from one run to the next
+    // (the albums of a set); null: it is opened afresh.
+    std::shared_ptr<thumbs::FolderWay> thumbWay = {};
 };
 
 struct PictureWorkResult

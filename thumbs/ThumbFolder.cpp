@@ -66,10 +66,11 @@ UniqueFd openOwnFile(const ThumbDirectory &directory, const char *name, int flag
     return fd;
 }
 
-// Reads from `offset` to the end; false on a read error or beyond any record's size.
-bool readFrom(int fd, qint64 offset, QByteArray &text)
+// Reads from `offset` to the end (seen at `knownEnd`); false on a read error
+// or beyond any record's size.
+bool readFrom(int fd, qint64 offset, QByteArray &text, qint64 knownEnd = -1)
 {
-    return readRest(fd, offset, MaxRecordSize, text);
+    return readRest(fd, offset, MaxRecordSize, text, knownEnd);
 }
 
 } // namespace
@@ -90,33 +91,97 @@ std::optional<FileIdentity> identityAt(int dirFd, const QByteArray &name, struct
     return identityOf(st);
 }
 
+namespace {
+
+UniqueFd openBase(const QByteArray &nativeBase)
+{
+    UniqueFd fd(::open(nativeBase.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid())
+        throw UnwritableFolder(msg::thumbFolderCannotOpen().arg(shown(nativeBase), systemReason(errno)));
+    return fd;
+}
+
+void addStep(ThumbDirectory &directory, const QByteArray &part)
+{
+    directory.nativePath += (directory.nativePath.endsWith('/') ? "" : "/") + part;
+    directory.link += (directory.link.isEmpty() ? "" : "/") + part;
+}
+
+// `directory` one step further down, to `part` below `fd`, which is made
+// when missing and `create`; false when it is missing and is not to be made.
+bool stepDown(ThumbDirectory &directory, int fd, const QByteArray &part, bool create, UniqueFd &into)
+{
+    addStep(directory, part);
+    int next = openFolderAt(fd, part);
+    if (next < 0 && errno == ENOENT) {
+        if (!create)
+            return false;
+        if (::mkdirat(fd, part.constData(), 0755) != 0 && errno != EEXIST)
+            throw UnwritableFolder(
+                msg::thumbFolderCannotCreate().arg(shown(directory.nativePath), systemReason(errno)));
+        next = openFolderAt(fd, part);
+    }
+    if (next < 0 && (errno == ELOOP || errno == ENOTDIR))
+        refuseEntry(fd, part, directory.nativePath);
+    if (next < 0)
+        throw UnwritableFolder(
+            msg::thumbFolderCannotOpen().arg(shown(directory.nativePath), systemReason(errno)));
+    into = UniqueFd(next);
+    return true;
+}
+
+} // namespace
+
 ThumbDirectory openThumbDirectory(const QByteArray &nativeBase, const QList<QByteArray> &parts, bool create)
 {
     ThumbDirectory directory;
     directory.nativePath = nativeBase;
-    UniqueFd fd(::open(nativeBase.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.valid())
-        throw UnwritableFolder(msg::thumbFolderCannotOpen().arg(shown(nativeBase), systemReason(errno)));
+    UniqueFd fd = openBase(nativeBase);
     for (const QByteArray &part : parts) {
-        directory.nativePath += (directory.nativePath.endsWith('/') ? "" : "/") + part;
-        directory.link += (directory.link.isEmpty() ? "" : "/") + part;
-        int next = openFolderAt(fd.get(), part);
-        if (next < 0 && errno == ENOENT) {
-            if (!create)
-                return directory;
-            if (::mkdirat(fd.get(), part.constData(), 0755) != 0 && errno != EEXIST)
-                throw UnwritableFolder(
-                    msg::thumbFolderCannotCreate().arg(shown(directory.nativePath), systemReason(errno)));
-            next = openFolderAt(fd.get(), part);
-        }
-        if (next < 0 && (errno == ELOOP || errno == ENOTDIR))
-            refuseEntry(fd.get(), part, directory.nativePath);
-        if (next < 0)
-            throw UnwritableFolder(
-                msg::thumbFolderCannotOpen().arg(shown(directory.nativePath), systemReason(errno)));
-        fd = UniqueFd(next);
+        UniqueFd next;
+        if (!stepDown(directory, fd.get(), part, create, next))
+            return directory;
+        fd = std::move(next);
     }
     directory.fd = std::move(fd);
+    return directory;
+}
+
+ThumbDirectory FolderWay::open(const QByteArray &nativeBase, const QList<QByteArray> &parts, bool create)
+{
+    if (parts.isEmpty())
+        return openThumbDirectory(nativeBase, parts, create);
+    const std::lock_guard lock(m_mutex);
+    if (!m_baseFd.valid() || m_base != nativeBase) {
+        m_parts.clear();
+        m_fds.clear();
+        m_baseFd = openBase(nativeBase);
+        m_base = nativeBase;
+    }
+    // The steps this way shares with the last one stay; the rest are closed.
+    qsizetype shared = 0;
+    while (shared < m_parts.size() && shared + 1 < parts.size() && m_parts[shared] == parts[shared])
+        ++shared;
+    m_parts.resize(shared);
+    m_fds.resize(std::size_t(shared));
+    ThumbDirectory directory;
+    directory.nativePath = nativeBase;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const int fd = i == 0 ? m_baseFd.get() : m_fds[std::size_t(i - 1)].get();
+        if (i < shared) {
+            addStep(directory, parts[i]);
+            continue;
+        }
+        UniqueFd next;
+        if (!stepDown(directory, fd, parts[i], create, next))
+            return directory;
+        if (i + 1 == parts.size()) {
+            directory.fd = std::move(next);
+            break;
+        }
+        m_parts.append(parts[i]);
+        m_fds.push_back(std::move(next));
+    }
     return directory;
 }
 
@@ -129,7 +194,7 @@ RecordRead readRecord(const ThumbDirectory &directory)
         return read;
     const QByteArray path = directory.nativePath + '/' + RecordName;
     QByteArray text;
-    if (!readFrom(fd.get(), 0, text) || !(read.record = parseRecord(text, &read.ignored)))
+    if (!readFrom(fd.get(), 0, text, st.st_size) || !(read.record = parseRecord(text, &read.ignored)))
         throw Error(msg::thumbRecordDamaged().arg(shown(path)));
     read.identity = identityOf(st);
     return read;
@@ -206,7 +271,7 @@ std::optional<QByteArray> readJournal(const ThumbDirectory &directory, JournalPo
     if (position.file != file || st.st_size < position.offset)
         position = {file, 0};
     QByteArray text;
-    readFrom(fd.get(), position.offset, text); // what could not be read vouches for nothing
+    readFrom(fd.get(), position.offset, text, st.st_size); // what could not be read vouches for nothing
     // A line still being written, or cut short by a death, waits for its end.
     text.truncate(text.lastIndexOf('\n') + 1);
     position.offset += text.size();

@@ -63,6 +63,24 @@ struct ThumbDirectory
 // cannot be made or opened.
 ThumbDirectory openThumbDirectory(const QByteArray &nativeBase, const QList<QByteArray> &parts, bool create);
 
+// The folders on the way from the base to one thumbnail folder after
+// another, kept open: the albums of a set share all of the way but its last
+// step, and opening it afresh for each cost about as much as reading its
+// record. Each step is taken as openThumbDirectory takes it; what a step
+// finds missing or refused is not kept, and is looked at again next time.
+class FolderWay
+{
+public:
+    ThumbDirectory open(const QByteArray &nativeBase, const QList<QByteArray> &parts, bool create);
+
+private:
+    std::mutex m_mutex;
+    QByteArray m_base;
+    UniqueFd m_baseFd;
+    QList<QByteArray> m_parts; // the steps below the base held open, in order
+    std::vector<UniqueFd> m_fds; // one for each of m_parts
+};
+
 struct RecordRead
 {
     std::optional<ThumbRecord> record; // nullopt: there is none
