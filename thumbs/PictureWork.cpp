@@ -183,19 +183,57 @@ private:
             return stopWrites(error.message()); // nothing recorded can be told ours: every picture falls back
         }
         checkSource(read);
-        checkFolderFiles(m_directory);
+        const std::optional<struct stat> lockFile = checkFolderFiles(m_directory);
         JournalPosition journal;
+        if (!takeRecordAlone(read, journal))
+            takeRecordLocked(read, journal);
+        // What runs that died left is no one's. It is looked for only where
+        // names came or went since the folder was last found without any,
+        // mostly where a run has just worked: beside that work the look is short.
+        if (thumbs::leftoversMayBeThere(m_directory.fd.get(), lockFile ? &*lockFile : nullptr) && lock())
+            thumbs::clearLeftovers(m_directory.fd.get());
+        m_journal.emplace(m_directory);
+        m_view.emplace(m_directory, m_source);
+        m_view->start(m_old, read.identity, journal);
+        m_readAtStart = std::move(read);
+    }
+
+    // With no journal beside it, the record read is all there is while it is
+    // still the same file once the journal is found missing: a record is
+    // only replaced whole, and a journal goes only after the record that
+    // holds it. Then no lock is taken until something is to be written.
+    bool takeRecordAlone(const RecordRead &read, JournalPosition &journal)
+    {
         try {
-            m_lock.emplace(m_directory);
-            const FolderHold hold(*m_lock, m_request.lockPatience);
+            if (readJournal(m_directory, journal)
+                || identityAt(m_directory.fd.get(), RecordName) != read.identity) {
+                journal = {};
+                return false;
+            }
+        } catch (const UnwritableFolder &) {
+            journal = {};
+            return false;
+        }
+        takeRecord(read, nullptr);
+        return true;
+    }
+
+    // Under the lock, a journal is only ever seen with its thumbnails in place.
+    void takeRecordLocked(RecordRead &read, JournalPosition &journal)
+    {
+        try {
+            FolderLock *folderLock = lock();
+            if (!folderLock)
+                throw UnwritableFolder(m_unwritable);
+            std::optional<FolderHold> hold;
+            holdLock(*folderLock, hold);
             if (identityAt(m_directory.fd.get(), RecordName) != read.identity) {
                 read = readRecord(m_directory);
                 checkSource(read);
             }
             takeRecord(read, &journal);
         } catch (const UnwritableFolder &error) {
-            m_lock.reset();
-            stopWrites(error.message());
+            refuseLock(error.message());
             // Read alone, what is recorded and still ours serves all the same.
             try {
                 journal = {};
@@ -204,15 +242,42 @@ private:
                 takeRecord(read, nullptr);
             }
         }
-        // What runs that died left is no one's. It is looked for only where
-        // names came or went since the folder was last found without any,
-        // mostly where a run has just worked: beside that work the look is short.
-        if (m_lock && thumbs::leftoversMayBeThere(m_directory.fd.get()))
-            thumbs::clearLeftovers(m_directory.fd.get());
-        m_journal.emplace(m_directory);
-        m_view.emplace(m_directory, m_source);
-        m_view->start(m_old, read.identity, journal);
-        m_readAtStart = std::move(read);
+    }
+
+    // The folder's lock, made when first wanted; null when it cannot be
+    // made or held, and nothing is written from then on.
+    FolderLock *lock()
+    {
+        std::lock_guard guard(m_lockMutex);
+        if (!m_lock && !m_lockRefused) {
+            try {
+                m_lock.emplace(m_directory);
+            } catch (const UnwritableFolder &error) {
+                refuseLock(error.message());
+            }
+        }
+        return m_lockRefused ? nullptr : &*m_lock;
+    }
+
+    // Holds the folder's lock in `hold`. A run that never held it gives it
+    // up at the first wait that fails, as one that found it kept at the
+    // start always did: it waits once at most, and has nothing to record.
+    void holdLock(FolderLock &folderLock, std::optional<FolderHold> &hold)
+    {
+        try {
+            hold.emplace(folderLock, m_request.lockPatience);
+            m_held = true;
+        } catch (const UnwritableFolder &error) {
+            if (!m_held)
+                refuseLock(error.message());
+            throw;
+        }
+    }
+
+    void refuseLock(const QString &reason)
+    {
+        m_lockRefused = true;
+        stopWrites(reason);
     }
 
     void checkSource(const RecordRead &read) const
@@ -268,7 +333,7 @@ private:
         m_noWrites = true;
     }
 
-    bool canWrite() const { return m_lock && !m_noWrites.load(); }
+    bool canWrite() { return !m_noWrites.load() && lock(); }
 
     // Exactly as many workers as pictures may be decoded at once, each on a
     // thread of a pool of that size; the calling thread only waits, so it
@@ -538,7 +603,13 @@ private:
             NewFile newFile(m_directory, made.bytes, false);
             // Under the lock the place cannot change hands, and the journal
             // names the thumbnail from the moment it stands there.
-            const FolderHold hold(*m_lock, m_request.lockPatience);
+            FolderLock *folderLock = lock();
+            if (!folderLock) {
+                outcome.fellBack = true;
+                return;
+            }
+            std::optional<FolderHold> hold;
+            holdLock(*folderLock, hold);
             const int dirFd = m_directory.fd.get();
             const std::optional<FileIdentity> there = identityAt(dirFd, thumbName);
             const bool replace = there && ours(file, thumbName, *there, old);
@@ -597,7 +668,8 @@ private:
     // made or kept. Where the two differ, the one whose file is there wins.
     void saveRecord(bool stoppedEarly)
     {
-        if (!m_lock)
+        // Nothing of this run's is in a folder it could not lock.
+        if (!m_journal || m_lockRefused)
             return;
         try {
             m_journal->close();
@@ -617,7 +689,12 @@ private:
             if (!stoppedEarly && everyPictureAsRecorded() && unchanged()
                 && !readJournal(m_directory, unlocked))
                 return;
-            const FolderHold hold(*m_lock, m_request.lockPatience);
+            // As when the lock could not be made at the start: nothing of this run's is in the folder.
+            FolderLock *folderLock = lock();
+            if (!folderLock)
+                return;
+            std::optional<FolderHold> hold;
+            holdLock(*folderLock, hold);
             const bool recordUnchanged = unchanged();
             JournalPosition journal;
             const std::optional<QByteArray> text = readJournal(m_directory, journal);
@@ -643,7 +720,8 @@ private:
             m_journal->remove(journal);
         } catch (const UnwritableFolder &error) {
             stopWrites(error.message());
-            m_recordNotWritten = true;
+            // A run that never held the lock put nothing in the folder.
+            m_recordNotWritten = !m_lockRefused;
         }
     }
 
@@ -741,8 +819,12 @@ private:
     mutable int m_examinedError = 0;
     SidecarNames m_sidecars; // of the examined directory, when captions are wanted
     ThumbDirectory m_directory;
-    // With thumbnails only; no lock: nothing is written, what is recorded is only read.
+    // With thumbnails only, made when first wanted: a run that finds every
+    // thumbnail up to date and has nothing to write never needs it.
     std::optional<FolderLock> m_lock;
+    std::mutex m_lockMutex;
+    std::atomic_bool m_lockRefused{false}; // it could not be made, or never held: nothing is written
+    std::atomic_bool m_held{false}; // this run held it at least once
     std::optional<Journal> m_journal;
     std::optional<FolderView> m_view;
     ThumbRecord m_old;

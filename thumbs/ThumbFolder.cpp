@@ -66,6 +66,21 @@ UniqueFd openOwnFile(const ThumbDirectory &directory, const char *name, int flag
     return fd;
 }
 
+// The status of one of the folder's own files; nullopt when there is none.
+// Raises Error for a link or anything but a regular file.
+std::optional<struct stat> ownFileStatus(const ThumbDirectory &directory, const char *name)
+{
+    struct stat st;
+    if (::fstatat(directory.fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    if (S_ISREG(st.st_mode))
+        return st;
+    const QByteArray path = directory.nativePath + '/' + name;
+    if (S_ISLNK(st.st_mode))
+        throw Error(msg::thumbFolderLink().arg(shown(path)));
+    throw Error(msg::thumbRecordDamaged().arg(shown(path)));
+}
+
 // Reads from `offset` to the end (seen at `knownEnd`); false on a read error
 // or beyond any record's size.
 bool readFrom(int fd, qint64 offset, QByteArray &text, qint64 knownEnd = -1)
@@ -200,17 +215,10 @@ RecordRead readRecord(const ThumbDirectory &directory)
     return read;
 }
 
-void checkFolderFiles(const ThumbDirectory &directory)
+std::optional<struct stat> checkFolderFiles(const ThumbDirectory &directory)
 {
-    for (const char *name : {JournalName, LockName}) {
-        struct stat st;
-        if (::fstatat(directory.fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(st.st_mode))
-            continue;
-        const QByteArray path = directory.nativePath + '/' + name;
-        if (S_ISLNK(st.st_mode))
-            throw Error(msg::thumbFolderLink().arg(shown(path)));
-        throw Error(msg::thumbRecordDamaged().arg(shown(path)));
-    }
+    ownFileStatus(directory, JournalName);
+    return ownFileStatus(directory, LockName);
 }
 
 NewFile::NewFile(const ThumbDirectory &directory, const QByteArray &bytes, bool sync)
@@ -418,14 +426,13 @@ void removeIfOurs(int dirFd, const QByteArray &name, const FileIdentity &identit
         ::unlinkat(dirFd, name.constData(), 0);
 }
 
-bool leftoversMayBeThere(int folderFd)
+bool leftoversMayBeThere(int folderFd, const struct stat *lock)
 {
-    struct stat folder, lock;
+    struct stat folder;
     // A lock file made just now has the folder's time too, but it was not
     // set: its change time is still its time.
-    return ::fstat(folderFd, &folder) != 0 || ::fstatat(folderFd, LockName, &lock, AT_SYMLINK_NOFOLLOW) != 0
-        || !S_ISREG(lock.st_mode) || !sameTime(lock.st_mtim, folder.st_mtim)
-        || sameTime(lock.st_ctim, lock.st_mtim);
+    return !lock || ::fstat(folderFd, &folder) != 0 || !S_ISREG(lock->st_mode)
+        || !sameTime(lock->st_mtim, folder.st_mtim) || sameTime(lock->st_ctim, lock->st_mtim);
 }
 
 void clearLeftovers(int folderFd)

@@ -94,8 +94,9 @@ RecordRead readRecord(const ThumbDirectory &directory);
 
 // Raises Error when the journal or the lock is there as a link or as anything
 // but a regular file: checked before the lock file is made, so that a folder
-// that is refused is left exactly as it was.
-void checkFolderFiles(const ThumbDirectory &directory);
+// that is refused is left exactly as it was. Returns the lock file's status,
+// nullopt when there is none yet.
+std::optional<struct stat> checkFolderFiles(const ThumbDirectory &directory);
 
 // A new file made whole in the directory under a temporary name
 // (galerix::StagedFile). It is removed on destruction unless it was renamed
@@ -232,7 +233,8 @@ void removeIfOurs(int dirFd, const QByteArray &name, const FileIdentity &identit
 // That look marks the lock file with the folder's time as it was before the
 // look, once that time lies a second back: file times move in ticks, and a
 // name made within the tick would leave the folder's time as it was.
-bool leftoversMayBeThere(int folderFd);
+// `lock` is the lock file's status as last seen (null: there is none).
+bool leftoversMayBeThere(int folderFd, const struct stat *lock);
 // Removes them, and marks the folder when none of their kind stays.
 void clearLeftovers(int folderFd);
 

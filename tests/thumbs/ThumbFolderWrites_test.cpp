@@ -173,7 +173,7 @@ TEST(ThumbFolderLockTest, AFolderKeptLockedTooLongIsNotWrittenAndTheRunGoesOn)
     ASSERT_EQ(::flock(held, LOCK_EX), 0); // another run, stopped while it held the lock
 
     PictureWorkRequest request = dir.request();
-    request.lockPatience = std::chrono::milliseconds(300);
+    request.lockPatience = std::chrono::seconds(2);
     msg::currentLanguage() = msg::Language::English;
     const auto started = std::chrono::steady_clock::now();
     const PictureWorkResult result = ThumbRun::run(request, {"p0.jpg", "p1.jpg"});
@@ -181,17 +181,41 @@ TEST(ThumbFolderLockTest, AFolderKeptLockedTooLongIsNotWrittenAndTheRunGoesOn)
     msg::currentLanguage() = msg::Language::Spanish;
     ::close(held);
 
-    EXPECT_GE(waited, std::chrono::milliseconds(300));
-    EXPECT_LT(waited, std::chrono::seconds(10));
+    // Waited for once: the thumbnail to make and the record to write give up together.
+    EXPECT_GE(waited, std::chrono::seconds(2));
+    EXPECT_LT(waited, std::chrono::seconds(4));
     ASSERT_EQ(result.problems.size(), 1u);
-    EXPECT_EQ(result.problems[0].message,
-              QStringLiteral(
-                  "the thumbnail folder '%1' is still in use by another run of Galerix after 0.3 seconds; "
-                  "the pictures without a thumbnail are linked as they are")
-                  .arg(QFile::decodeName(dir.at("miniaturas"))));
+    EXPECT_EQ(
+        result.problems[0].message,
+        QStringLiteral("the thumbnail folder '%1' is still in use by another run of Galerix after 2 seconds; "
+                       "the pictures without a thumbnail are linked as they are")
+            .arg(QFile::decodeName(dir.at("miniaturas"))));
     EXPECT_TRUE(result.facts[0].hasThumb); // up to date: only read
     EXPECT_FALSE(result.facts[1].hasThumb);
     EXPECT_TRUE(result.facts[1].readable);
+    EXPECT_EQ(snapshot(dir.at("miniaturas")), before);
+}
+
+TEST(ThumbFolderLockTest, ARerunWithNothingToWriteNeitherWaitsForTheLockNorSaysSo)
+{
+    ThumbRun dir;
+    pictures(dir, 2);
+    dir.run({"p0.jpg", "p1.jpg"});
+    const Snapshot before = snapshot(dir.at("miniaturas"));
+    const int held = ::open(dir.at("miniaturas/.galerix-thumbs.lock").constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    PictureWorkRequest request = dir.request();
+    request.lockPatience = std::chrono::seconds(30);
+    const auto started = std::chrono::steady_clock::now();
+    const PictureWorkResult result = ThumbRun::run(request, {"p0.jpg", "p1.jpg"});
+    const auto waited = std::chrono::steady_clock::now() - started;
+    ::close(held);
+
+    EXPECT_LT(waited, std::chrono::seconds(15));
+    EXPECT_TRUE(result.problems.empty());
+    EXPECT_TRUE(result.facts[0].hasThumb);
+    EXPECT_TRUE(result.facts[1].hasThumb);
     EXPECT_EQ(snapshot(dir.at("miniaturas")), before);
 }
 
