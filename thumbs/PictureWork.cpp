@@ -106,7 +106,25 @@ struct Outcome
     bool placed = false; // a new thumbnail was put in place (and journalled)
     bool fellBack = false; // it wanted a new thumbnail the folder could not take
     QString problem;
-    std::optional<RecordEntry> entry; // the record's line for it from now on; none: the old one, if any, goes
+
+    // The record's line for it from now on; null: the old one, if any, goes.
+    const RecordEntry *entry() const { return m_made ? &*m_made : m_kept; }
+    // The old line stays as it is (it lives as long as the run's old record).
+    void keep(const RecordEntry *old)
+    {
+        m_made.reset();
+        m_kept = old;
+    }
+    void take(RecordEntry entry)
+    {
+        m_made = std::move(entry);
+        m_kept = nullptr;
+    }
+    void drop() { keep(nullptr); }
+
+private:
+    std::optional<RecordEntry> m_made;
+    const RecordEntry *m_kept = nullptr;
 };
 
 class Run
@@ -183,14 +201,15 @@ private:
             return stopWrites(error.message()); // nothing recorded can be told ours: every picture falls back
         }
         checkSource(read);
-        const std::optional<struct stat> lockFile = checkFolderFiles(m_directory);
+        // Looked at after the record was read.
+        const FolderFiles files = checkFolderFiles(m_directory);
         JournalPosition journal;
-        if (!takeRecordAlone(read, journal))
+        if (!takeRecordAlone(read, files))
             takeRecordLocked(read, journal);
         // What runs that died left is no one's. It is looked for only where
         // names came or went since the folder was last found without any,
         // mostly where a run has just worked: beside that work the look is short.
-        if (thumbs::leftoversMayBeThere(m_directory.fd.get(), lockFile ? &*lockFile : nullptr) && lock())
+        if (thumbs::leftoversMayBeThere(m_directory.fd.get(), files.lock ? &*files.lock : nullptr) && lock())
             thumbs::clearLeftovers(m_directory.fd.get());
         m_journal.emplace(m_directory);
         m_view.emplace(m_directory, m_source);
@@ -199,21 +218,14 @@ private:
     }
 
     // With no journal beside it, the record read is all there is while it is
-    // still the same file once the journal is found missing: a record is
-    // only replaced whole, and a journal goes only after the record that
-    // holds it. Then no lock is taken until something is to be written.
-    bool takeRecordAlone(const RecordRead &read, JournalPosition &journal)
+    // still the same file once the journal was found missing (`files`, looked
+    // at after it was read): a record is only replaced whole, and a journal
+    // goes only after the record that holds it. Then no lock is taken until
+    // something is to be written.
+    bool takeRecordAlone(const RecordRead &read, const FolderFiles &files)
     {
-        try {
-            if (readJournal(m_directory, journal)
-                || identityAt(m_directory.fd.get(), RecordName) != read.identity) {
-                journal = {};
-                return false;
-            }
-        } catch (const UnwritableFolder &) {
-            journal = {};
+        if (files.journal || identityAt(m_directory.fd.get(), RecordName) != read.identity)
             return false;
-        }
         takeRecord(read, nullptr);
         return true;
     }
@@ -377,7 +389,7 @@ private:
             const RecordEntry *old = oldEntry(*m_files[m_next], m_next);
             if (!upToDate(old, *m_files[m_next]))
                 return;
-            m_outcomes[m_next].entry = *old;
+            m_outcomes[m_next].keep(old);
             m_outcomes[m_next].done = true;
             ++m_upToDate;
             setFacts(m_result.facts[m_next], *old);
@@ -529,8 +541,7 @@ private:
                    std::optional<PictureMetadata> *metadata)
     {
         const RecordEntry *old = oldEntry(file, at);
-        if (old)
-            outcome.entry = *old; // kept unless replaced or found no longer ours
+        outcome.keep(old); // unless replaced or found no longer ours
         if (upToDate(old, file)) {
             ++m_upToDate;
             setFacts(facts, *old);
@@ -538,7 +549,7 @@ private:
         }
         if (canWrite()) {
             if (const std::optional<RecordEntry> made = madeMeanwhile(file, old)) {
-                outcome.entry = made;
+                outcome.take(*made);
                 setFacts(facts, *made);
                 return;
             }
@@ -630,7 +641,7 @@ private:
             outcome.fellBack = true;
             return;
         }
-        outcome.entry = std::move(entry);
+        outcome.take(std::move(entry));
         outcome.placed = true;
     }
 
@@ -660,7 +671,7 @@ private:
         outcome.problem = msg::thumbForeign().arg(shownName(m_directory.link + '/' + thumbName));
         // The file at our place is no longer the one we wrote: it is not ours to keep track of.
         if (old && old->thumbName == thumbName)
-            outcome.entry.reset();
+            outcome.drop();
     }
 
     // The new record, written under the lock over what the folder holds now:
@@ -746,7 +757,7 @@ private:
             listed.insert(m_files[i]->Name);
             const Outcome &outcome = m_outcomes[i];
             const RecordEntry *theirEntry = theirsByPicture.value(m_files[i]->Name);
-            const RecordEntry *ourEntry = outcome.done && outcome.entry ? &*outcome.entry : nullptr;
+            const RecordEntry *ourEntry = outcome.done ? outcome.entry() : nullptr;
             if (const RecordEntry *kept = outcome.done ? chosen(ourEntry, theirEntry) : theirEntry)
                 record.entries.push_back(*kept);
         }
@@ -798,12 +809,13 @@ private:
             if (!outcome.problem.isEmpty())
                 m_result.problems.push_back({m_files[i]->Name, outcome.problem});
             PictureFacts &facts = m_result.facts[i];
-            if (m_request.thumbnails && outcome.problem.isEmpty() && !outcome.fellBack && outcome.entry) {
+            const RecordEntry *entry = outcome.entry();
+            if (m_request.thumbnails && outcome.problem.isEmpty() && !outcome.fellBack && entry) {
                 facts.hasThumb = true;
-                facts.thumbLink.reserve(m_directory.link.size() + 1 + outcome.entry->thumbName.size());
-                facts.thumbLink.append(m_directory.link).append('/').append(outcome.entry->thumbName);
-                facts.thumbWidth = outcome.entry->thumbWidth;
-                facts.thumbHeight = outcome.entry->thumbHeight;
+                facts.thumbLink.reserve(m_directory.link.size() + 1 + entry->thumbName.size());
+                facts.thumbLink.append(m_directory.link).append('/').append(entry->thumbName);
+                facts.thumbWidth = entry->thumbWidth;
+                facts.thumbHeight = entry->thumbHeight;
             }
         }
     }

@@ -215,10 +215,12 @@ RecordRead readRecord(const ThumbDirectory &directory)
     return read;
 }
 
-std::optional<struct stat> checkFolderFiles(const ThumbDirectory &directory)
+FolderFiles checkFolderFiles(const ThumbDirectory &directory)
 {
-    ownFileStatus(directory, JournalName);
-    return ownFileStatus(directory, LockName);
+    FolderFiles files;
+    files.journal = ownFileStatus(directory, JournalName);
+    files.lock = ownFileStatus(directory, LockName);
+    return files;
 }
 
 NewFile::NewFile(const ThumbDirectory &directory, const QByteArray &bytes, bool sync)

@@ -92,11 +92,16 @@ struct RecordRead
 // link; UnwritableFolder when it cannot be read.
 RecordRead readRecord(const ThumbDirectory &directory);
 
+// The status of the journal and the lock file; nullopt for one not there.
+struct FolderFiles
+{
+    std::optional<struct stat> journal, lock;
+};
+
 // Raises Error when the journal or the lock is there as a link or as anything
 // but a regular file: checked before the lock file is made, so that a folder
-// that is refused is left exactly as it was. Returns the lock file's status,
-// nullopt when there is none yet.
-std::optional<struct stat> checkFolderFiles(const ThumbDirectory &directory);
+// that is refused is left exactly as it was.
+FolderFiles checkFolderFiles(const ThumbDirectory &directory);
 
 // A new file made whole in the directory under a temporary name
 // (galerix::StagedFile). It is removed on destruction unless it was renamed

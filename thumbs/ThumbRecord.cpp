@@ -111,7 +111,7 @@ public:
     // most (not for an unsigned value), that a 64-bit number holds, as the
     // record writes every number; else takes it as `text` (null when there
     // is none), for field() to read.
-    template<typename T> bool nextDigits(QByteArrayView &text, T &value)
+    template<typename T> [[gnu::always_inline]] bool nextDigits(QByteArrayView &text, T &value)
     {
         if (m_done)
             return false;
@@ -161,7 +161,7 @@ template<typename Wide> std::optional<Wide> plainNumber(QByteArrayView text)
 }
 
 // As a 64-bit number, then narrowed: the way the record has always been read.
-template<typename T> bool field(QByteArrayView text, T &value)
+template<typename T> [[gnu::noinline]] bool field(QByteArrayView text, T &value)
 {
     using Wide = std::conditional_t<std::is_same_v<T, quint64>, quint64, qint64>;
     if (const std::optional<Wide> plain = plainNumber<Wide>(text)) {
@@ -223,7 +223,7 @@ enum class Parsed { Entry, Unsafe, Damaged };
 
 // The next field of `fields` read as a number. Most are a few plain digits,
 // read as the field is found; any other goes through field().
-template<typename T> bool nextNumber(Fields &fields, T &value)
+template<typename T> [[gnu::always_inline]] inline bool nextNumber(Fields &fields, T &value)
 {
     QByteArrayView text;
     if (fields.nextDigits(text, value))
