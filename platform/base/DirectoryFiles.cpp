@@ -95,8 +95,10 @@ bool isSingleName(const QByteArray &name)
     const qsizetype n = name.size();
     if (n == 0 || n > NAME_MAX || (n <= 2 && (name == "." || name == "..")))
         return false;
-    // Checked for every line of every record: one pass over the bytes.
-    return std::none_of(name.cbegin(), name.cend(), [](char c) { return c == '/' || c == '\0'; });
+    // Checked for every line of every record: the library's searches, made
+    // for it, pass over the bytes faster than a loop that looks for both.
+    return !std::memchr(name.constData(), '/', std::size_t(n))
+        && !std::memchr(name.constData(), '\0', std::size_t(n));
 }
 
 int openFolderAt(int dirFd, const QByteArray &name)
