@@ -17,6 +17,7 @@
 #include <QStringEncoder>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace galerix {
@@ -80,6 +81,26 @@ void checkReadableDirectory(const QString &path)
     }
 }
 
+// The first unit from `i` on, before `stop`, that may end a line: every
+// line end is below U+000E or from U+2029 on. Eight units are looked at
+// at once; a page is mostly long runs between line ends.
+qsizetype nextLineEndCandidate(const char16_t *chars, qsizetype i, qsizetype stop)
+{
+    using Units = std::uint16_t __attribute__((vector_size(16)));
+    for (; stop - i >= 8; i += 8) {
+        Units units;
+        std::memcpy(&units, chars + i, sizeof units);
+        const Units plain = (units - std::uint16_t(0x0E)) < std::uint16_t(0x2029 - 0x0E);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &plain, sizeof halves);
+        if ((halves[0] & halves[1]) != ~std::uint64_t(0))
+            break;
+    }
+    while (i < stop && char16_t(chars[i] - 0x0E) < char16_t(0x2029 - 0x0E))
+        ++i;
+    return i;
+}
+
 bool endsLine(QChar c)
 {
     const char16_t u = c.unicode();
@@ -140,11 +161,7 @@ void writeSavedPage(QStringView text, const std::function<void(QByteArrayView)> 
     qsizetype start = 0;
     const char16_t *chars = text.utf16();
     for (qsizetype i = 0; i < n; ++i) {
-        // Every line end is below U+000E or from U+2029 on: what lies
-        // between is passed over with one comparison a character.
-        for (const qsizetype stop = qMin(n, start + RunLimit);
-             i < stop && char16_t(chars[i] - 0x0E) < char16_t(0x2029 - 0x0E);)
-            ++i;
+        i = nextLineEndCandidate(chars, i, qMin(n, start + RunLimit));
         if (i == n)
             break;
         if (i - start >= RunLimit && !text[i].isLowSurrogate()) {

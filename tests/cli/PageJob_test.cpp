@@ -317,6 +317,26 @@ TEST(SavedPageBytes, EveryEndOfLineTheCodeViewKnowsIsSavedAsCrLf)
         EXPECT_EQ(savedPageBytes(c.text), c.saved) << c.text.toStdString();
 }
 
+// Long runs between line ends are looked through several characters at a
+// time: a line end, or a character next to one in value, is found at every
+// place of a run.
+TEST(SavedPageBytes, ALineEndIsFoundWhereverItStandsInARun)
+{
+    const char16_t around[]
+        = {0x0A, 0x0D, 0x0E, 0x0C, 0x2028, 0x2029, 0x202A, 0xFDD0, 0xFDD1, 0xFDD2, 0xFFFF};
+    for (const char16_t unit : around) {
+        for (int at = 0; at < 20; ++at) {
+            QString text(20, u'x');
+            text[at] = QChar(unit);
+            const bool ends
+                = unit == 0x0A || unit == 0x0D || unit == 0x2029 || unit == 0xFDD0 || unit == 0xFDD1;
+            const QByteArray expected
+                = ends ? QByteArray(at, 'x') + "\r\n" + QByteArray(19 - at, 'x') : text.toUtf8();
+            EXPECT_EQ(savedPageBytes(text), expected) << int(unit) << " at " << at;
+        }
+    }
+}
+
 // A page of megabytes goes out in pieces; no piece boundary may split a
 // character or a line end, wherever it falls.
 TEST(SavedPageBytes, LongPagesComeOutInPiecesThatJoinToTheWhole)
