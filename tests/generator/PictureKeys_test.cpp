@@ -81,9 +81,27 @@ TEST_F(PictureKeysTest, TheLongestKeyWinsAndNoneShadowsAnother)
 
 TEST_F(PictureKeysTest, TheThumbnailLinkIsEncodedLikeTheFileLink)
 {
-    fake.facts["foto 1.jpg"].thumbLink = QByteArray("mini/a#b?c%d<e>\n\xff.jpg.jpg");
-    EXPECT_EQ(run(QStringLiteral("$THUMB")).front(),
-              QStringLiteral("mini/a%23b%3Fc%25d&lt;e&gt;%0A%FF.jpg.jpg"));
+    const struct
+    {
+        QByteArray first, second;
+        const char *firstLink, *secondLink;
+    } cases[] = {
+        {"mini/a#b?c%d<e>\n\xff.jpg.jpg", "mini/r.jpg.jpg", "mini/a%23b%3Fc%25d&lt;e&gt;%0A%FF.jpg.jpg",
+         "mini/r.jpg.jpg"},
+        // Another folder from one thumbnail to the next; a byte that is no character before the "/".
+        {"a\xe2/b#/x.jpg", "a\xe2/c/x.jpg", "a%E2/b%23/x.jpg", "a%E2/c/x.jpg"},
+        {"sin-carpeta.jpg", "d/%.jpg", "sin-carpeta.jpg", "d/%25.jpg"},
+    };
+    PictureFacts other = fake.facts["foto 1.jpg"];
+    for (const auto &c : cases) {
+        fake.facts["foto 1.jpg"].thumbLink = c.first;
+        other.thumbLink = c.second;
+        fake.facts["roto.jpg"] = other;
+        const QStringList entries = run(QStringLiteral("$THUMB"));
+        ASSERT_EQ(entries.size(), 2) << c.firstLink;
+        EXPECT_EQ(entries[0], QString::fromUtf8(c.firstLink));
+        EXPECT_EQ(entries[1], QString::fromUtf8(c.secondLink));
+    }
 }
 
 TEST_F(PictureKeysTest, TemplatesWithoutTheNewKeysReadNoPicture)
