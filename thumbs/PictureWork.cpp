@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 
 namespace galerix {
@@ -784,6 +785,18 @@ private:
         return there(*theirs) ? theirs : nullptr;
     }
 
+    // The folder's link, "/", the name: made whole in one piece, as there is one for each picture.
+    QByteArray thumbLink(const QByteArray &name) const
+    {
+        const QByteArray &folder = m_directory.link;
+        QByteArray link(folder.size() + 1 + name.size(), Qt::Uninitialized);
+        char *at = link.data();
+        std::memcpy(at, folder.constData(), std::size_t(folder.size()));
+        at[folder.size()] = '/';
+        std::memcpy(at + folder.size() + 1, name.constData(), std::size_t(name.size()));
+        return link;
+    }
+
     // A picture may be left off a page (only its GIFs, say) and still be there.
     bool pictureStillThere(const QByteArray &name) const
     {
@@ -812,8 +825,7 @@ private:
             const RecordEntry *entry = outcome.entry();
             if (m_request.thumbnails && outcome.problem.isEmpty() && !outcome.fellBack && entry) {
                 facts.hasThumb = true;
-                facts.thumbLink.reserve(m_directory.link.size() + 1 + entry->thumbName.size());
-                facts.thumbLink.append(m_directory.link).append('/').append(entry->thumbName);
+                facts.thumbLink = thumbLink(entry->thumbName);
                 facts.thumbWidth = entry->thumbWidth;
                 facts.thumbHeight = entry->thumbHeight;
             }
