@@ -66,6 +66,8 @@ private:
             m_seen.insert(identityOf(st));
         node.pictures = countPictures(relative);
         node.total = node.pictures;
+        if (node.pictures > 0 && m_rules.found)
+            m_rules.found(relative); // an album whatever lies below it
         if (level < m_rules.depth) {
             for (const QByteArray &name : subfolders(fd)) {
                 const int child

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <functional>
 #include <vector>
 
 namespace galerix {
@@ -22,6 +23,9 @@ struct AlbumRules
     std::vector<QByteArray> excluded;
     // A folder holding a file of this name keeps thumbnails: never an album.
     QByteArray recordName;
+    // Told of each album with pictures of its own as soon as the walk finds
+    // them (before its sub-albums), while the rest of the tree is walked; may be empty.
+    std::function<void(const QByteArray &relative)> found;
 };
 
 // One album: a folder below the examined directory, or the examined directory itself.

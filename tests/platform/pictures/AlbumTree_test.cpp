@@ -74,6 +74,24 @@ TEST_F(AlbumTreeTest, EachDepthAddsItsLevelOfFoldersWithPictures)
     EXPECT_EQ(albums(100), albums(MaxAlbumDepth));
 }
 
+// The albums with pictures of their own are told as the walk finds them, to
+// be worked on while it goes on: each once, and only those.
+TEST_F(AlbumTreeTest, EachAlbumWithPicturesOfItsOwnIsToldAsFound)
+{
+    QStringList told;
+    rules.found = [&told](const QByteArray &relative) { told.append(QString::fromUtf8(relative)); };
+    rules.depth = 3;
+    QStringList owning;
+    for (const AlbumFolder &album : findAlbums(dir.path(), rules)) {
+        if (album.pictures > 0)
+            owning.append(QString::fromUtf8(album.relative));
+    }
+    told.sort();
+    owning.sort();
+    EXPECT_EQ(told, owning);
+    EXPECT_EQ(told, (QStringList{"", "2024", "2024/dia/tarde", "2024/viaje"}));
+}
+
 TEST_F(AlbumTreeTest, TheListedTypesDecide)
 {
     rules.types = {PictureType::Png};
