@@ -4,12 +4,12 @@
 #include "platform/base/FileIo.h"
 #include "platform/base/ShownName.h"
 #include "thumbs/Captions.h"
+#include "thumbs/LookAhead.h"
 #include "thumbs/PictureMessages.h"
 #include "thumbs/ThumbFolder.h"
 #include "thumbs/ThumbMessages.h"
 #include "thumbs/VipsPicture.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <QScopeGuard>
@@ -25,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 namespace galerix {
@@ -43,29 +44,6 @@ QThreadPool &callersPool()
 {
     thread_local QThreadPool pool;
     return pool;
-}
-
-// Where the thumbnails of the examined directory go below the base one: the
-// same path inside the thumbnail folder when it lies inside the base, else a
-// name of its own that two directories never share.
-QList<QByteArray> thumbDirectoryParts(const PictureWorkRequest &request)
-{
-    QList<QByteArray> parts = QFile::encodeName(request.thumbFolder).split('/');
-    const QByteArray base = QFile::encodeName(request.baseDirectory);
-    const QByteArray examined = QFile::encodeName(request.examinedDirectory);
-    const QByteArray prefix = base.endsWith('/') ? base : base + '/';
-    if (examined == base)
-        return parts;
-    if (examined.startsWith(prefix)) {
-        for (const QByteArray &part : examined.sliced(prefix.size()).split('/')) {
-            if (!part.isEmpty())
-                parts.append(part);
-        }
-        return parts;
-    }
-    const QByteArray hash = QCryptographicHash::hash(examined, QCryptographicHash::Sha256);
-    parts.append('@' + hash.first(8).toHex());
-    return parts;
 }
 
 QString readReason(int error)
@@ -186,7 +164,8 @@ private:
     ThumbDirectory openFolder(bool create) const
     {
         const QByteArray base = QFile::encodeName(m_request.baseDirectory);
-        const QList<QByteArray> parts = thumbDirectoryParts(m_request);
+        const QList<QByteArray> parts = thumbDirectoryParts(m_request.thumbFolder, m_request.baseDirectory,
+                                                            m_request.examinedDirectory);
         return m_request.thumbWay ? m_request.thumbWay->open(base, parts, create)
                                   : openThumbDirectory(base, parts, create);
     }
@@ -197,7 +176,7 @@ private:
         RecordRead read;
         try {
             m_directory = openFolder(true);
-            read = readRecord(m_directory);
+            read = readAtStart();
         } catch (const UnwritableFolder &error) {
             return stopWrites(error.message()); // nothing recorded can be told ours: every picture falls back
         }
@@ -218,6 +197,26 @@ private:
         m_readAtStart = std::move(read);
     }
 
+    // The record as the look-ahead read it, when what it looked at is this
+    // very folder; else read now. Either way it is checked below as any record
+    // read at the start is, and the thumbnails it found serve only a record
+    // taken alone.
+    RecordRead readAtStart()
+    {
+        if (m_request.lookAhead) {
+            if (const std::shared_ptr<FolderGlance> glance
+                = m_request.lookAhead->take(m_directory.nativePath)) {
+                struct stat st;
+                if (::fstat(m_directory.fd.get(), &st) == 0 && st.st_dev == glance->device
+                    && st.st_ino == glance->inode) {
+                    m_glancedThumbs = std::move(glance->thumbs);
+                    return std::move(glance->read);
+                }
+            }
+        }
+        return readRecord(m_directory);
+    }
+
     // With no journal beside it, the record read is all there is while it is
     // still the same file once the journal was found missing (`files`, looked
     // at after it was read): a record is only replaced whole, and a journal
@@ -234,6 +233,7 @@ private:
     // Under the lock, a journal is only ever seen with its thumbnails in place.
     void takeRecordLocked(RecordRead &read, JournalPosition &journal)
     {
+        m_glancedThumbs.clear(); // what a journal says may have come since
         try {
             FolderLock *folderLock = lock();
             if (!folderLock)
@@ -534,8 +534,21 @@ private:
 
     bool upToDate(const RecordEntry *old, const FileRecord &file) const
     {
-        return old && samePicture(*old, file) && old->box == m_request.thumbSize
-            && identityAt(m_directory.fd.get(), old->thumbName) == old->thumb;
+        return old && samePicture(*old, file) && old->box == m_request.thumbSize && thumbThere(*old);
+    }
+
+    // The thumbnail `entry` of the old record names is the one it recorded:
+    // as the look-ahead found it, when it looked, else as it is now.
+    bool thumbThere(const RecordEntry &entry) const
+    {
+        const RecordEntry *first = m_old.entries.data();
+        if (!m_glancedThumbs.empty() && std::less_equal<>()(first, &entry)
+            && std::less<>()(&entry, first + m_old.entries.size())) {
+            const std::size_t at = std::size_t(&entry - first);
+            if (at < m_glancedThumbs.size())
+                return m_glancedThumbs[at] == entry.thumb;
+        }
+        return identityAt(m_directory.fd.get(), entry.thumbName) == entry.thumb;
     }
 
     void thumbnail(size_t at, const FileRecord &file, PictureFacts &facts, Outcome &outcome,
@@ -852,6 +865,8 @@ private:
     std::optional<Journal> m_journal;
     std::optional<FolderView> m_view;
     ThumbRecord m_old;
+    // As the look-ahead found the thumbnail of each line of m_old; empty when it did not look.
+    std::vector<std::optional<FileIdentity>> m_glancedThumbs;
     qsizetype m_ignoredLines = 0;
     RecordRead m_readAtStart; // under the lock, before the journal was folded in
     bool m_journalAtStart = false; // and there was one to fold in

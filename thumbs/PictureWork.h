@@ -16,7 +16,8 @@
 
 namespace galerix::thumbs {
 class FolderWay;
-}
+class LookAhead;
+} // namespace galerix::thumbs
 
 namespace galerix {
 
@@ -55,6 +56,9 @@ struct PictureWorkRequest
     // The way to the thumbnail folder, kept open from one run to the next
     // (the albums of a set); null: it is opened afresh.
     std::shared_ptr<thumbs::FolderWay> thumbWay = {};
+    // Thumbnail folders looked at before this run (the albums of a set);
+    // what it saw of this one is taken, and checked, instead of read anew.
+    std::shared_ptr<thumbs::LookAhead> lookAhead = {};
 };
 
 struct PictureWorkResult

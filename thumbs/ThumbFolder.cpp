@@ -4,6 +4,9 @@
 #include "platform/base/ShownName.h"
 #include "thumbs/ThumbMessages.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -89,6 +92,27 @@ bool readFrom(int fd, qint64 offset, QByteArray &text, qint64 knownEnd = -1)
 }
 
 } // namespace
+
+QList<QByteArray> thumbDirectoryParts(const QString &thumbFolder, const QString &baseDirectory,
+                                      const QString &examinedDirectory)
+{
+    QList<QByteArray> parts = QFile::encodeName(thumbFolder).split('/');
+    const QByteArray base = QFile::encodeName(baseDirectory);
+    const QByteArray examined = QFile::encodeName(examinedDirectory);
+    const QByteArray prefix = base.endsWith('/') ? base : base + '/';
+    if (examined == base)
+        return parts;
+    if (examined.startsWith(prefix)) {
+        for (const QByteArray &part : examined.sliced(prefix.size()).split('/')) {
+            if (!part.isEmpty())
+                parts.append(part);
+        }
+        return parts;
+    }
+    const QByteArray hash = QCryptographicHash::hash(examined, QCryptographicHash::Sha256);
+    parts.append('@' + hash.first(8).toHex());
+    return parts;
+}
 
 FileIdentity identityOf(const struct stat &st)
 {

@@ -58,6 +58,13 @@ struct ThumbDirectory
     QByteArray nativePath; // for messages
 };
 
+// Where the thumbnails of the examined directory go below the base one
+// (both absolute, no final "/"): the same path inside the thumbnail folder
+// when it lies inside the base, else a name of its own that two directories
+// never share.
+QList<QByteArray> thumbDirectoryParts(const QString &thumbFolder, const QString &baseDirectory,
+                                      const QString &examinedDirectory);
+
 // Opens <base>/<parts...>, making each missing part (0755) when `create`.
 // Raises Error for a link or a file on the way, UnwritableFolder for what
 // cannot be made or opened.

@@ -4,7 +4,9 @@
 #include "platform/base/Language.h"
 #include "tests/shared/PictureFiles.h"
 #include "tests/shared/PictureFixture.h"
+#include "thumbs/LookAhead.h"
 #include "thumbs/PictureWork.h"
+#include "thumbs/ThumbFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,27 @@ public:
         return runPictureWork(request, pointers);
     }
     PictureWorkResult run(const std::vector<QByteArray> &names) const { return run(request(), names); }
+
+    // The thumbnail folders of `requests` looked at ahead, to the end.
+    static std::shared_ptr<thumbs::LookAhead> lookedAt(const std::vector<PictureWorkRequest> &requests,
+                                                       qsizetype budget = thumbs::LookAhead::DefaultBudget)
+    {
+        auto look = std::make_shared<thumbs::LookAhead>(budget);
+        for (const PictureWorkRequest &request : requests)
+            look->add(QFile::encodeName(request.baseDirectory),
+                      thumbs::thumbDirectoryParts(request.thumbFolder, request.baseDirectory,
+                                                  request.examinedDirectory));
+        look->close();
+        look->wait();
+        return look;
+    }
+    // This run's request, with its thumbnail folder looked at ahead now.
+    PictureWorkRequest lookedAtRequest() const
+    {
+        PictureWorkRequest ahead = request();
+        ahead.lookAhead = lookedAt({ahead});
+        return ahead;
+    }
 
 private:
     PictureDir m_dir;

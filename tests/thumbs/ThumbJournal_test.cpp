@@ -76,6 +76,27 @@ TEST(ThumbJournalTest, ARunThatDiedPartWayLeavesNoThumbnailUnknown)
     EXPECT_EQ(snapshot(dir.at("miniaturas")), after);
 }
 
+// A run that died since the look ahead made a thumbnail again and journalled
+// it: the rerun reads the journal, and what was found before of that
+// thumbnail no longer counts.
+TEST(ThumbJournalTest, AJournalLeftSinceTheLookAheadOutweighsWhatItFound)
+{
+    ThumbRun dir;
+    const std::vector<QByteArray> names = pictures(dir, 2);
+    dir.run(names);
+    const PictureWorkRequest ahead = dir.lookedAtRequest();
+    dir.put("p0.jpg", jpeg(120, 90)); // changed: its thumbnail is made again
+    ASSERT_NO_FATAL_FAILURE(dieAfter(dir, 2, names));
+    const Snapshot died = snapshot(dir.at("miniaturas"));
+    ASSERT_TRUE(died.contains(".galerix-thumbs.journal"));
+
+    const PictureWorkResult result = ThumbRun::run(ahead, names);
+    EXPECT_TRUE(result.problems.empty());
+    for (const PictureFacts &facts : result.facts)
+        EXPECT_TRUE(facts.hasThumb);
+    EXPECT_EQ(snapshot(dir.at("miniaturas"))["p0.jpg.jpg"], died["p0.jpg.jpg"]) << "made again";
+}
+
 // Every thumbnail up to date, and yet the record is not as it should be:
 // the rerun that finds nothing to make still puts it in order.
 TEST(ThumbJournalTest, ARerunWithNothingToMakeStillSettlesTheRecord)
