@@ -173,16 +173,21 @@ FileDetails PageGenerator::listingDetails(const Run &run)
         : FileDetails::NamesOnly;
 }
 
+void PageGenerator::placeRequest(PictureWorkRequest &request, const QString &directory) const
+{
+    request.examinedDirectory = withoutFinalSlash(directory);
+    // Without a base directory the page lives beside its pictures.
+    request.baseDirectory
+        = m_baseDirectory.isEmpty() ? request.examinedDirectory : withoutFinalSlash(m_baseDirectory);
+}
+
 void PageGenerator::takeListing(Run &run, PictureListing listing, const QString &directory)
 {
     run.listing = std::move(listing);
     sortPictures(run);
 
     PictureWorkRequest &request = run.request;
-    request.examinedDirectory = withoutFinalSlash(directory);
-    // Without a base directory the page lives beside its pictures.
-    request.baseDirectory
-        = m_baseDirectory.isEmpty() ? request.examinedDirectory : withoutFinalSlash(m_baseDirectory);
+    placeRequest(request, directory);
     request.facts = run.wantFacts;
     request.thumbnails = run.wantThumbnails;
     if (run.wantCaptions)

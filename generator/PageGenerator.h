@@ -67,6 +67,8 @@ public:
 
     // The base directory, as ProperPathName spells it: where thumbnails go.
     void setBaseDirectory(const QString &properBase) { m_baseDirectory = properBase; }
+    // Sets the request's examined directory to `directory`, and its base directory.
+    void placeRequest(PictureWorkRequest &request, const QString &directory) const;
 
     // What reads the pictures' facts and makes their thumbnails when the
     // templates of WritePage ask for them: by default runPictureWork on the

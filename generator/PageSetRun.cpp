@@ -8,6 +8,7 @@
 #include "platform/pictures/LocaleFormats.h"
 #include "platform/volumes/Paths.h"
 #include "thumbs/Captions.h"
+#include "thumbs/LookAhead.h"
 #include "thumbs/ThumbFolder.h"
 #include "thumbs/ThumbRecord.h"
 #include "thumbs/ThumbSettings.h"
@@ -260,6 +261,7 @@ struct PageSetRun::Impl
     Impl(PageGenerator &generator, const TemplateSet &templates, const QString &base, const QString &examined,
          const QByteArray &firstName);
 
+    void lookAheadOfWalk(AlbumRules &rules);
     QByteArray nativeFolder(const QByteArray &relative) const;
     QString pictureDirectory(const QByteArray &relative) const;
     // The album's pictures as listPictures finds them, with what every album's listing tells.
@@ -294,6 +296,7 @@ struct PageSetRun::Impl
     std::vector<int> firstPlace; // each album's first page in `places`
     std::vector<PictureProblem> problems;
     std::shared_ptr<thumbs::FolderWay> thumbWay; // while a run goes on
+    std::shared_ptr<thumbs::LookAhead> lookAhead; // from the walk to the run
     QDateTime started;
 };
 
@@ -323,10 +326,16 @@ PageSetRun::Impl::Impl(PageGenerator &generator, const TemplateSet &chosen, cons
     rules.types = probe.types;
     rules.excluded = {nativePath(properBase), nativePath(properBase + u'/' + templates.ThumbFolder)};
     rules.recordName = thumbs::RecordName;
+    if (probe.wantThumbnails || coverThumbnails)
+        lookAheadOfWalk(rules);
     albums = findAlbums(nativePath(examined), rules);
     // Covers are shown only where there are sub-albums.
     albumThumbnails = coverThumbnails && albums.size() > 1;
     probe.wantThumbnails = probe.wantThumbnails || albumThumbnails;
+    if (lookAhead && !probe.wantThumbnails)
+        lookAhead.reset();
+    else if (lookAhead)
+        lookAhead->close();
     readsPictures = probe.readsPictures();
     listingDetails = PageGenerator::listingDetails(probe);
     pictureTypes = probe.types;
@@ -353,6 +362,20 @@ PageSetRun::Impl::Impl(PageGenerator &generator, const TemplateSet &chosen, cons
     firstPlace.assign(albums.size(), 0);
     for (std::size_t i = places.size(); i-- > 0;)
         firstPlace[std::size_t(places[i].album)] = int(i);
+}
+
+// The walk hands each album to the look-ahead as it finds it: on a rerun its
+// thumbnail folders are read on the core the walk leaves idle.
+void PageSetRun::Impl::lookAheadOfWalk(AlbumRules &rules)
+{
+    lookAhead = std::make_shared<thumbs::LookAhead>();
+    rules.found = [this](const QByteArray &relative) {
+        PictureWorkRequest request;
+        generator.placeRequest(request, pictureDirectory(relative));
+        lookAhead->add(QFile::encodeName(request.baseDirectory),
+                       thumbs::thumbDirectoryParts(templates.ThumbFolder, request.baseDirectory,
+                                                   request.examinedDirectory));
+    };
 }
 
 QByteArray PageSetRun::Impl::nativeFolder(const QByteArray &relative) const
@@ -402,6 +425,7 @@ PageSetRun::Impl::ReadAlbum PageSetRun::Impl::readAlbum(int album, PictureListin
     if (run.readsPictures() && !run.files.empty()) {
         PictureWorkRequest request = run.request;
         request.thumbWay = thumbWay;
+        request.lookAhead = lookAhead;
         PictureWorkResult result = runner ? runner(request, run.files) : runPictureWork(request, run.files);
         read.facts = std::move(result.facts);
         keepProblems(folder, std::move(result.problems));
@@ -709,7 +733,14 @@ void PageSetRun::run(const PageGenerator::PictureRunner &runner, const PageSink 
     impl.generator.m_problems.clear();
     impl.started = impl.generator.m_now();
     impl.thumbWay = std::make_shared<thumbs::FolderWay>();
-    const auto closeWay = qScopeGuard([&impl] { impl.thumbWay.reset(); });
+    // The look-ahead had the cores to itself only until now; what it saw
+    // serves this run alone.
+    if (impl.lookAhead)
+        impl.lookAhead->stop();
+    const auto closeWay = qScopeGuard([&impl] {
+        impl.thumbWay.reset();
+        impl.lookAhead.reset();
+    });
     // Two albums are listed ahead, each on a thread of its own: one listing
     // is about as long as the reading beside it, and a listing kept waiting
     // for a core would hold the reading up.
