@@ -174,15 +174,16 @@ private:
     {
         m_old.source = m_source;
         RecordRead read;
+        FolderFiles files;
         try {
             m_directory = openFolder(true);
             read = readAtStart();
+            // Looked at after the record was read.
+            files = checkFolderFiles(m_directory);
         } catch (const UnwritableFolder &error) {
             return stopWrites(error.message()); // nothing recorded can be told ours: every picture falls back
         }
         checkSource(read);
-        // Looked at after the record was read.
-        const FolderFiles files = checkFolderFiles(m_directory);
         JournalPosition journal;
         if (!takeRecordAlone(read, files))
             takeRecordLocked(read, journal);

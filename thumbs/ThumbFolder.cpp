@@ -44,9 +44,17 @@ constexpr qint64 MaxRecordSize = qint64(256) << 20;
         msg::thumbFolderCannotWrite().arg(shown(directory.nativePath), systemReason(error)));
 }
 
+// Another user's record, journal or lock is never trusted: what it names
+// could be anyone's. The folder is then one where nothing is written.
+void checkOwner(const struct stat &st, const QByteArray &path)
+{
+    if (!ownedByUser(st))
+        throw UnwritableFolder(msg::thumbFolderOtherUsersFile().arg(shown(path)));
+}
+
 // One of the folder's own files opened without following a link, and known
-// to be a regular file (its status in *status, when asked); invalid when
-// there is none (ENOENT).
+// to be a regular file of the running user (its status in *status, when
+// asked); invalid when there is none (ENOENT).
 UniqueFd openOwnFile(const ThumbDirectory &directory, const char *name, int flags,
                      struct stat *status = nullptr)
 {
@@ -64,21 +72,25 @@ UniqueFd openOwnFile(const ThumbDirectory &directory, const char *name, int flag
     struct stat st;
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw Error(msg::thumbRecordDamaged().arg(shown(path)));
+    checkOwner(st, path);
     if (status)
         *status = st;
     return fd;
 }
 
 // The status of one of the folder's own files; nullopt when there is none.
-// Raises Error for a link or anything but a regular file.
+// Raises Error for a link or anything but a regular file, UnwritableFolder
+// for another user's.
 std::optional<struct stat> ownFileStatus(const ThumbDirectory &directory, const char *name)
 {
     struct stat st;
     if (::fstatat(directory.fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
-    if (S_ISREG(st.st_mode))
-        return st;
     const QByteArray path = directory.nativePath + '/' + name;
+    if (S_ISREG(st.st_mode)) {
+        checkOwner(st, path);
+        return st;
+    }
     if (S_ISLNK(st.st_mode))
         throw Error(msg::thumbFolderLink().arg(shown(path)));
     throw Error(msg::thumbRecordDamaged().arg(shown(path)));

@@ -78,6 +78,14 @@ inline QString thumbFolderCannotWrite()
     return inLanguage(QStringLiteral("No se pudo escribir en la carpeta de miniaturas «%1»: %2"),
                       QStringLiteral("cannot write in the thumbnail folder '%1': %2"));
 }
+// %1 the record, journal or lock file.
+inline QString thumbFolderOtherUsersFile()
+{
+    return inLanguage(
+        QStringLiteral("«%1» es de otro usuario: no se usa ni se toca, ni se escribe nada en su carpeta"),
+        QStringLiteral("'%1' belongs to another user: it is neither used nor touched, and nothing is "
+                       "written in its directory"));
+}
 // %1 the thumbnail folder, %2 how many seconds were waited.
 inline QString thumbFolderBusy()
 {

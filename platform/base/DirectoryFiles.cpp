@@ -106,6 +106,11 @@ int openFolderAt(int dirFd, const QByteArray &name)
     return ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+bool ownedByUser(const struct stat &st)
+{
+    return st.st_uid == ::geteuid();
+}
+
 FileStamp stampOf(const struct stat &st)
 {
     return {quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
@@ -171,8 +176,8 @@ int removeLeftovers(int dirFd, int *kept)
         ++seen;
         const pid_t pid = leftoverProcess(QByteArray(entry->d_name));
         struct stat st;
-        if (pid == 0 || ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0
-            || !S_ISREG(st.st_mode))
+        if (pid == 0 || ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)
+            || !ownedByUser(st))
             continue;
         if (::kill(pid, 0) != 0 && errno == ESRCH && ::unlinkat(dirFd, entry->d_name, 0) == 0)
             ++removed;

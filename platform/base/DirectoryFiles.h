@@ -50,6 +50,12 @@ bool isSingleName(const QByteArray &name);
 // errno ELOOP for a link there, ENOTDIR for anything else but a folder.
 int openFolderAt(int dirFd, const QByteArray &name);
 
+// Whether the running user owns the file. What another user left in a
+// shared folder (one with the sticky bit, like /tmp) is never taken for
+// ours, however it is named: it may be a trap set to have us remove or
+// trust what it names.
+bool ownedByUser(const struct stat &st);
+
 // A file as this program left it: the same inode, of the same size, with the
 // same status change time. A file written anew, even one that took a freed
 // inode number, has another time; so has one written into, renamed or
@@ -76,9 +82,9 @@ bool readRest(int fd, qint64 offset, qint64 limit, QByteArray &text, qint64 know
 // machine: ".galerix-tmp-<machine>-<pid>-<count>-<random>".
 QByteArray temporaryName(pid_t pid);
 // Removes what runs that died between writing a file and renaming it left:
-// regular files of exactly that naming, made on this machine (and in this
-// process id space) by a process that no longer exists. A process id in use
-// keeps its file, whoever uses it now. Returns how many were removed; in
+// regular files of exactly that naming, owned by the running user, made on
+// this machine (and in this process id space) by a process that no longer
+// exists. A process id in use keeps its file, whoever uses it now. Returns how many were removed; in
 // *kept, how many names of the kind stay (-1: the folder could not be listed).
 int removeLeftovers(int dirFd, int *kept = nullptr);
 

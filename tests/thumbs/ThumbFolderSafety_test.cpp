@@ -1,4 +1,5 @@
 #include "ThumbFixture.h"
+#include "tests/shared/OtherUser.h"
 #include "thumbs/ThumbRecord.h"
 
 #include <QTemporaryDir>
@@ -181,6 +182,51 @@ TEST(ThumbFolderSafetyTest, ALineNamingNoSingleNameIsLeftOutAndCounted)
     }
     // A line that cannot be read at all still makes the record damaged, not ignored.
     EXPECT_FALSE(thumbs::parseRecord("galerix-thumbs 1\nsource %2F\nthumb ../x gone.jpg 1 2\n").has_value());
+}
+
+// Another user who shares the folder may leave a record, journal or lock under
+// our names, naming a file of ours with its exact identity as the thumbnail
+// of a picture that is gone. None of them is trusted: nothing in the folder is
+// removed or written, every picture is linked as it is, and the run says why once.
+TEST(ThumbFolderSafetyTest, ARecordJournalOrLockOfAnotherUserIsNeverTrusted)
+{
+    for (const QByteArray planted :
+         {QByteArray(thumbs::RecordName), QByteArray(thumbs::JournalName), QByteArray(thumbs::LockName)}) {
+        SCOPED_TRACE(planted.toStdString());
+        ThumbRun dir;
+        dir.put("a.jpg", jpeg(20, 20));
+        dir.put("gone.jpg", jpeg(20, 20));
+        dir.run({"a.jpg", "gone.jpg"});
+        ASSERT_EQ(::unlink(dir.at("gone.jpg").constData()), 0);
+        const QByteArray record = dir.at(QByteArray("miniaturas/") + thumbs::RecordName);
+        if (planted == thumbs::JournalName) {
+            // The record's lines, as a journal of a run that died would hold them.
+            const QList<QByteArray> lines = readBytes(record).split('\n');
+            QByteArray journal;
+            for (qsizetype i = 2; i + 1 < lines.size(); ++i)
+                journal += lines[0] + ' ' + lines[1].sliced(7) + ' ' + lines[i] + '\n';
+            ASSERT_EQ(::unlink(record.constData()), 0);
+            dir.put("miniaturas/" + planted, journal);
+        }
+        if (const QString skipped = giveToAnotherUser(dir.at("miniaturas/" + planted)); !skipped.isEmpty())
+            GTEST_SKIP() << skipped.toStdString();
+        const Snapshot before = snapshot(dir.at("miniaturas"));
+
+        msg::currentLanguage() = msg::Language::English;
+        const PictureWorkResult result = dir.run({"a.jpg"});
+        msg::currentLanguage() = msg::Language::Spanish;
+
+        EXPECT_EQ(snapshot(dir.at("miniaturas")), before);
+        ASSERT_EQ(result.facts.size(), 1u);
+        EXPECT_FALSE(result.facts[0].hasThumb);
+        ASSERT_EQ(result.problems.size(), 1u);
+        EXPECT_EQ(
+            result.problems[0].message,
+            QStringLiteral("'%1' belongs to another user: it is neither used nor touched, and nothing is "
+                           "written in its directory; the pictures without a thumbnail are linked as they "
+                           "are")
+                .arg(QString::fromUtf8(dir.at("miniaturas/" + planted))));
+    }
 }
 
 TEST(ThumbFolderSafetyTest, NamesInMessagesNeverCarryControlCharacters)
