@@ -268,6 +268,7 @@ int generateSet(const PageJob &job, const CommandArguments &arguments, Console &
     for (const PagePlace &place : run.places())
         paths.push_back(place.path);
     PageSetFiles files(QFile::encodeName(first.absolutePath()), firstName, std::move(paths), true);
+    files.keepOutOf(run.thumbFolder());
     files.prepare();
     try {
         run.run(pictures.runner(),

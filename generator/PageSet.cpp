@@ -1,5 +1,6 @@
 #include "generator/PageSet.h"
 
+#include "generator/PageSetFilesMessages.h"
 #include "platform/base/Error.h"
 #include "platform/base/Language.h"
 #include "platform/base/ShownName.h"
@@ -27,14 +28,6 @@ inline QString pageOnFolder()
         QStringLiteral("the page '%1' would stand where the folder of other pages of the set "
                        "must be; rename the first page"));
 }
-inline QString pageInThumbnails()
-{
-    return msg::inLanguage(
-        QStringLiteral("La página «%1» quedaría dentro de la carpeta de miniaturas «%2»: "
-                       "elija otro lugar para la primera página o otra carpeta de miniaturas."),
-        QStringLiteral("the page '%1' would lie inside the thumbnail folder '%2'; choose "
-                       "another place for the first page or another thumbnail folder"));
-}
 } // namespace texts
 
 // `path` lies inside `folder`, both "/"-separated and relative to one place.
@@ -52,7 +45,7 @@ void checkPlaces(const std::vector<PagePlace> &places, const QByteArray &thumbFo
             throw Error(texts::samePath().arg(shownName(place.path)));
         byPath.insert(place.path, &place);
         if (place.path == thumbFolder || inside(place.path, thumbFolder))
-            throw Error(texts::pageInThumbnails().arg(shownName(place.path), shownName(thumbFolder)));
+            throw Error(msg::pageSetInThumbnails().arg(shownName(place.path), shownName(thumbFolder)));
     }
     // A page's folders, each one of its path's beginnings, must not be pages.
     for (const PagePlace &place : places) {

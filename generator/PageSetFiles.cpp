@@ -1,5 +1,6 @@
 #include "generator/PageSetFiles.h"
 
+#include "generator/PageSet.h"
 #include "generator/PageSetFilesMessages.h"
 #include "platform/base/DirectoryFiles.h"
 #include "platform/base/Error.h"
@@ -65,6 +66,101 @@ bool isPagePath(const QByteArray &path)
     return std::all_of(parts.begin(), parts.end(), isSingleName);
 }
 
+// Whether `name` is one that the pages of an album take after a first page
+// called `firstName`: itself, or "index-3.html" after "index.html". A record
+// may name nothing else for this program to replace or remove.
+bool isPageName(const QByteArray &name, const QByteArray &firstName)
+{
+    if (name == firstName)
+        return true;
+    const qsizetype dot = firstName.lastIndexOf('.');
+    const qsizetype stem = dot <= 0 ? firstName.size() : dot;
+    const qsizetype extension = firstName.size() - stem;
+    const qsizetype digits = name.size() - stem - 1 - extension;
+    if (digits <= 0 || digits > 9 || name.at(stem) != '-')
+        return false;
+    bool ok = false;
+    const int page = name.mid(stem + 1, digits).toInt(&ok);
+    return ok && page >= 2 && pageFileName(firstName, page) == name;
+}
+
+bool startsWith(const QList<QByteArray> &parts, const QList<QByteArray> &prefix)
+{
+    return parts.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), parts.begin());
+}
+
+struct FolderId
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FolderId &) const = default;
+};
+
+FolderId folderId(const struct stat &st)
+{
+    return {st.st_dev, st.st_ino};
+}
+
+// Where a folder that may not exist yet lies: its deepest folder that
+// exists, and the names below that one still to be made.
+struct FolderReach
+{
+    FolderId existing;
+    QList<QByteArray> missing;
+};
+
+// nullopt when no folder can be at `nativePath` (a file on the way), or
+// when that cannot be told.
+std::optional<FolderReach> reachOf(const QByteArray &nativePath)
+{
+    QList<QByteArray> parts;
+    for (const QByteArray &part : nativePath.split('/')) {
+        if (part == "..") {
+            if (!parts.isEmpty()) // ".." of "/" is "/"
+                parts.removeLast();
+        } else if (!part.isEmpty() && part != ".")
+            parts.append(part);
+    }
+    QByteArray walked = "/";
+    struct stat st;
+    if (::stat(walked.constData(), &st) != 0)
+        return std::nullopt;
+    FolderReach reach{folderId(st), {}};
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        walked += (i == 0 ? "" : "/") + parts[i];
+        if (::stat(walked.constData(), &st) != 0) {
+            if (errno != ENOENT)
+                return std::nullopt;
+            reach.missing = parts.sliced(i);
+            return reach;
+        }
+        if (!S_ISDIR(st.st_mode))
+            return std::nullopt;
+        reach.existing = folderId(st);
+    }
+    return reach;
+}
+
+// Whether the folder `fd` is `target` or lies below it.
+bool isOrIsBelow(int fd, const FolderId &target)
+{
+    UniqueFd here(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    struct stat st;
+    if (!here.valid() || ::fstat(here.get(), &st) != 0)
+        return false;
+    for (int depth = 0; depth < PATH_MAX / 2; ++depth) {
+        if (folderId(st) == target)
+            return true;
+        UniqueFd up(::openat(here.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat above;
+        if (!up.valid() || ::fstat(up.get(), &above) != 0 || folderId(above) == folderId(st))
+            return false; // the root, or a folder whose way up is closed to us
+        here = std::move(up);
+        st = above;
+    }
+    return false;
+}
+
 QByteArray entryLine(const QByteArray &path, const FileStamp &stamp)
 {
     return "page " + path.toPercentEncoding("/") + ' ' + QByteArray::number(stamp.device) + ' '
@@ -103,6 +199,13 @@ QByteArray recordText(const QByteArray &firstName, const Entries &entries)
     return text;
 }
 
+// Whether a line that names `path` may count: its name is one of the set's,
+// else the line is passed over (a hand-edited or crafted record).
+bool countsFor(const QByteArray &path, const QByteArray &firstName)
+{
+    return isPageName(lastPart(path), firstName);
+}
+
 // nullopt: damaged, cut short, written by a newer version or for another first page.
 std::optional<Entries> parseRecord(const QByteArray &text, const QByteArray &firstName)
 {
@@ -119,7 +222,7 @@ std::optional<Entries> parseRecord(const QByteArray &text, const QByteArray &fir
         const Parsed parsed = parseEntry(lines[i], path, stamp);
         if (parsed == Parsed::Damaged)
             return std::nullopt;
-        if (parsed == Parsed::Entry)
+        if (parsed == Parsed::Entry && countsFor(path, firstName))
             entries.insert(path, stamp);
     }
     return entries;
@@ -127,14 +230,14 @@ std::optional<Entries> parseRecord(const QByteArray &text, const QByteArray &fir
 
 // A journal's whole lines, later ones first for a path; a line a death cut
 // short, or a machine's crash garbled, vouches for nothing.
-void foldJournal(const QByteArray &text, Entries &entries)
+void foldJournal(const QByteArray &text, const QByteArray &firstName, Entries &entries)
 {
     QList<QByteArray> lines = text.split('\n');
     lines.removeLast(); // empty after a final line end, else a line never finished
     for (const QByteArray &line : std::as_const(lines)) {
         QByteArray path;
         FileStamp stamp;
-        if (parseEntry(line, path, stamp) == Parsed::Entry)
+        if (parseEntry(line, path, stamp) == Parsed::Entry && countsFor(path, firstName))
             entries.insert(path, stamp);
     }
 }
@@ -159,6 +262,7 @@ struct PageSetFiles::Impl
     QByteArray firstName;
     std::vector<QByteArray> paths;
     bool userChoseFirst = false;
+    QByteArray keptOut; // the thumbnail folder, native
     std::chrono::milliseconds patience;
     State state = State::New;
 
@@ -208,11 +312,84 @@ struct PageSetFiles::Impl
         for (const QByteArray &name :
              {QByteArray(PageSetLockName), pageRecordName(firstName), pageJournalName(firstName)}) {
             struct stat st;
-            if (::fstatat(folderFd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
-                || S_ISREG(st.st_mode))
-                continue;
-            fail(S_ISLNK(st.st_mode) ? msg::pageSetLink() : msg::pageSetRecordDamaged(), name);
+            if (::fstatat(folderFd.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                checkOwnFile(st, name);
         }
+    }
+
+    void checkOwnFile(const struct stat &st, const QByteArray &name) const
+    {
+        if (S_ISLNK(st.st_mode))
+            fail(msg::pageSetLink(), name);
+        if (!S_ISREG(st.st_mode))
+            fail(msg::pageSetRecordDamaged(), name);
+        if (!ownedByUser(st))
+            fail(msg::pageSetOtherUsersFile(), name);
+    }
+
+    // The same once it is open: it may have been put there since it was looked at.
+    void checkOpenOwnFile(int fd, const QByteArray &name) const
+    {
+        struct stat st;
+        if (::fstat(fd, &st) != 0)
+            fail(msg::pageSetCannotReadRecord(), name, errno);
+        checkOwnFile(st, name);
+    }
+
+    // A link the user chose for the first page is refused before the lock file is made.
+    void checkChosenFirst() const
+    {
+        struct stat st;
+        if (userChoseFirst
+            && ::fstatat(folderFd.get(), paths.front().constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISLNK(st.st_mode))
+            fail(msg::pageSetLink(), paths.front());
+    }
+
+    [[noreturn]] void failInThumbnails(const QByteArray &path) const
+    {
+        throw Error(msg::pageSetInThumbnails().arg(shown(path), shownName(keptOut)));
+    }
+
+    // No page goes into the thumbnail folder, by any spelling of either: the
+    // folders are compared by what they are, as far as they exist.
+    void checkOutsideKeptOut() const
+    {
+        if (keptOut.isEmpty())
+            return;
+        const std::optional<FolderReach> reach = reachOf(keptOut);
+        if (!reach)
+            return;
+        // Were the first page's folder in it, the thumbnail folder would exist.
+        if (reach->missing.isEmpty() && isOrIsBelow(folderFd.get(), reach->existing))
+            failInThumbnails(paths.front());
+        QSet<QByteArray> looked;
+        for (const QByteArray &path : paths) {
+            const QByteArray dir = folderPart(path);
+            if (dir.isEmpty() || looked.contains(dir))
+                continue;
+            looked.insert(dir);
+            if (leadsInto(dir.split('/'), *reach))
+                failInThumbnails(path);
+        }
+    }
+
+    // Whether the folders `parts` below the first page's reach the folder
+    // `reach` stands for, followed as far as they exist (never through a link).
+    bool leadsInto(const QList<QByteArray> &parts, const FolderReach &reach) const
+    {
+        UniqueFd fd(::fcntl(folderFd.get(), F_DUPFD_CLOEXEC, 0));
+        for (qsizetype level = 0; fd.valid(); ++level) {
+            struct stat st;
+            if (::fstat(fd.get(), &st) != 0)
+                return false;
+            if (folderId(st) == reach.existing && startsWith(parts.sliced(level), reach.missing))
+                return true;
+            if (level == parts.size())
+                return false;
+            fd = UniqueFd(openFolderAt(fd.get(), parts[level]));
+        }
+        return false;
     }
 
     UniqueFd openOwnFile(const QByteArray &name, int flags) const
@@ -226,6 +403,7 @@ struct PageSetFiles::Impl
         lockFd = openOwnFile(PageSetLockName, O_RDWR | O_CREAT);
         if (!lockFd.valid())
             fail(msg::pageSetCannotWriteRecord(), PageSetLockName, errno);
+        checkOpenOwnFile(lockFd.get(), PageSetLockName);
         if (lockWithin(lockFd.get(), patience))
             return;
         if (errno != EWOULDBLOCK)
@@ -241,6 +419,7 @@ struct PageSetFiles::Impl
             return std::nullopt;
         if (!fd.valid())
             fail(msg::pageSetCannotReadRecord(), name, errno);
+        checkOpenOwnFile(fd.get(), name);
         QByteArray text;
         if (!readRest(fd.get(), 0, MaxRecordSize, text))
             fail(msg::pageSetRecordDamaged(), name);
@@ -258,7 +437,7 @@ struct PageSetFiles::Impl
             recorded = known;
         }
         if (const std::optional<QByteArray> journal = readOwnFile(pageJournalName(firstName))) {
-            foldJournal(*journal, known);
+            foldJournal(*journal, firstName, known);
             journalFound = true;
         }
     }
@@ -329,6 +508,8 @@ struct PageSetFiles::Impl
         if (index == 0 && userChoseFirst) {
             if (S_ISDIR(st.st_mode))
                 fail(msg::pageSetCannotWritePage(), path, EISDIR);
+            if (S_ISLNK(st.st_mode))
+                fail(msg::pageSetLink(), path);
             return true;
         }
         if (S_ISREG(st.st_mode) && known.contains(path) && known.value(path) == stampOf(st))
@@ -341,6 +522,8 @@ struct PageSetFiles::Impl
         if (state != State::New)
             throw std::logic_error("PageSetFiles::prepare called twice");
         openFolder();
+        checkOutsideKeptOut();
+        checkChosenFirst();
         checkOwnFiles();
         takeLock();
         readRecord();
@@ -371,6 +554,10 @@ struct PageSetFiles::Impl
         struct stat st;
         if (!journalFd.valid() || ::fstat(journalFd.get(), &st) != 0)
             return false;
+        if (!ownedByUser(st)) {
+            errno = EPERM; // another user's since prepare(): nothing of ours goes into it
+            return false;
+        }
         // A line a dead run left unfinished is closed with CAN, which no
         // whole line holds, so that it stays one that vouches for nothing.
         QByteArray bytes = line;
@@ -409,7 +596,7 @@ struct PageSetFiles::Impl
         } catch (const FileWriteError &error) {
             throw Error(msg::pageSetCannotWritePage().arg(shown(path), error.reason()));
         }
-        // Written through a link, or into a device, it is not ours to look after.
+        // Written into a FIFO or a device, it is not ours to look after.
         const std::optional<FileStamp> stamp = regularFileStampAt(dirFd, lastPart(path));
         if (!stamp) {
             known.remove(path);
@@ -483,6 +670,15 @@ struct PageSetFiles::Impl
         return dirFd >= 0 && regularFileStampAt(dirFd, lastPart(path)) == stamp;
     }
 
+    bool stillOurs(const QByteArray &path, const FileStamp &stamp)
+    {
+        try {
+            return stillThere(path, stamp);
+        } catch (const Error &) {
+            return false; // its folder is a link or a file now
+        }
+    }
+
     // Removes a page of the last run that this one did not write, while it is still that page.
     bool removeStale(const QByteArray &path, const FileStamp &stamp)
     {
@@ -529,11 +725,18 @@ struct PageSetFiles::Impl
         if (state != State::Prepared)
             throw std::logic_error("PageSetFiles::finish out of turn");
         const QSet<QByteArray> inSet(paths.begin(), paths.end());
+        QSet<QByteArray> setFolders;
+        for (const QByteArray &path : paths)
+            setFolders.insert(folderPart(path));
         Entries record;
         for (auto it = known.cbegin(); it != known.cend(); ++it) {
-            const bool keep = inSet.contains(it.key())
-                ? written.contains(it.key()) || stillThere(it.key(), it.value())
-                : !removeStale(it.key(), it.value());
+            bool keep = false;
+            if (inSet.contains(it.key()))
+                keep = written.contains(it.key()) || stillThere(it.key(), it.value());
+            else if (setFolders.contains(folderPart(it.key())))
+                keep = !removeStale(it.key(), it.value());
+            else
+                keep = stillOurs(it.key(), it.value()); // a folder this set has no pages in: left alone
             if (keep)
                 record.insert(it.key(), it.value());
         }
@@ -566,6 +769,11 @@ PageSetFiles::PageSetFiles(const QByteArray &folder, const QByteArray &firstName
 }
 
 PageSetFiles::~PageSetFiles() = default;
+
+void PageSetFiles::keepOutOf(const QByteArray &nativePath)
+{
+    m_impl->keptOut = nativePath;
+}
 
 std::vector<QByteArray> PageSetFiles::prepare()
 {

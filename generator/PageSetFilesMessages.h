@@ -21,6 +21,22 @@ inline QString pageSetLink()
             "«%1» es un enlace simbólico; el conjunto de páginas no se escribe a través de enlaces."),
         QStringLiteral("'%1' is a symbolic link; the set of pages is not written through links"));
 }
+inline QString pageSetOtherUsersFile()
+{
+    return inLanguage(
+        QStringLiteral("«%1» es de otro usuario; el conjunto de páginas no se escribe. Bórrelo quien "
+                       "pueda, o elija otra carpeta."),
+        QStringLiteral("'%1' belongs to another user; the set of pages is not written (have it removed, "
+                       "or choose another directory)"));
+}
+// %1 the page, %2 the thumbnail folder.
+inline QString pageSetInThumbnails()
+{
+    return inLanguage(QStringLiteral("La página «%1» quedaría dentro de la carpeta de miniaturas «%2»: "
+                                     "elija otro lugar para la primera página o otra carpeta de miniaturas."),
+                      QStringLiteral("the page '%1' would lie inside the thumbnail folder '%2'; choose "
+                                     "another place for the first page or another thumbnail folder"));
+}
 inline QString pageSetNotFolder()
 {
     return inLanguage(

@@ -281,6 +281,7 @@ struct PageSetRun::Impl
     const TemplateSet templates;
     QByteArray firstName;
     QString examined; // as ProperPathName spells it
+    QByteArray thumbFolderPath; // native
     QString basePrefix; // the link from the first page's folder to the examined directory
     EntryTemplate albumEntry;
     bool albumThumbnails = false;
@@ -324,7 +325,8 @@ PageSetRun::Impl::Impl(PageGenerator &generator, const TemplateSet &chosen, cons
     AlbumRules rules;
     rules.depth = std::clamp(templates.AlbumDepth, 0, MaxAlbumDepth);
     rules.types = probe.types;
-    rules.excluded = {nativePath(properBase), nativePath(properBase + u'/' + templates.ThumbFolder)};
+    thumbFolderPath = nativePath(properBase + u'/' + templates.ThumbFolder);
+    rules.excluded = {nativePath(properBase), thumbFolderPath};
     rules.recordName = thumbs::RecordName;
     if (probe.wantThumbnails || coverThumbnails)
         lookAheadOfWalk(rules);
@@ -656,6 +658,11 @@ const QByteArray &PageSetRun::firstName() const
     return m_impl->firstName;
 }
 
+const QByteArray &PageSetRun::thumbFolder() const
+{
+    return m_impl->thumbFolderPath;
+}
+
 const std::vector<AlbumFolder> &PageSetRun::albums() const
 {
     return m_impl->albums;
@@ -781,6 +788,7 @@ PageSet writePageSet(PageSetRun &run, const PageGenerator::PictureRunner &runner
 {
     PageSet set;
     set.firstName = run.firstName();
+    set.thumbFolder = run.thumbFolder();
     set.pages.resize(run.places().size());
     run.run(runner, [&](SetPage page) { set.pages[std::size_t(page.index)] = std::move(page); });
     set.problems = run.problems();

@@ -45,6 +45,7 @@ struct SetPage
 struct PageSet
 {
     QByteArray firstName; // the file name of the first page the links were made for
+    QByteArray thumbFolder; // the thumbnail folder, native: no page may be written into it
     std::vector<SetPage> pages; // in the order of PageSetRun::places()
     std::vector<PictureProblem> problems; // named by their path below the examined directory
 };
@@ -113,6 +114,8 @@ public:
     bool makesThumbnails() const;
     // The file name of the first page the links are made for.
     const QByteArray &firstName() const;
+    // The scheme's thumbnail folder in the base directory, a native path.
+    const QByteArray &thumbFolder() const;
 
     // Writes every page and hands each to `sink` as soon as it is whole,
     // deepest albums first. `runner` reads one album's pictures as the page

@@ -168,6 +168,39 @@ TEST_F(AlbumSetProcessTest, AFileThisProgramDidNotWriteStopsTheRunBeforeAnything
     EXPECT_EQ(readBytes(path("web/2024/index.html")), "someone else's");
 }
 
+// --output inside the thumbnail folder, however spelled, or a symbolic link:
+// the run stops before anything of the set is written.
+TEST_F(AlbumSetProcessTest, ASetIsNeverWrittenIntoTheThumbnailFolderNorThroughALink)
+{
+    storeScheme(1, 0, QStringLiteral("<a href=\"$FILE\"><img src=\"$THUMB\"></a>"));
+    ASSERT_EQ(generate().status, 0);
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath(QStringLiteral("otro")));
+    ASSERT_EQ(::symlink(QFile::encodeName(path("otro/portada.html")).constData(),
+                        QFile::encodeName(path("web/enlace.html")).constData()),
+              0);
+    const struct
+    {
+        const char *output;
+        const char *said;
+    } cases[] = {
+        {"web/miniaturas/index.html", "would lie inside the thumbnail folder"},
+        {"web/./miniaturas/otra.html", "would lie inside the thumbnail folder"},
+        {"web/enlace.html", "is a symbolic link; the set of pages is not written through links"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.output);
+        const Snapshot web = snapshot(QFile::encodeName(path("web")));
+        const Snapshot other = snapshot(QFile::encodeName(path("otro")));
+
+        const ProcessResult result = generate({}, c.output);
+
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(result.error.toStdString(), HasSubstr(c.said));
+        EXPECT_EQ(snapshot(QFile::encodeName(path("web"))), web);
+        EXPECT_EQ(snapshot(QFile::encodeName(path("otro"))), other);
+    }
+}
+
 TEST_F(AlbumSetProcessTest, PagesThatCollideStopTheRunBeforeAnythingIsWritten)
 {
     storeScheme(1, 0);

@@ -7,6 +7,7 @@
 #include "platform/base/Error.h"
 #include "platform/base/Language.h"
 #include "tests/shared/FailingWrites.h"
+#include "tests/shared/OtherUser.h"
 #include "tests/shared/TmpfsMount.h"
 
 #include <gmock/gmock.h>
@@ -413,18 +414,31 @@ TEST_F(PageSetFilesTest, AFirstPageTheUserChoseIsReplacedAsASaveReplacesIt)
     EXPECT_FALSE(hasTemporaryFile(snapshot(folder())));
 }
 
-TEST_F(PageSetFilesTest, AFirstPageTheUserChoseThroughALinkIsWrittenThroughButNotTakenAsOurs)
+// The other pages and the record would go beside the link, not beside what
+// it leads to: a set is never written through one, even one the user chose.
+TEST_F(PageSetFilesTest, AFirstPageTheUserChoseThatIsALinkIsRefusedAndNothingIsWritten)
 {
     QTemporaryDir elsewhere;
     const QByteArray target = QFile::encodeName(elsewhere.filePath(QStringLiteral("portada.html")));
-    link(target, at("index.html"));
+    for (const bool targetExists : {false, true}) {
+        SCOPED_TRACE(targetExists ? "to a file" : "to nothing yet");
+        if (targetExists) {
+            QFile file(QFile::decodeName(target));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("the user's cover");
+        }
+        ASSERT_TRUE(QDir(m_dir.path()).removeRecursively() && QDir().mkpath(m_dir.path()));
+        link(target, at("index.html"));
 
-    EXPECT_THAT(run(Set, "v1", true), ElementsAre("index.html"));
+        EXPECT_EQ(refusal(Set, true),
+                  QString::fromUtf8(Linked).arg(m_dir.path(), QStringLiteral("index.html")));
 
-    EXPECT_TRUE(QFileInfo(QFile::decodeName(at("index.html"))).isSymLink());
-    EXPECT_EQ(read("index.html"), page("index.html", "v1"));
-    EXPECT_FALSE(read(Record).contains("page index.html "));
-    EXPECT_EQ(refusal(Set), QString::fromUtf8(Linked).arg(m_dir.path(), QStringLiteral("index.html")));
+        Snapshot left = snapshot(folder());
+        left.remove(PageSetLockName);
+        EXPECT_EQ(left, (Snapshot{{"index.html", "-> " + target}}));
+        EXPECT_EQ(snapshot(QFile::encodeName(elsewhere.path())),
+                  (targetExists ? Snapshot{{"portada.html", "the user's cover"}} : Snapshot{}));
+    }
 }
 
 TEST_F(PageSetFilesTest, ACraftedRecordIsNeverActedOnOutsideTheFolder)
@@ -454,6 +468,172 @@ TEST_F(PageSetFilesTest, ACraftedRecordIsNeverActedOnOutsideTheFolder)
     EXPECT_EQ(record.size(), 4);
     EXPECT_TRUE(record[2].startsWith("page index.html "));
     EXPECT_TRUE(exists("sub"));
+}
+
+// A record of the user's own, edited by hand or copied from elsewhere, may
+// name anything with its exact stamp. Only the pages this set could have
+// written, in its own folders, are ever removed.
+TEST_F(PageSetFilesTest, ARecordNamesOnlyPagesOfTheSetInItsOwnFoldersForRemoval)
+{
+    run(Set, "v1");
+    put("notes.txt", "my notes");
+    put("realdir/r.txt", "real");
+    put("realdir/index-2.html", "a page of another site");
+    put("2024/viaje/index-3.html.txt", "not a page name either");
+    put("2024/index-02.html", "nor this");
+    ASSERT_EQ(::link(at("notes.txt").constData(), at("2024/index-3.html").constData()), 0);
+    const QByteArray named[] = {"notes.txt",
+                                "realdir/r.txt",
+                                "realdir/index-2.html",
+                                "2024/index-02.html",
+                                "2024/viaje/index-3.html.txt",
+                                "2024/index-3.html"};
+    QByteArray text = read(Record);
+    for (const QByteArray &path : named)
+        text += recordLine(path, stampOfPath(at(path)));
+    ASSERT_EQ(::unlink(at(Record).constData()), 0);
+    put(Record, text);
+
+    run({"index.html", "2024/index.html"}, "v2");
+
+    EXPECT_EQ(read("notes.txt"), "my notes");
+    EXPECT_EQ(read("realdir/r.txt"), "real");
+    EXPECT_EQ(read("realdir/index-2.html"), "a page of another site");
+    EXPECT_EQ(read("2024/index-02.html"), "nor this");
+    EXPECT_EQ(read("2024/viaje/index-3.html.txt"), "not a page name either");
+    // A page name in one of the set's folders is the set's own: only the link goes.
+    EXPECT_FALSE(exists("2024/index-3.html"));
+    // Pages of a folder the set no longer has stay where they are.
+    EXPECT_EQ(read("2024/viaje/index.html"), page("2024/viaje/index.html", "v1"));
+    EXPECT_FALSE(exists("index-2.html"));
+    const QByteArray record = read(Record);
+    for (const char *gone : {"notes.txt", "realdir/r.txt", "index-02", "index-3.html"})
+        EXPECT_FALSE(record.contains(gone)) << gone;
+    EXPECT_TRUE(record.contains("page 2024/viaje/index.html "));
+}
+
+// In a folder shared with the sticky bit, another user may leave a record,
+// a journal or a lock under our names, naming a file of ours with its exact
+// stamp: none of them is ever trusted, and the set is not written there.
+TEST_F(PageSetFilesTest, ALockRecordOrJournalOfAnotherUserStopsTheRunAndRemovesNothing)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray planted;
+        bool naming; // holds a line naming the user's file
+    } cases[] = {
+        {"record", Record, true},
+        {"journal", Journal, true},
+        {"lock", PageSetLockName, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QDir(m_dir.path()).removeRecursively() && QDir().mkpath(m_dir.path()));
+        ASSERT_EQ(::chmod(folder().constData(), 01777), 0);
+        put("index-2.html", "a page the user made by hand");
+        const QByteArray line = recordLine("index-2.html", stampOfPath(at("index-2.html")));
+        put(c.planted,
+            !c.naming                 ? QByteArray()
+                : c.planted == Record ? "galerix-pages 1\nfirst index.html\n" + line
+                                      : line);
+        if (const QString skipped = test::giveToAnotherUser(at(c.planted)); !skipped.isEmpty())
+            GTEST_SKIP() << skipped.toStdString();
+        const Snapshot before = snapshot(folder());
+
+        EXPECT_EQ(refusal({"index.html"}),
+                  QStringLiteral("'%1/%2' belongs to another user; the set of pages is not written (have "
+                                 "it removed, or choose another directory)")
+                      .arg(m_dir.path(), QString::fromUtf8(c.planted)));
+
+        EXPECT_EQ(snapshot(folder()), before);
+    }
+}
+
+// The thumbnail folder is the thumbnail run's alone: a set whose pages would
+// go into it is refused before anything is written, whatever way the first
+// page's place or the base directory is spelled.
+TEST_F(PageSetFilesTest, NoPageGoesIntoTheThumbnailFolderHoweverEitherIsSpelled)
+{
+    const QByteArray base = folder();
+    const QByteArray thumbs = base + "/miniaturas";
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(thumbs + "/viaje")));
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(base + "/otro")));
+    link(base, base + "/enlace-base");
+    link(thumbs, base + "/enlace-miniaturas");
+    const struct
+    {
+        const char *name;
+        QByteArray firstFolder;
+        Paths paths;
+        QByteArray keptOut;
+        const char *named; // the page the refusal names, below the first folder; null: written
+    } cases[] = {
+        {"first page in it", thumbs, {"index.html"}, thumbs, "index.html"},
+        {"spelled with a dot", base + "/./miniaturas", {"index.html"}, thumbs, "index.html"},
+        {"through a link to it", base + "/enlace-miniaturas", {"index.html"}, thumbs, "index.html"},
+        {"below it", thumbs + "/viaje", {"index.html"}, thumbs, "index.html"},
+        {"base through a link", thumbs, {"index.html"}, base + "/enlace-base/miniaturas", "index.html"},
+        {"an album folder that is it",
+         base,
+         {"index.html", "miniaturas/index.html"},
+         thumbs,
+         "miniaturas/index.html"},
+        {"an album folder below it",
+         base + "/enlace-base",
+         {"index.html", "miniaturas/viaje/index.html"},
+         thumbs,
+         "miniaturas/viaje/index.html"},
+        {"an album folder where it is still to be made",
+         base,
+         {"index.html", "mini2/index.html"},
+         base + "/mini2",
+         "mini2/index.html"},
+        {"beside it", base, Set, thumbs, nullptr},
+        {"a folder of the same name elsewhere",
+         base + "/otro",
+         {"index.html", "miniaturas/index.html"},
+         thumbs,
+         nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Snapshot before = snapshot(base);
+        QString message;
+        try {
+            PageSetFiles files(c.firstFolder, "index.html", c.paths, true);
+            files.keepOutOf(c.keptOut);
+            files.prepare();
+            for (size_t i = 0; i < c.paths.size(); ++i)
+                files.write(int(i), page(c.paths[i], "v1"));
+            files.finish();
+        } catch (const Error &error) {
+            message = error.message();
+        }
+        if (!c.named) {
+            EXPECT_EQ(message, QString());
+            continue;
+        }
+        EXPECT_EQ(message,
+                  QStringLiteral("the page '%1/%2' would lie inside the thumbnail folder '%3'; choose "
+                                 "another place for the first page or another thumbnail folder")
+                      .arg(QFile::decodeName(c.firstFolder), QString::fromUtf8(c.named),
+                           QFile::decodeName(c.keptOut)));
+        EXPECT_EQ(snapshot(base), before);
+    }
+    msg::currentLanguage() = msg::Language::Spanish;
+    try {
+        PageSetFiles files(thumbs, "index.html", {"index.html"}, true);
+        files.keepOutOf(thumbs);
+        files.prepare();
+        ADD_FAILURE() << "prepared inside the thumbnail folder";
+    } catch (const Error &error) {
+        EXPECT_EQ(
+            error.message(),
+            QStringLiteral("La página «%1/index.html» quedaría dentro de la carpeta de miniaturas «%1»: "
+                           "elija otro lugar para la primera página o otra carpeta de miniaturas.")
+                .arg(QFile::decodeName(thumbs)));
+    }
 }
 
 TEST_F(PageSetFilesTest, PathsThatLeaveTheFolderOrTakeItsOwnFilesNamesAreRefused)

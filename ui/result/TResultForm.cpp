@@ -637,6 +637,7 @@ void TResultForm::savePageSet()
     for (const SetPage &page : set.pages)
         paths.push_back(page.place.path);
     PageSetFiles files(QFile::encodeName(chosen.absolutePath()), set.firstName, std::move(paths), true);
+    files.keepOutOf(set.thumbFolder);
     const std::vector<QByteArray> replaced = files.prepare();
     if (!replaced.empty() && !m_askToReplace(this, replaceQuestionText(chosen.absolutePath(), replaced)))
         return;

@@ -312,6 +312,44 @@ TEST_F(ResultFormSet, SaveRefusesAFileItDidNotWriteAndWritesNothing)
     EXPECT_TRUE(form->isVisible());
 }
 
+// Guardar into the thumbnail folder, or onto a symbolic link, writes nothing of the set.
+TEST_F(ResultFormSet, SaveRefusesTheThumbnailFolderAndALinkAndWritesNothing)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("miniaturas")));
+    ASSERT_TRUE(
+        QFile::link(dir.filePath(QStringLiteral("otra.html")), dir.filePath(QStringLiteral("enlace.html"))));
+    set.thumbFolder = QFile::encodeName(dir.filePath(QStringLiteral("miniaturas")));
+    const struct
+    {
+        const char *chosen;
+        QString error;
+    } cases[] = {
+        {"miniaturas/index.html",
+         QStringLiteral(
+             "La página «%1/miniaturas/index.html» quedaría dentro de la carpeta de miniaturas "
+             "«%1/miniaturas»: elija otro lugar para la primera página o otra carpeta de miniaturas.")
+             .arg(dir.path())},
+        {"enlace.html",
+         QStringLiteral(
+             "«%1/enlace.html» es un enlace simbólico; el conjunto de páginas no se escribe a través "
+             "de enlaces.")
+             .arg(dir.path())},
+    };
+    showSet();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chosen);
+        errors.clear();
+        const auto before = filesIn(dir.path());
+        chosenFile = dir.filePath(QString::fromUtf8(c.chosen));
+
+        form->SaveButton->trigger();
+
+        EXPECT_THAT(errors, ElementsAre(c.error));
+        EXPECT_EQ(filesIn(dir.path()), before);
+        EXPECT_TRUE(form->isVisible());
+    }
+}
+
 TEST_F(ResultFormSet, CancellingTheSaveOfASetWritesNothing)
 {
     showSet();
