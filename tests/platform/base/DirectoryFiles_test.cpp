@@ -1,5 +1,8 @@
-// Reading a file's rest, where the size seen before may no longer hold.
+// Reading a file's rest, where the size seen before may no longer hold; what
+// dead runs left behind.
 #include "platform/base/DirectoryFiles.h"
+
+#include "tests/shared/OtherUser.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace galerix {
@@ -66,6 +71,49 @@ TEST(ReadRestLimit, AFileBeyondTheLimitIsRefused)
     EXPECT_FALSE(readRest(fd.get(), 0, 999, text, 1000));
     text.clear();
     EXPECT_TRUE(readRest(fd.get(), 0, 1000, text, 1000));
+}
+
+// A temporary file of a process that is gone is removed only when it is the
+// running user's: in a shared folder another user may plant one under our
+// naming, and it is not ours to remove.
+TEST(RemoveLeftovers, RemovesOnlyTheRunningUsersFilesOfProcessesThatAreGone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const struct
+    {
+        QByteArray name;
+        bool anotherUsers;
+        bool removed;
+    } cases[] = {
+        {temporaryName(gone), false, true},
+        {temporaryName(gone), true, false},
+        {temporaryName(::getpid()), false, false},
+        {"page.html", false, false},
+    };
+    const UniqueFd folder(::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY));
+    for (const auto &c : cases) {
+        const UniqueFd file(::openat(folder.get(), c.name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        ASSERT_TRUE(file.valid());
+        if (c.anotherUsers) {
+            if (const QString skipped = test::giveToAnotherUser(QFile::encodeName(dir.path()) + '/' + c.name);
+                !skipped.isEmpty())
+                GTEST_SKIP() << skipped.toStdString();
+        }
+    }
+    int kept = -1;
+    EXPECT_EQ(removeLeftovers(folder.get(), &kept), 1);
+    EXPECT_EQ(kept, 2);
+    for (const auto &c : cases) {
+        struct stat st;
+        EXPECT_EQ(::fstatat(folder.get(), c.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0, c.removed)
+            << c.name.toStdString();
+    }
 }
 
 } // namespace
