@@ -2,8 +2,7 @@
 
 #include "platform/base/Error.h"
 #include "platform/base/Language.h"
-
-#include <QRegularExpression>
+#include "platform/pictures/PictureTypes.h"
 
 #include <algorithm>
 #include <array>
@@ -41,8 +40,7 @@ QStringView captionSourceName(CaptionSource source)
 
 std::vector<CaptionSource> parseCaptionSources(const QString &text)
 {
-    static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
-    const QStringList words = text.split(separators, Qt::SkipEmptyParts);
+    const QStringList words = settingWords(text);
     if (words.isEmpty())
         return parseCaptionSources(DefaultCaptionSources.toString());
     std::vector<CaptionSource> sources;

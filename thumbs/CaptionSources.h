@@ -21,9 +21,10 @@ enum class CaptionSource : std::uint8_t {
 inline constexpr QStringView DefaultCaptionSources = u"txt xmp iptc exif";
 
 // The list a scheme's "CaptionSources" value names, in its order: source
-// names ("txt", "xmp", "iptc", "exif"), any letter case, separated by blanks
-// or commas. A source named twice keeps its first place; "none" alone names
-// no source (no captions); an empty text gives DefaultCaptionSources.
+// names ("txt", "xmp", "iptc", "exif"), any letter case, separated as the
+// picture types are (settingWords). A source named twice keeps its first
+// place; "none" alone names no source (no captions); an empty text gives
+// DefaultCaptionSources.
 // Raises galerix::Error naming the unknown word, or "none" beside a source.
 std::vector<CaptionSource> parseCaptionSources(const QString &text);
 

@@ -63,11 +63,16 @@ QStringView pictureTypeName(PictureType type)
     return Names[std::size_t(type)];
 }
 
-std::vector<PictureType> parsePictureTypes(const QString &text)
+QStringList settingWords(const QString &text)
 {
     static const QRegularExpression separators(QStringLiteral("[\\s,;]+"));
+    return text.split(separators, Qt::SkipEmptyParts);
+}
+
+std::vector<PictureType> parsePictureTypes(const QString &text)
+{
     std::vector<PictureType> types;
-    for (const QString &word : text.split(separators, Qt::SkipEmptyParts)) {
+    for (const QString &word : settingWords(text)) {
         const QString name = word.toLower();
         const auto found = std::find(Names.begin(), Names.end(), QStringView(name));
         if (found == Names.end())

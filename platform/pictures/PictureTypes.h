@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
@@ -24,9 +25,13 @@ inline constexpr int PictureTypeCount = 7;
 // What a scheme without its own list gives: exactly the page of old.
 inline constexpr QStringView DefaultPictureTypes = u"gif jpg";
 
+// The words of a scheme's list of names (its picture types, its caption
+// sources): separated by blanks, commas or semicolons, in any number and mix.
+QStringList settingWords(const QString &text);
+
 // The list a scheme's "PictureTypes" value names, in its order: type names
 // ("gif", "jpg", "png", "webp", "tif", "heic", "avif"), any letter case,
-// separated by blanks or commas. A type named twice keeps its first place.
+// separated as settingWords says. A type named twice keeps its first place.
 // Raises galerix::Error naming the unknown word, or when no type is named.
 std::vector<PictureType> parsePictureTypes(const QString &text);
 

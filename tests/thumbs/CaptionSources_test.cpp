@@ -2,6 +2,7 @@
 
 #include "platform/base/Error.h"
 #include "platform/base/Language.h"
+#include "platform/pictures/PictureTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,22 @@ TEST(CaptionSources, ReadsTheListInItsOrder)
         EXPECT_EQ(thumbs::parseCaptionSources(QString::fromUtf8(c.text)), c.sources) << c.text;
     EXPECT_EQ(thumbs::parseCaptionSources(thumbs::DefaultCaptionSources.toString()),
               thumbs::parseCaptionSources(QString()));
+}
+
+// Picture types and caption sources are written alike: blanks, commas and
+// semicolons, in any number and mix.
+TEST(CaptionSources, SplitLikeThePictureTypes)
+{
+    const char *separators[] = {" ", ",", ";", " , ", "\t;\n", ";;", ", ;"};
+    for (const char *separator : separators) {
+        const QString between = QString::fromUtf8(separator);
+        const QString sources = between + "exif" + between + "txt" + between;
+        const QString types = between + "png" + between + "gif" + between;
+        EXPECT_EQ(settingWords(sources), QStringList({"exif", "txt"})) << separator;
+        EXPECT_EQ(thumbs::parseCaptionSources(sources), std::vector<S>({S::Exif, S::Txt})) << separator;
+        EXPECT_EQ(parsePictureTypes(types), std::vector<PictureType>({PictureType::Png, PictureType::Gif}))
+            << separator;
+    }
 }
 
 TEST(CaptionSources, RefusesUnknownWordsInBothLanguages)
