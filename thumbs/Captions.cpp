@@ -68,6 +68,32 @@ qsizetype cutCharacter(QByteArrayView bytes)
     return 0;
 }
 
+// UTF-16 after its byte-order mark, in the mark's order. An unpaired
+// surrogate, or a last byte without its pair, becomes U+FFFD; in a file's
+// first part a character cut at the end is left out instead.
+QString fromUtf16(QByteArrayView bytes, bool cut)
+{
+    const bool bigEndian = bytes.startsWith("\xFE\xFF");
+    bytes = bytes.sliced(2);
+    const bool oddByte = bytes.size() % 2 != 0;
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto first = uchar(bytes[2 * i]), second = uchar(bytes[2 * i + 1]);
+        text[i] = QChar(bigEndian ? char16_t((first << 8) | second) : char16_t((second << 8) | first));
+    }
+    if (cut && !text.isEmpty() && text.back().isHighSurrogate())
+        text.chop(1);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    if (oddByte && !cut)
+        text += QChar::ReplacementCharacter;
+    return text;
+}
+
 QByteArrayView withoutTrailingZeros(QByteArrayView bytes)
 {
     while (!bytes.isEmpty() && bytes.back() == '\0')
@@ -439,6 +465,10 @@ QString normaliseCaption(const QString &text)
 
 QString decodeCaptionText(QByteArrayView bytes, bool cut)
 {
+    // What Windows' editors long saved as "Unicode": no UTF-8 nor 1252 text
+    // starts with these bytes in earnest.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return fromUtf16(bytes, cut);
     // A byte-order mark says UTF-8 whatever follows.
     const bool marked = bytes.startsWith("\xEF\xBB\xBF");
     if (marked)

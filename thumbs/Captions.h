@@ -63,9 +63,11 @@ bool readSidecar(int dirFd, const QByteArray &name, QByteArray &bytes, bool *cut
 // escaping: the page does that.
 QString normaliseCaption(const QString &text);
 
-// A text file's bytes: UTF-8 (a BOM dropped) when they are valid UTF-8, else
-// Windows-1252. `cut` says the bytes are a file's first part: a UTF-8
-// character cut at their end is left out instead of making them invalid.
+// A text file's bytes: UTF-16 when they start with its byte-order mark (in
+// either order; an odd last byte or an unpaired surrogate becomes U+FFFD),
+// else UTF-8 (a BOM dropped) when they are valid UTF-8, else Windows-1252.
+// `cut` says the bytes are a file's first part: a character cut at their end
+// is left out instead of making them invalid.
 QString decodeCaptionText(QByteArrayView bytes, bool cut = false);
 
 // An XMP packet's dc:description: its xml:lang="x-default" entry, else its

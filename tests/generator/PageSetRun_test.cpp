@@ -179,6 +179,33 @@ TEST_F(PageSetRunTest, AlbumTextTitlesAndCoversChooseAsTold)
                     .contains("b||b|../miniaturas/solo-albumes/b/b.jpg.jpg|200|150|$WIDTH"));
 }
 
+// An album.txt saved as "Unicode" by a Windows editor: UTF-16 after its mark,
+// in either byte order.
+TEST_F(PageSetRunTest, AlbumTextInUtf16)
+{
+    const QString text = QStringLiteral("Roma en oto\u00F1o\r\nTres d\u00EDas de lluvia\r\n");
+    for (const bool bigEndian : {false, true}) {
+        const QByteArray folder = bigEndian ? "be" : "le";
+        dir.subdirectory(folder);
+        dir.file(folder + "/a.jpg");
+        QByteArray bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const QChar c : text) {
+            const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+            bytes += bigEndian ? QByteArray(1, high) + low : QByteArray(1, low) + high;
+        }
+        QFile file(QString::fromLatin1(dir.at(folder + "/album.txt")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+    TemplateSet t = setTemplates(1, 0);
+    t.DefTextAlbum = QStringLiteral("$NAME: $TITLE|$CAPTION");
+    const PageSet set = write(t);
+    const QStringList top = linesOf(page(set, "index.html"));
+    for (const char *name : {"be", "le"})
+        EXPECT_TRUE(top.contains(QLatin1String(name) + QStringLiteral(": Roma en otoño|Tres días de lluvia")))
+            << top.join('\n').toStdString();
+}
+
 TEST_F(PageSetRunTest, PagesAreCutAtThePageSize)
 {
     const struct

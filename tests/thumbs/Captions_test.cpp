@@ -62,6 +62,47 @@ TEST(CaptionText, DecodesUtf8ElseWindows1252)
         EXPECT_EQ(thumbs::decodeCaptionText(c.bytes, c.cut), utf8(c.text)) << c.bytes.toHex().constData();
 }
 
+// Text files of Windows' editors that say "Unicode": UTF-16 after its mark.
+TEST(CaptionText, DecodesUtf16AfterItsMark)
+{
+    const struct
+    {
+        QByteArray bytes;
+        bool cut;
+        const char *text;
+    } cases[] = {
+        {bytes("\xFF\xFEU\0T\0F\0\x31\0\x36\0 \0c\0\xE9\0", 18), false, "UTF16 cé"},
+        {bytes("\xFE\xFF\0U\0T\0F\0\x31\0\x36\0 \0c\0\xE9", 18), false, "UTF16 cé"},
+        {bytes("\xFF\xFE=\xD8\x1F\xDC", 6), false, "🐟"}, // a surrogate pair
+        {bytes("\xFE\xFF\xD8=\xDC\x1F", 6), false, "🐟"},
+        {bytes("\xFF\xFE\0", 3), false, "\uFFFD"}, // a mark and an odd byte
+        {bytes("\xFF\xFE"
+               "a\0b",
+               5),
+         false, "a\uFFFD"}, // a whole file with an odd byte
+        {bytes("\xFF\xFE"
+               "a\0b",
+               5),
+         true, "a"}, // a file's first part: a cut character
+        {bytes("\xFF\xFE"
+               "a\0=\xD8",
+               6),
+         true, "a"}, // a pair cut after its first half
+        {bytes("\xFF\xFE"
+               "a\0=\xD8",
+               6),
+         false, "a\uFFFD"}, // a whole file: unpaired
+        {bytes("\xFF\xFE\x1F\xDC"
+               "a\0=\xD8"
+               "b\0",
+               10),
+         false, "\uFFFDa\uFFFDb"},
+        {bytes("\xFF\xFE", 2), false, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(thumbs::decodeCaptionText(c.bytes, c.cut), utf8(c.text)) << c.bytes.toHex().constData();
+}
+
 TEST(CaptionXmp, TakesTheDefaultDescriptionOnly)
 {
     const QByteArray whole = xmpDescription("<rdf:li xml:lang=\"x-default\">Cortado</rdf:li>");
