@@ -139,10 +139,17 @@ bool readRegularFile(int dirFd, const QByteArray &name, qsizetype limit, QByteAr
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    // One byte past the limit tells a longer file.
-    QByteArray data(limit + 1, Qt::Uninitialized);
+    // Room for the file as it stands, and for one byte more, which tells a
+    // longer file (or one that grew since): an XMP sidecar's limit is far
+    // beyond what is read of most.
+    QByteArray data(qsizetype(qMin<qint64>(st.st_size, limit)) + 1, Qt::Uninitialized);
     qsizetype got = 0;
-    while (got < data.size()) {
+    for (;;) {
+        if (got == data.size()) {
+            if (got > limit)
+                break;
+            data.resize(qMin(limit + 1, 2 * got));
+        }
         const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
         if (n < 0 && errno == EINTR)
             continue;
@@ -165,10 +172,11 @@ QByteArray stemOf(QByteArrayView name)
     return dot > 0 ? name.first(dot).toByteArray() : QByteArray();
 }
 
-// The caption of the first of the sidecars `NAME.EXT<suffix>`, `NAME<suffix>` that gives one.
+// The caption of the first of the sidecars `NAME.EXT<suffix>`, `NAME<suffix>`
+// that gives one, each read up to `limit` bytes.
 template<typename Decode>
 QString fromSidecars(int dirFd, QByteArrayView name, const SidecarNames *sidecars, const char *suffix,
-                     Decode decode)
+                     qsizetype limit, Decode decode)
 {
     if (sidecars && sidecars->none())
         return {};
@@ -179,7 +187,7 @@ QString fromSidecars(int dirFd, QByteArrayView name, const SidecarNames *sidecar
         bool cut = false;
         if (candidate.isEmpty() || (sidecars && !sidecars->mayExist(candidate)))
             continue;
-        if (readSidecar(dirFd, candidate, bytes, &cut)) {
+        if (readSidecar(dirFd, candidate, bytes, &cut, limit)) {
             QString caption = normaliseCaption(decode(bytes, cut));
             if (!caption.isEmpty())
                 return caption;
@@ -588,9 +596,9 @@ QString captionFromExif(QByteArrayView block)
                         exif_data_get_byte_order(exif.get()) == EXIF_BYTE_ORDER_MOTOROLA));
 }
 
-bool readSidecar(int dirFd, const QByteArray &name, QByteArray &bytes, bool *cut)
+bool readSidecar(int dirFd, const QByteArray &name, QByteArray &bytes, bool *cut, qsizetype limit)
 {
-    return readRegularFile(dirFd, name, MaxSidecarBytes, bytes, cut);
+    return readRegularFile(dirFd, name, limit, bytes, cut);
 }
 
 PictureMetadata readPictureMetadata(int fd)
@@ -651,10 +659,10 @@ QString readCaption(int dirFd, QByteArrayView name, const std::vector<CaptionSou
         QString caption;
         switch (source) {
         case CaptionSource::Txt:
-            caption = fromSidecars(dirFd, name, sidecars, ".txt", decodeCaptionText);
+            caption = fromSidecars(dirFd, name, sidecars, ".txt", MaxSidecarBytes, decodeCaptionText);
             break;
         case CaptionSource::Xmp:
-            caption = fromSidecars(dirFd, name, sidecars, ".xmp",
+            caption = fromSidecars(dirFd, name, sidecars, ".xmp", MaxXmpSidecarBytes,
                                    [](QByteArrayView bytes, bool) { return captionFromXmp(bytes); });
             if (caption.isEmpty())
                 caption = normaliseCaption(captionFromXmp(embedded().xmp));

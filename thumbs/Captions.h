@@ -15,8 +15,11 @@
 // encoded metadata only gives an empty caption.
 namespace galerix::thumbs {
 
-// The most of a text file or XMP sidecar that is read.
+// The most of a text file that is read: far more than any caption.
 inline constexpr qsizetype MaxSidecarBytes = 64 * 1024;
+// The most of an XMP sidecar that is read: an editor's history of every save
+// grows a sidecar far past a text file, and its description may come last.
+inline constexpr qsizetype MaxXmpSidecarBytes = 16 * 1024 * 1024;
 
 // The names in a directory that may be sidecars (ending ".txt" or ".xmp"),
 // read in one pass: a run over thousands of pictures then never asks the file
@@ -51,11 +54,12 @@ QString readCaption(int dirFd, QByteArrayView name, const std::vector<CaptionSou
 // type by libvips' header loading. Blocks it cannot find stay empty.
 PictureMetadata readPictureMetadata(int fd);
 
-// The sidecar `name` in `dirFd`: at most MaxSidecarBytes of it, and only of a
+// The sidecar `name` in `dirFd`: at most `limit` bytes of it, and only of a
 // regular file reached without a symbolic link (never waiting on a FIFO or a
 // device). False when there is no such file; `cut` says whether the file is
 // longer than what was read.
-bool readSidecar(int dirFd, const QByteArray &name, QByteArray &bytes, bool *cut = nullptr);
+bool readSidecar(int dirFd, const QByteArray &name, QByteArray &bytes, bool *cut = nullptr,
+                 qsizetype limit = MaxSidecarBytes);
 
 // Whitespace (any Unicode space, line and paragraph separators, tabs, line
 // breaks, no-break spaces) collapsed to single spaces and trimmed; every other

@@ -445,6 +445,31 @@ TEST(ReadCaption, ReadsTheFirst64KiBOfALongFile)
     EXPECT_EQ(read.size(), thumbs::MaxSidecarBytes);
 }
 
+// Editors add to a sidecar's history at every save: its description may come
+// long after what is read of a text file.
+TEST(ReadCaption, ReadsXmpSidecarsFarLongerThanTextFiles)
+{
+    CaptionDir dir;
+    QByteArray history;
+    for (int i = 0; history.size() <= 2 * thumbs::MaxSidecarBytes; ++i)
+        history += "<rdf:li xmp:action=\"saved\" xmp:when=\"2024-05-01T12:" + QByteArray::number(10 + i % 50)
+            + ":00\"/>";
+    dir.put("long.xmp",
+            xmpPacket("<xmp:History><rdf:Seq>" + history
+                      + "</rdf:Seq></xmp:History><dc:description><rdf:Alt>"
+                        "<rdf:li xml:lang=\"x-default\">Tras la historia</rdf:li>"
+                        "</rdf:Alt></dc:description>"));
+    EXPECT_EQ(dir.caption("long.jpg", "xmp"), utf8("Tras la historia"));
+
+    // Bounded all the same, far beyond any real sidecar.
+    dir.put("huge.xmp", QByteArray(thumbs::MaxXmpSidecarBytes + 1, ' '));
+    QByteArray read;
+    bool cut = false;
+    ASSERT_TRUE(thumbs::readSidecar(dir.fd(), "huge.xmp", read, &cut, thumbs::MaxXmpSidecarBytes));
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(read.size(), thumbs::MaxXmpSidecarBytes);
+}
+
 TEST(ReadCaption, TheJpegWalkCollectsTheBlocksWithItsFacts)
 {
     const QByteArray picture = jpegWithEveryCaption();
