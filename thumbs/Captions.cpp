@@ -173,7 +173,8 @@ QByteArray stemOf(QByteArrayView name)
 }
 
 // The caption of the first of the sidecars `NAME.EXT<suffix>`, `NAME<suffix>`
-// that gives one, each read up to `limit` bytes.
+// that gives one, each read up to `limit` bytes. The album's own text file is
+// no picture's.
 template<typename Decode>
 QString fromSidecars(int dirFd, QByteArrayView name, const SidecarNames *sidecars, const char *suffix,
                      qsizetype limit, Decode decode)
@@ -185,7 +186,7 @@ QString fromSidecars(int dirFd, QByteArrayView name, const SidecarNames *sidecar
          {name.toByteArray() + suffix, stem.isEmpty() ? QByteArray() : stem + suffix}) {
         QByteArray bytes;
         bool cut = false;
-        if (candidate.isEmpty() || (sidecars && !sidecars->mayExist(candidate)))
+        if (candidate.isEmpty() || candidate == AlbumTextName || (sidecars && !sidecars->mayExist(candidate)))
             continue;
         if (readSidecar(dirFd, candidate, bytes, &cut, limit)) {
             QString caption = normaliseCaption(decode(bytes, cut));

@@ -21,6 +21,11 @@ inline constexpr qsizetype MaxSidecarBytes = 64 * 1024;
 // grows a sidecar far past a text file, and its description may come last.
 inline constexpr qsizetype MaxXmpSidecarBytes = 16 * 1024 * 1024;
 
+// The text file of a folder's album (its title and caption), never a
+// picture's caption: a picture named album.* takes album.EXT.txt only. Read
+// as the album reads it, in exactly this letter case.
+inline constexpr char AlbumTextName[] = "album.txt";
+
 // The names in a directory that may be sidecars (ending ".txt" or ".xmp"),
 // read in one pass: a run over thousands of pictures then never asks the file
 // system for the sidecars most of them do not have.

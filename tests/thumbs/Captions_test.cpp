@@ -470,6 +470,37 @@ TEST(ReadCaption, ReadsXmpSidecarsFarLongerThanTextFiles)
     EXPECT_EQ(read.size(), thumbs::MaxXmpSidecarBytes);
 }
 
+// album.txt is its album's title and caption, read in exactly that letter
+// case, and no picture's caption.
+TEST(ReadCaption, TheAlbumTextIsNoPicturesCaption)
+{
+    CaptionDir dir;
+    dir.put("album.jpg", jpegWithEveryCaption());
+    dir.put("album.txt",
+            "Viaje a Roma\nTres d\xC3\xAD"
+            "as");
+    dir.put("album.gif", gif(8, 8));
+    dir.put("album.gif.txt", "from album.gif.txt");
+    dir.put("Album.jpg", jpegWithEveryCaption());
+    dir.put("Album.txt", "from Album.txt");
+    const thumbs::SidecarNames sidecars = thumbs::SidecarNames::of(dir.fd());
+    const struct
+    {
+        const char *picture, *sources, *caption;
+    } cases[] = {
+        {"album.jpg", "txt", ""},
+        {"album.jpg", "", "from XMP"},
+        {"album.gif", "txt", "from album.gif.txt"},
+        {"Album.jpg", "txt", "from Album.txt"},
+    };
+    for (const auto &c : cases) {
+        const auto sources = thumbs::parseCaptionSources(QString::fromUtf8(c.sources));
+        EXPECT_EQ(dir.caption(c.picture, c.sources), utf8(c.caption)) << c.picture << " by " << c.sources;
+        EXPECT_EQ(thumbs::readCaption(dir.fd(), c.picture, sources, nullptr, &sidecars), utf8(c.caption))
+            << c.picture << " by " << c.sources << ", the directory's sidecars known";
+    }
+}
+
 TEST(ReadCaption, TheJpegWalkCollectsTheBlocksWithItsFacts)
 {
     const QByteArray picture = jpegWithEveryCaption();
