@@ -5,6 +5,7 @@
 #include "thumbs/VipsPicture.h"
 
 #include <QStringDecoder>
+#include <QVarLengthArray>
 
 #include <libexif/exif-data.h>
 
@@ -14,11 +15,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -217,48 +216,120 @@ bool has(QByteArrayView text, QByteArrayView needle)
     return find(text, needle) >= 0;
 }
 
-// `="uri"` as a prefix's declaration ends, with its searcher made once: a
-// long needle's tables cost more to make than its searches.
-class Binding
+bool isBlank(char c)
 {
-public:
-    explicit Binding(QByteArrayView uri)
-        : m_text("=\"" + uri.toByteArray() + '"')
-        , m_searcher(m_text.cbegin(), m_text.cend())
-    {
-    }
-
-    qsizetype size() const { return m_text.size(); }
-    qsizetype in(QByteArrayView text, qsizetype from = 0) const
-    {
-        const char *end = text.data() + text.size();
-        const char *at = std::search(text.data() + from, end, m_searcher);
-        return at == end ? -1 : at - text.data();
-    }
-
-private:
-    QByteArray m_text;
-    std::boyer_moore_horspool_searcher<QByteArray::const_iterator> m_searcher;
-};
-
-// The one prefix a packet binds to a namespace, in its usual spelling; none
-// when it binds none, several, or the prefix to anything else as well.
-std::optional<QByteArray> onlyPrefixOf(QByteArrayView packet, const Binding &binding)
-{
-    const qsizetype at = binding.in(packet);
-    if (at < 0 || binding.in(packet, at + binding.size()) >= 0)
-        return std::nullopt;
-    qsizetype start = at;
-    while (start > 0 && packet[start - 1] != ':' && packet[start - 1] != ' ' && packet[start - 1] != '\n')
-        --start;
-    if (start < 6 || packet.sliced(start - 6, 6) != "xmlns:")
-        return std::nullopt;
-    const QByteArray prefix = packet.sliced(start, at - start).toByteArray();
-    const QByteArray declaration = "xmlns:" + prefix + '=';
-    if (prefix.isEmpty() || find(packet, declaration, find(packet, declaration) + 1) >= 0)
-        return std::nullopt;
-    return prefix;
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
 }
+
+// Whether `c` may continue an XML name, so that "xmlns:dcx" is not taken for
+// "xmlns:dc"; every byte of a character beyond ASCII may.
+bool isNameByte(char c)
+{
+    const auto byte = uchar(c);
+    return byte >= 0x80 || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')
+        || (byte >= '0' && byte <= '9') || c == '.' || c == '-' || c == '_';
+}
+
+// Whether an XML declaration leaves the packet in UTF-8, as the description
+// alone is parsed.
+bool declaresUtf8(QByteArrayView declaration)
+{
+    const qsizetype at = find(declaration, "encoding");
+    if (at < 0)
+        return true;
+    const QByteArrayView value = declaration.sliced(at + 8);
+    return value.size() >= 8 && value[0] == '=' && (value[1] == '"' || value[1] == '\'')
+        && qstrnicmp(value.data() + 2, 5, "utf-8", 5) == 0 && value[7] == value[1];
+}
+
+// Where a packet's markup starts after its leading processing instructions
+// (the XML declaration, the packet's header), whose text is never markup;
+// -1 when that prologue is not plainly UTF-8 XML.
+qsizetype bodyStart(QByteArrayView packet)
+{
+    qsizetype at = packet.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    for (bool first = true;; first = false) {
+        while (at < packet.size() && isBlank(packet[at]))
+            ++at;
+        if (!packet.sliced(at).startsWith("<?"))
+            return at;
+        const qsizetype end = find(packet, "?>", at + 2);
+        if (end < 0)
+            return -1;
+        const QByteArrayView instruction = packet.sliced(at, end + 2 - at);
+        if (qstrnicmp(instruction.data() + 2, qMin<qsizetype>(3, instruction.size() - 2), "xml", 3) == 0) {
+            const bool declaration
+                = instruction.startsWith("<?xml") && instruction.size() > 5 && isBlank(instruction[5]);
+            if (!first || !declaration || !declaresUtf8(instruction))
+                return -1;
+        }
+        at = end + 2;
+    }
+}
+
+// The prefixes a packet binds dc and rdf to, when byte searches can read every
+// namespace declaration in it: each written exactly xmlns:PREFIX="URI" (or
+// xmlns="URI") with no reference in the URI, dc and rdf bound once each, by a
+// prefix bound to nothing else anywhere. Then inside the description those
+// prefixes can only mean those namespaces. Anything else (blanks around the
+// "=", single quotes, "xmlns" in a text, a prefix bound twice) gives none.
+struct XmpPrefixes
+{
+    QByteArray dc, rdf;
+
+    static std::optional<XmpPrefixes> of(QByteArrayView body)
+    {
+        struct Declaration
+        {
+            QByteArrayView prefix, uri;
+        };
+        QVarLengthArray<Declaration, 16> declarations;
+        for (qsizetype at = find(body, "xmlns"); at >= 0; at = find(body, "xmlns", at)) {
+            Declaration declaration;
+            at += 5;
+            if (at < body.size() && body[at] == ':') {
+                const qsizetype start = ++at;
+                while (at < body.size() && isNameByte(body[at]))
+                    ++at;
+                declaration.prefix = body.sliced(start, at - start);
+                if (declaration.prefix.isEmpty())
+                    return std::nullopt;
+            }
+            if (at + 2 > body.size() || body[at] != '=' || body[at + 1] != '"')
+                return std::nullopt;
+            at += 2;
+            const qsizetype quote = body.indexOf('"', at);
+            if (quote < 0)
+                return std::nullopt;
+            declaration.uri = body.sliced(at, quote - at);
+            if (declaration.uri.contains('&'))
+                return std::nullopt;
+            declarations.append(declaration);
+            at = quote;
+        }
+        const auto onlyPrefixOf = [&](QByteArrayView uri) -> std::optional<QByteArray> {
+            const Declaration *bound = nullptr;
+            for (const Declaration &declaration : declarations) {
+                if (declaration.uri != uri)
+                    continue;
+                if (bound || declaration.prefix.isEmpty())
+                    return std::nullopt;
+                bound = &declaration;
+            }
+            if (!bound)
+                return std::nullopt;
+            for (const Declaration &declaration : declarations) {
+                if (&declaration != bound && declaration.prefix == bound->prefix)
+                    return std::nullopt;
+            }
+            return bound->prefix.toByteArray();
+        };
+        std::optional<QByteArray> dc = onlyPrefixOf(DcNamespace), rdf = onlyPrefixOf(RdfNamespace);
+        if (!dc || !rdf)
+            return std::nullopt;
+        return XmpPrefixes{std::move(*dc), std::move(*rdf)};
+    }
+};
 
 // The names a description is told by: in a namespaced parse "URI\x01local",
 // in a plain one the qualified name as written.
@@ -285,11 +356,15 @@ struct XmpNames
 
 // A packet's dc:description element alone, when plain byte searches can tell
 // it: a photo's packet is mostly other properties, and parsing all of them
-// costs many times more than the picture's header. The packet must bind the
-// prefixes of dc and rdf once each, so that inside the element they can only
-// mean those namespaces, and it is read with its names as written. Anything
-// unusual (the description as an attribute, a comment or CDATA before it,
-// prefixes bound twice) gives none, and the whole packet is parsed.
+// costs many times more than the picture's header. The element is read with
+// its names as written, so the searches must see every way the packet could
+// give those names another meaning or hide a decoy of the element: the
+// packet must bind the prefixes of dc and rdf plainly (XmpPrefixes), hold no
+// comment, CDATA section, document type (with its entities) or processing
+// instruction past its prologue, and name the description first as the
+// element. Anything else gives none, and the whole packet is parsed. The
+// packet is taken to be well-formed XML: what the element alone cannot show
+// (a tag left open before it) is the whole parse's to find.
 struct DescriptionElement
 {
     QByteArray text;
@@ -304,29 +379,30 @@ struct DescriptionElement
             if (trailer > 0 && packet.sliced(trailer).startsWith("<?xpacket end"))
                 packet = packet.first(trailer);
         }
-        static const Binding dcBinding(DcNamespace), rdfBinding(RdfNamespace);
-        const std::optional<QByteArray> dc = onlyPrefixOf(packet, dcBinding);
-        const std::optional<QByteArray> rdf = onlyPrefixOf(packet, rdfBinding);
-        if (!dc || !rdf)
+        const qsizetype start = bodyStart(packet);
+        if (start < 0)
             return std::nullopt;
-        const QByteArray open = '<' + *dc + ":description";
-        const QByteArray close = "</" + *dc + ":description>";
-        const qsizetype start = find(packet, open);
-        if (start < 0 || start + open.size() >= packet.size())
+        const QByteArrayView body = packet.sliced(start);
+        if (has(body, "<!") || has(body, "<?"))
             return std::nullopt;
-        const char after = packet[start + open.size()];
-        if (after != '>' && after != ' ' && after != '\n' && after != '\r' && after != '\t')
+        const std::optional<XmpPrefixes> prefixes = XmpPrefixes::of(body);
+        if (!prefixes)
             return std::nullopt;
-        const QByteArrayView before = packet.first(start);
-        if (has(before, "<!--") || has(before, "<![CDATA[") || has(before, *dc + ":description="))
+        // Its first mention must open the element: an earlier one may be the
+        // description as an attribute, which comes first.
+        const QByteArray name = prefixes->dc + ":description";
+        const qsizetype at = find(body, name);
+        if (at < 1 || body[at - 1] != '<' || at + name.size() >= body.size())
             return std::nullopt;
-        const qsizetype end = find(packet, close, start);
+        const char after = body[at + name.size()];
+        if (after != '>' && !isBlank(after))
+            return std::nullopt;
+        const QByteArray close = "</" + name + '>';
+        const qsizetype end = find(body, close, at);
         if (end < 0)
             return std::nullopt;
-        const QByteArrayView element = packet.sliced(start, end + close.size() - start);
-        if (has(element, "<!--") || has(element, "<![CDATA["))
-            return std::nullopt;
-        return DescriptionElement{element.toByteArray(), XmpNames::prefixed(*dc, *rdf)};
+        return DescriptionElement{body.sliced(at - 1, end + close.size() - (at - 1)).toByteArray(),
+                                  XmpNames::prefixed(prefixes->dc, prefixes->rdf)};
     }
 };
 
@@ -490,6 +566,24 @@ QString decodeCaptionText(QByteArrayView bytes, bool cut)
     return fromWindows1252(bytes);
 }
 
+namespace detail {
+
+std::optional<QString> xmpCaptionBySearch(QByteArrayView packet)
+{
+    const std::optional<DescriptionElement> element = DescriptionElement::of(withoutTrailingZeros(packet));
+    if (!element)
+        return std::nullopt;
+    return XmpDescription::of(element->text, element->names, false);
+}
+
+QString xmpCaptionByParse(QByteArrayView packet)
+{
+    static const XmpNames namespaced = XmpNames::namespaced();
+    return XmpDescription::of(withoutTrailingZeros(packet), namespaced, true).value_or(QString());
+}
+
+} // namespace detail
+
 QString captionFromXmp(QByteArrayView packet)
 {
     packet = withoutTrailingZeros(packet);
@@ -497,12 +591,9 @@ QString captionFromXmp(QByteArrayView packet)
     // (unless it is written in UTF-16, where no byte spells the word).
     if (!has(packet, "description") && !packet.first(qMin<qsizetype>(packet.size(), 4)).contains('\0'))
         return {};
-    if (const std::optional<DescriptionElement> element = DescriptionElement::of(packet)) {
-        if (std::optional<QString> caption = XmpDescription::of(element->text, element->names, false))
-            return *caption;
-    }
-    static const XmpNames namespaced = XmpNames::namespaced();
-    return XmpDescription::of(packet, namespaced, true).value_or(QString());
+    if (std::optional<QString> caption = detail::xmpCaptionBySearch(packet))
+        return *caption;
+    return detail::xmpCaptionByParse(packet);
 }
 
 QString captionFromIptc(QByteArrayView records)

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // A picture's caption, read from a text file beside it or from its metadata.
@@ -82,6 +83,15 @@ QString decodeCaptionText(QByteArrayView bytes, bool cut = false);
 // An XMP packet's dc:description: its xml:lang="x-default" entry, else its
 // first; empty for a packet without one or malformed XML.
 QString captionFromXmp(QByteArrayView packet);
+
+namespace detail {
+// The two ways captionFromXmp reads a packet, held side by side by the tests:
+// the description element cut out by byte searches and parsed alone (none
+// where such searches could be misled, and the packet is then parsed whole),
+// and the whole packet parsed with its namespaces.
+std::optional<QString> xmpCaptionBySearch(QByteArrayView packet);
+QString xmpCaptionByParse(QByteArrayView packet);
+} // namespace detail
 
 // The IPTC IIM records' Caption-Abstract (2:120): UTF-8 when the coded
 // character set (1:90) says ESC % G, else Latin-1. Empty when missing or when

@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
+
 namespace galerix::test {
 namespace {
 
@@ -154,23 +156,38 @@ TEST(CaptionXmp, TakesTheDefaultDescriptionOnly)
         EXPECT_EQ(thumbs::captionFromXmp(c.packet), utf8(c.caption)) << c.what;
 }
 
-// The description is cut out of the packet by byte searches before it is
-// parsed; packets where such searches would mislead are parsed whole.
-TEST(CaptionXmp, PacketsThatMisleadAByteSearchAreParsedWhole)
+struct MisleadingPacket
+{
+    const char *what;
+    QByteArray packet;
+};
+
+// Packets holding a decoy of the description ("Falso") where a byte search
+// could take it for the real one ("Verdadero").
+std::vector<MisleadingPacket> misleadingPackets()
 {
     const QByteArray real = "<rdf:li xml:lang=\"x-default\">Verdadero</rdf:li>";
     const QByteArray fake = "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">Falso</rdf:li></rdf:Alt>"
                             "</dc:description>";
-    const struct
-    {
-        const char *what;
-        QByteArray packet;
-    } cases[] = {
-        {"a commented-out description first",
-         xmpPacket("<!-- " + fake + " --><dc:description><rdf:Alt>" + real + "</rdf:Alt></dc:description>")},
+    const QByteArray realDescription = "<dc:description><rdf:Alt>" + real + "</rdf:Alt></dc:description>";
+    const auto rebound = [&](const char *declaration) {
+        return xmpPacket("<o:x xmlns:o=\"http://example.com/o/\" " + QByteArray(declaration) + ">" + fake
+                         + "</o:x>" + realDescription);
+    };
+    QByteArray withDoctype = xmpPacket(realDescription);
+    withDoctype.insert(withDoctype.indexOf("<x:xmpmeta"),
+                       "<!DOCTYPE x:xmpmeta [<!ENTITY decoy '" + fake + "'>]>\n");
+    return {
+        {"a commented-out description first", xmpPacket("<!-- " + fake + " -->" + realDescription)},
         {"dc rebound to another namespace around a first description",
-         xmpPacket("<o:x xmlns:o=\"http://example.com/o/\" xmlns:dc=\"http://example.com/not-dc/\">" + fake
-                   + "</o:x><dc:description><rdf:Alt>" + real + "</rdf:Alt></dc:description>")},
+         rebound("xmlns:dc=\"http://example.com/not-dc/\"")},
+        {"dc rebound with a blank before the =", rebound("xmlns:dc =\"urn:evil\"")},
+        {"dc rebound with a blank after the =", rebound("xmlns:dc= \"urn:evil\"")},
+        {"dc rebound in single quotes", rebound("xmlns:dc='urn:evil'")},
+        {"dc rebound on a line of its own", rebound("xmlns:dc\n=\n'urn:evil'")},
+        {"a processing instruction holding a description",
+         xmpPacket("<?note " + fake + "?>" + realDescription)},
+        {"a document type's entity holding a description", withDoctype},
         {"a prefix of an outer element inside the description",
          xmpPacket("<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\" xmp:note=\"n\">Verdadero</rdf:li>"
                    "</rdf:Alt></dc:description>")},
@@ -183,9 +200,147 @@ TEST(CaptionXmp, PacketsThatMisleadAByteSearchAreParsedWhole)
          "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\" dc:description=\"Verdadero\"/>"
          "<rdf:Description>"
              + fake + "</rdf:Description></rdf:RDF></x:xmpmeta>"},
+        {"an attribute with a blank before its = before an element",
+         xmpPacket("<rdf:Description dc:description =\"Verdadero\"/>" + fake)},
+        {"an attribute of another prefix bound to dc in single quotes",
+         xmpPacket("<rdf:Description xmlns:d='http://purl.org/dc/elements/1.1/' d:description=\"Verdadero\"/>"
+                   + fake)},
+        {"rdf rebound inside the description",
+         xmpPacket("<dc:description xmlns:rdf ='urn:evil'><rdf:Alt><rdf:li xml:lang=\"x-default\">Falso"
+                   "</rdf:li></rdf:Alt>Verdadero</dc:description>")},
     };
-    for (const auto &c : cases)
+}
+
+// The description is cut out of the packet by byte searches before it is
+// parsed; packets where such searches would mislead are parsed whole.
+TEST(CaptionXmp, PacketsThatMisleadAByteSearchAreParsedWhole)
+{
+    for (const MisleadingPacket &c : misleadingPackets())
         EXPECT_EQ(thumbs::captionFromXmp(c.packet), utf8("Verdadero")) << c.what;
+}
+
+// Well-formed packets made of pieces a byte search must read and of pieces
+// that could mislead it, in every order: a few hundred, the same on every
+// run. Each choice is safe or risky; a packet takes risks seldom, now and
+// then, or often, so that many hold a single decoy among safe pieces.
+class PacketMaker
+{
+public:
+    QByteArray packet()
+    {
+        m_riskOdds = std::array<quint32, 3>{1000, 12, 3}[next(3)];
+        const QByteArray dc = choose({"dc", "d"}), rdf = choose({"rdf", "r"});
+        QByteArray inside;
+        for (int i = int(next(4)); i > 0; --i)
+            inside += piece(dc, rdf);
+        inside += description(dc, rdf);
+        for (int i = int(next(3)); i > 0; --i)
+            inside += piece(dc, rdf);
+        QByteArray packet
+            = choose({"", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", "<?xml version=\"1.0\"?>"},
+                     {"<?xml version='1.0' encoding='iso-8859-1'?>"});
+        packet += choose({"", "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"});
+        packet += choose(
+            {""},
+            {"<!DOCTYPE x:xmpmeta [<!ENTITY e '<" + dc + ":description>Falso</" + dc + ":description>'>]>"});
+        const QByteArray quote = choose({"\""}, {"'"});
+        packet += "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><" + rdf + ":RDF xmlns:" + rdf + "=" + quote
+            + "http://www.w3.org/1999/02/22-rdf-syntax-ns#" + quote + "><" + rdf + ":Description xmlns:" + dc
+            + choose({"=\"http://purl.org/dc/elements/1.1/\""},
+                     {" = \"http://purl.org/dc/elements/1.1/\"", "=\"http&#58;//purl.org/dc/elements/1.1/\""})
+            + ">" + inside + "</" + rdf + ":Description></" + rdf + ":RDF></x:xmpmeta>";
+        packet += choose({"", QByteArray(2000, ' ') + "<?xpacket end=\"w\"?>",
+                          "<?xpacket end=\"w\"?>" + QByteArray(8, '\0')},
+                         {"<!-- after -->"});
+        return packet;
+    }
+
+private:
+    // A small generator of its own: the same numbers whatever the library.
+    quint32 next(quint32 below)
+    {
+        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return quint32(m_state >> 33) % below;
+    }
+    QByteArray choose(std::initializer_list<QByteArray> safe, std::initializer_list<QByteArray> risky = {})
+    {
+        if (risky.size() > 0 && next(m_riskOdds) == 0)
+            return risky.begin()[next(quint32(risky.size()))];
+        return safe.begin()[next(quint32(safe.size()))];
+    }
+
+    QByteArray alternative(const QByteArray &rdf, const QByteArray &text)
+    {
+        const QByteArray li = "<" + rdf + ":li xml:lang=\"";
+        return "<" + rdf + ":Alt>" + li + choose({"en", "x-default"}) + "\">Other</" + rdf + ":li>" + li
+            + choose({"x-default", "X-DEFAULT", "es"}) + "\">" + text + "</" + rdf + ":li></" + rdf + ":Alt>";
+    }
+
+    QByteArray description(const QByteArray &dc, const QByteArray &rdf)
+    {
+        const QByteArray text = choose({"Verdadero", "caf\xC3\xA9 &amp; t\xC3\xA9", "&#x263A; &lt;b&gt;"},
+                                       {"<![CDATA[<b>]]>", "<?pi <" + dc + ":description>?>Verdadero",
+                                        "ok<!-- x -->ok", "xmlns:" + dc + "=\"urn:evil\""});
+        const QByteArray open = "<" + dc + ":description";
+        return choose(
+            {open + ">" + alternative(rdf, text) + "</" + dc + ":description>",
+             open + "\n>" + text + "</" + dc + ":description >"},
+            {open + " xmlns:" + rdf + choose({"=\"urn:evil\""}, {" =\"urn:evil\""}) + ">"
+                 + alternative(rdf, text) + "</" + dc + ":description>",
+             "<" + rdf + ":Description " + dc + ":description" + choose({"="}, {" = "}) + "\"Atributo\"/>"});
+    }
+
+    QByteArray piece(const QByteArray &dc, const QByteArray &rdf)
+    {
+        const QByteArray fake
+            = "<" + dc + ":description>" + alternative(rdf, "Falso") + "</" + dc + ":description>";
+        const QByteArray other = "<o:x xmlns:o=\"urn:o\" ";
+        return choose(
+            {
+                "<xmp:Rating xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\">5</xmp:Rating>",
+                "<" + dc + ":title>" + alternative(rdf, "T\xC3\xADtulo") + "</" + dc + ":title>",
+                other + "o:a=\"&quot;&gt;\">texto &amp; m\xC3\xA1s</o:x>",
+                fake,
+            },
+            {
+                "<!-- " + fake + " -->",
+                "<?note " + fake + "?>",
+                other + "xmlns:" + dc + choose({"=\"urn:evil\""}, {" =\"urn:evil\"", "='urn:evil'"}) + ">"
+                    + fake + "</o:x>",
+                other + "xmlns:e" + choose({"="}, {" = "})
+                    + "\"http://purl.org/dc/elements/1.1/\"><e:description>Otro</e:description></o:x>",
+                other + "xmlns=\"http://purl.org/dc/elements/1.1/\"><description>Defecto</description></o:x>",
+                "<o:t xmlns:o=\"urn:o\">" + dc + ":description xmlns " + dc + ":description=\"x\"</o:t>",
+                "<o:t xmlns:o=\"urn:o\"><![CDATA[" + fake + "]]></o:t>",
+                "<" + rdf + ":Description " + dc + ":description" + choose({"="}, {" ="}) + "\"Atributo\"/>",
+            });
+    }
+
+    quint64 m_state = 2026;
+    quint32 m_riskOdds = 1;
+};
+
+// The byte search, wherever it does not give up, reads what the whole parse
+// reads: over the packets above, the decoders' table and generated ones.
+TEST(CaptionXmp, TheByteSearchAndTheWholeParseAgree)
+{
+    std::vector<QByteArray> packets;
+    for (const MisleadingPacket &c : misleadingPackets())
+        packets.push_back(c.packet);
+    PacketMaker maker;
+    for (int i = 0; i < 400; ++i)
+        packets.push_back(maker.packet());
+    int searched = 0;
+    for (const QByteArray &packet : packets) {
+        const QString parsed = thumbs::detail::xmpCaptionByParse(packet);
+        if (const std::optional<QString> found = thumbs::detail::xmpCaptionBySearch(packet)) {
+            ++searched;
+            EXPECT_EQ(*found, parsed) << packet.constData();
+        }
+    }
+    // Neither way is left out: the search reads some, and gives up on others.
+    EXPECT_GT(searched, 20);
+    EXPECT_LT(searched, int(packets.size()) - 20);
 }
 
 TEST(CaptionIptc, ReadsCaptionAbstractInItsCharacterSet)
