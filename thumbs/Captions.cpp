@@ -4,6 +4,7 @@
 #include "thumbs/ThumbFolder.h"
 #include "thumbs/VipsPicture.h"
 
+#include <QByteArrayMatcher>
 #include <QStringDecoder>
 #include <QVarLengthArray>
 
@@ -242,6 +243,19 @@ bool declaresUtf8(QByteArrayView declaration)
         && qstrnicmp(value.data() + 2, 5, "utf-8", 5) == 0 && value[7] == value[1];
 }
 
+// Whether markup other than elements stands in `body`: comments, CDATA
+// sections, a document type (with its entities), processing instructions.
+// Looking at each "<" is many times quicker than searching for the pairs.
+bool hasOtherMarkup(QByteArrayView body)
+{
+    const char *at = body.data(), *const end = body.data() + body.size();
+    while (at < end && (at = static_cast<const char *>(::memchr(at, '<', size_t(end - at))))) {
+        if (++at < end && (*at == '!' || *at == '?'))
+            return true;
+    }
+    return false;
+}
+
 // Where a packet's markup starts after its leading processing instructions
 // (the XML declaration, the packet's header), whose text is never markup;
 // -1 when that prologue is not plainly UTF-8 XML.
@@ -283,8 +297,9 @@ struct XmpPrefixes
         {
             QByteArrayView prefix, uri;
         };
+        static const QByteArrayMatcher xmlns(QByteArrayView("xmlns"));
         QVarLengthArray<Declaration, 16> declarations;
-        for (qsizetype at = find(body, "xmlns"); at >= 0; at = find(body, "xmlns", at)) {
+        for (qsizetype at = xmlns.indexIn(body); at >= 0; at = xmlns.indexIn(body, at)) {
             Declaration declaration;
             at += 5;
             if (at < body.size() && body[at] == ':') {
@@ -383,7 +398,7 @@ struct DescriptionElement
         if (start < 0)
             return std::nullopt;
         const QByteArrayView body = packet.sliced(start);
-        if (has(body, "<!") || has(body, "<?"))
+        if (hasOtherMarkup(body))
             return std::nullopt;
         const std::optional<XmpPrefixes> prefixes = XmpPrefixes::of(body);
         if (!prefixes)
