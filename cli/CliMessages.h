@@ -129,6 +129,11 @@ inline QString cliSchemeMissing()
 {
     return QStringLiteral("scheme '%1' does not exist");
 }
+// %1 the scheme name given, %2 a stored one spelled alike but for letter case and accents.
+inline QString cliSchemeMissingNear()
+{
+    return QStringLiteral("scheme '%1' does not exist; did you mean '%2'?");
+}
 inline QString cliSchemeUnreadable()
 {
     return QStringLiteral("scheme '%1' cannot be read: %2");

@@ -10,6 +10,7 @@
 #include "platform/volumes/DirectoryReader.h"
 #include "platform/volumes/Paths.h"
 #include "schemes/SchemeLayout.h"
+#include "schemes/SchemeListing.h"
 #include "schemes/SchemeName.h"
 #include "schemes/SchemeStore.h"
 
@@ -30,6 +31,21 @@ struct DirectoryRole
     QString option; // the option that replaces it
 };
 
+// The store's keys ignore letter case but not accents: a name that misses
+// a scheme by an accent gets that scheme's name offered, never taken for it.
+Error missingScheme(Registry &registry, const QString &name)
+{
+    std::optional<QString> near;
+    try {
+        near = nearSchemeName(readSchemeListing(registry).names(), name);
+    } catch (const Error &) {
+        // The list cannot be read: the name is missing all the same.
+    }
+    if (near)
+        return Error(msg::cliSchemeMissingNear().arg(shownName(name), shownName(*near)));
+    return Error(msg::cliSchemeMissing().arg(shownName(name)));
+}
+
 StoredScheme readRequestedScheme(Registry &registry, const QString &name, const QString &defaultDirectory)
 {
     // A name that reaches the store's own keys (Folders, Tags, ...) names no scheme.
@@ -43,7 +59,7 @@ StoredScheme readRequestedScheme(Registry &registry, const QString &name, const 
                                    : msg::cliSchemeUnreadable().arg(shownName(name), error.message()));
     }
     if (!scheme)
-        throw Error(msg::cliSchemeMissing().arg(shownName(name)));
+        throw missingScheme(registry, name);
     return *scheme;
 }
 

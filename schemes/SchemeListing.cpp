@@ -45,6 +45,28 @@ SchemeListing readSchemeListing(Registry &registry)
     return listing;
 }
 
+QString foldedSchemeName(const QString &name)
+{
+    const QString decomposed = name.normalized(QString::NormalizationForm_D);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (!c.isMark())
+            folded.append(c);
+    }
+    return folded.toCaseFolded();
+}
+
+std::optional<QString> nearSchemeName(const QStringList &names, const QString &name)
+{
+    const QString folded = foldedSchemeName(name);
+    for (const QString &candidate : names) {
+        if (candidate != name && foldedSchemeName(candidate) == folded)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
 int lowestFreeListNumber(Registry &registry)
 {
     QSet<QString> taken;

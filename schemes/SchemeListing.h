@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace galerix {
 
 class Registry;
@@ -33,5 +35,13 @@ int lowestFreeListNumber(Registry &registry);
 
 // True for "1", "2", ... as list numbers are written.
 bool isListNumber(const QString &valueName);
+
+// `name` without letter case and accents: "Galería" and "GALERIA" fold alike.
+QString foldedSchemeName(const QString &name);
+
+// The first of `names` that folds as `name` does but is spelled otherwise:
+// what the user most likely meant by a name that names no scheme. Nothing
+// when there is none; a name is never taken for another.
+std::optional<QString> nearSchemeName(const QStringList &names, const QString &name);
 
 } // namespace galerix

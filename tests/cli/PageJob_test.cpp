@@ -3,6 +3,7 @@
 #include "CliSupport.h"
 #include "generator/PageGenerator.h"
 #include "platform/base/Error.h"
+#include "schemes/SchemeListing.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -285,6 +286,38 @@ TEST_F(PageJobTest, RefusalsSayWhatIsMissing)
     // A link to a directory is followed like the directory itself.
     EXPECT_EQ(pageLines(generate({QString(), path("Web"), path("link")}))[2],
               QStringLiteral("../link/a.gif"));
+}
+
+// The store's keys ignore letter case but not accents: a name one accent
+// away from a listed scheme is offered that name, and is never taken for it.
+TEST_F(PageJobTest, MissingSchemeOffersTheNameSpelledAlike)
+{
+    for (const QString &name : {QStringLiteral("Galería"), QStringLiteral("Cudillero")}) {
+        writeScheme(*m_registry, name, entriesOnly());
+        m_registry->writeString(layout::listKey(), QString::number(lowestFreeListNumber(*m_registry)), name);
+    }
+    struct Case
+    {
+        QString asked;
+        QString message;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Galeria"),
+         QStringLiteral("scheme 'Galeria' does not exist; did you mean 'Galería'?")},
+        {QStringLiteral("GALERIA"),
+         QStringLiteral("scheme 'GALERIA' does not exist; did you mean 'Galería'?")},
+        // Decomposed, as some keyboards and file names give it.
+        {QStringLiteral("Gale\u0301ria"),
+         QStringLiteral("scheme 'Gale\u0301ria' does not exist; did you mean 'Galería'?")},
+        {QStringLiteral("Cudilléro"),
+         QStringLiteral("scheme 'Cudilléro' does not exist; did you mean 'Cudillero'?")},
+        {QStringLiteral("Galerías"), QStringLiteral("scheme 'Galerías' does not exist")},
+        {QStringLiteral("Galera"), QStringLiteral("scheme 'Galera' does not exist")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(failure({c.asked, {}, {}}), c.message) << c.asked.toStdString();
+    // Letter case alone reaches the stored scheme, as the store's keys always did.
+    EXPECT_EQ(failure({QStringLiteral("galería"), {}, {}}), QStringLiteral("(no error)"));
 }
 
 TEST_F(PageJobTest, UnreadableDirectoryIsAnError)
