@@ -4,6 +4,7 @@
 #include "platform/base/FileIo.h"
 #include "platform/base/ShownName.h"
 #include "ui/support/ErrorReport.h"
+#include "ui/support/ToolkitTexts.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -155,13 +156,18 @@ bool loadToolkitTranslations()
     auto *translator = new QTranslator(QCoreApplication::instance());
     // "qt_es" gathers the catalogues of every Qt module; "qtbase_es" alone
     // is the part the windows use.
+    bool loaded = false;
     for (const char *catalogue : {"qt_es", "qtbase_es"}) {
-        if (translator->load(QString::fromLatin1(catalogue), folder)
-            && QCoreApplication::installTranslator(translator))
-            return true;
+        loaded = translator->load(QString::fromLatin1(catalogue), folder)
+            && QCoreApplication::installTranslator(translator);
+        if (loaded)
+            break;
     }
-    delete translator;
-    return false;
+    if (!loaded)
+        delete translator;
+    // Installed last, so asked first: the texts the catalogue lacks.
+    QCoreApplication::installTranslator(new ToolkitTextGaps(QCoreApplication::instance()));
+    return loaded;
 }
 
 void initApplication()

@@ -6,6 +6,7 @@
 #include "ui/result/CodeViewFill.h"
 #include "ui/result/SaveDialog.h"
 #include "ui/support/ErrorReport.h"
+#include "ui/support/ToolkitTexts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,9 +17,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -27,6 +31,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
+#include <QTranslator>
 
 #include <cerrno>
 #include <cstring>
@@ -680,6 +685,35 @@ TEST(SaveDialog, OffersTheThreeFiltersAddsHtmlAndAsksBeforeReplacing)
     EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("html"));
     EXPECT_FALSE(dialog->testOption(QFileDialog::DontConfirmOverwrite));
     EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(dir.path()).canonicalPath());
+}
+
+// With the toolkit's Spanish catalogue and the texts it lacks, installed as
+// the program starts, the dialog's list names its columns and a folder's
+// kind in Spanish.
+TEST(SaveDialog, TheFileListSpeaksSpanish)
+{
+    QTranslator catalogue;
+    const bool installed
+        = catalogue.load(QStringLiteral("qtbase_es"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        && QCoreApplication::installTranslator(&catalogue);
+    ToolkitTextGaps gaps;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&gaps));
+    const auto uninstall = qScopeGuard([&] {
+        QCoreApplication::removeTranslator(&gaps);
+        QCoreApplication::removeTranslator(&catalogue);
+    });
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("viaje")));
+    const auto dialog = makeSaveDialog(nullptr, dir.path(), true);
+    auto *model = dialog->findChild<QFileSystemModel *>();
+    ASSERT_NE(model, nullptr);
+    const QModelIndex folder = model->index(dir.filePath(QStringLiteral("viaje")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->type(folder) != QString(); }, 10000));
+    EXPECT_EQ(model->type(folder), QStringLiteral("Carpeta"));
+    EXPECT_EQ(model->index(folder.row(), 2, folder.parent()).data().toString(), QStringLiteral("Carpeta"));
+    if (installed) // from Qt's own catalogue
+        EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Tipo"));
 }
 
 } // namespace
