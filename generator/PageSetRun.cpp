@@ -428,6 +428,8 @@ PageSetRun::Impl::ReadAlbum PageSetRun::Impl::readAlbum(int album, PictureListin
         PictureWorkRequest request = run.request;
         request.thumbWay = thumbWay;
         request.lookAhead = lookAhead;
+        if (!folder.isEmpty())
+            request.shownFolder = folder + '/';
         PictureWorkResult result = runner ? runner(request, run.files) : runPictureWork(request, run.files);
         read.facts = std::move(result.facts);
         keepProblems(folder, std::move(result.problems));

@@ -481,10 +481,15 @@ private:
         return found != m_old.entries.end() && found->pictureName == file.Name ? &*found : nullptr;
     }
 
+    QString shownPicture(const FileRecord &file) const
+    {
+        return shownName(m_request.shownFolder + file.Name);
+    }
+
     // The picture opened for reading, or the problem why not.
     UniqueFd openPicture(const FileRecord &file, Outcome &outcome) const
     {
-        const QString name = shownName(file.Name);
+        const QString name = shownPicture(file);
         if (examinedFd() < 0) {
             outcome.problem = msg::pictureCannotRead().arg(name, readReason(m_examinedError));
             return {};
@@ -518,7 +523,7 @@ private:
         Refusal why = Refusal::None;
         PictureMetadata *blocks = metadata ? &metadata->emplace() : nullptr;
         if (!readHeader(fd.get(), file.Name, facts, &why, blocks)) {
-            outcome.problem = msg::pictureCannotRead().arg(shownName(file.Name),
+            outcome.problem = msg::pictureCannotRead().arg(shownPicture(file),
                                                            refusalReason(why, msg::reasonNotPicture()));
             return {};
         }
@@ -580,13 +585,13 @@ private:
         Refusal why = Refusal::None;
         if (!makeThumbnail(fd.get(), m_request.thumbSize, made, &why)) {
             facts.takeHeader(PictureFacts()); // what cannot be decoded keeps no facts
-            outcome.problem = msg::pictureCannotThumb().arg(shownName(file.Name),
-                                                            refusalReason(why, msg::reasonDamaged()));
+            outcome.problem
+                = msg::pictureCannotThumb().arg(shownPicture(file), refusalReason(why, msg::reasonDamaged()));
             return;
         }
         const QByteArray thumbName = file.Name + (made.png ? ".png" : ".jpg");
         if (thumbName.size() > NAME_MAX) {
-            outcome.problem = msg::pictureCannotThumb().arg(shownName(file.Name), msg::reasonNameTooLong());
+            outcome.problem = msg::pictureCannotThumb().arg(shownPicture(file), msg::reasonNameTooLong());
             return;
         }
         place(file, facts, made, thumbName, old, outcome);

@@ -48,6 +48,9 @@ struct PictureWorkRequest
     std::vector<thumbs::CaptionSource> captionSources; // where $CAPTION is looked for; empty: not wanted
     int thumbSize = DefaultThumbSize;
     QString thumbFolder = DefaultThumbFolder.toString();
+    // Put before a picture's name in its problem ("viaje/dia1/"): pictures of
+    // several folders in one run's messages are told apart.
+    QByteArray shownFolder;
     int jobs = 0; // worker threads, in a pool of their own; 0 = QThread::idealThreadCount()
     std::function<void(qsizetype done, qsizetype total)> progress; // from worker threads, now and then
     // Asked between two pictures, from the workers' threads, several at once.

@@ -128,6 +128,22 @@ TEST_F(AlbumSetProcessTest, DepthTwoWritesALinkedSetWithCovers)
     EXPECT_THAT(viaje.toStdString(), HasSubstr("<a href=\"../index.html\" rel=\"up\">Fotos</a>"));
 }
 
+// Two damaged files of one name in two albums are two lines, each naming
+// its picture by the way to it from the examined directory.
+TEST_F(AlbumSetProcessTest, AProblemNamesItsPictureWithItsAlbum)
+{
+    storeScheme(2, 0, QStringLiteral("<img src=\"$FILE\" width=\"$WIDTH\">"));
+    writeBytes(path("Fotos/2024/bad.jpg"), "not a picture at all");
+    writeBytes(path("Fotos/2024/viaje/bad.jpg"), "not a picture at all");
+    const ProcessResult result = generate();
+    ASSERT_EQ(result.status, 0) << result.error.toStdString();
+    const QStringList lines = QString::fromUtf8(result.error).split(u'\n');
+    EXPECT_EQ(lines.filter(QStringLiteral("galerix: cannot read the picture '2024/bad.jpg': ")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("galerix: cannot read the picture '2024/viaje/bad.jpg': ")).size(),
+              1);
+    EXPECT_EQ(lines.filter(QStringLiteral("'bad.jpg'")), QStringList());
+}
+
 TEST_F(AlbumSetProcessTest, DepthZeroLeavesTheNewKeysAsTyped)
 {
     storeScheme(0, 0);

@@ -316,6 +316,31 @@ TEST_F(PageSetRunTest, ProblemsAreNamedBelowTheExaminedDirectory)
     EXPECT_EQ(set.problems[2].name, "roto.jpg");
 }
 
+// Damaged files of one name in two albums, read by the real picture reader:
+// each message names its own picture from the examined directory.
+TEST_F(PageSetRunTest, ProblemMessagesNameThePictureWithItsAlbum)
+{
+    for (const QByteArray folder : {"viaje", "viaje/dia1"}) {
+        dir.subdirectory(folder);
+        QFile bad(QFile::decodeName(dir.at(folder + "/bad.jpg")));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        ASSERT_EQ(bad.write("not a picture at all"), 20);
+    }
+    dir.file("fuera.jpg");
+    TemplateSet t = setTemplates(2, 0);
+    t.DefTextPairs = QStringLiteral("$WIDTH");
+    PageSetRun run(generator, t, dir.directory(), dir.directory());
+    const PageSet set = writePageSet(run);
+
+    QStringList names;
+    for (const PictureProblem &problem : set.problems) {
+        names.append(QString::fromUtf8(problem.name));
+        EXPECT_TRUE(problem.message.contains(u'«' + names.back() + u'»')) << problem.message.toStdString();
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"fuera.jpg", "viaje/bad.jpg", "viaje/dia1/bad.jpg"}));
+}
+
 TEST_F(PageSetRunTest, RefusedSettingsStopBeforeAnythingIsRead)
 {
     TemplateSet t = setTemplates(1, 0);
