@@ -143,8 +143,11 @@ public:
         }
         if (m_failure)
             std::rethrow_exception(m_failure);
+        const auto placed = std::count_if(m_outcomes.begin(), m_outcomes.end(),
+                                          [](const Outcome &outcome) { return outcome.placed; });
         if (cancelled)
-            throw Cancelled();
+            throw Cancelled(placed);
+        m_result.thumbnailsMade = placed;
         collect();
     }
 

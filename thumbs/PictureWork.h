@@ -26,7 +26,14 @@ namespace galerix {
 class Cancelled : public std::exception
 {
 public:
+    Cancelled() = default;
+    explicit Cancelled(qsizetype thumbnailsMade)
+        : thumbnailsMade(thumbnailsMade)
+    {
+    }
     const char *what() const noexcept override { return "cancelled"; }
+
+    qsizetype thumbnailsMade = 0; // new thumbnails put in place before the stop, and kept
 };
 
 // Runs in one thumbnail folder hold its lock for milliseconds at a time; one
@@ -68,6 +75,7 @@ struct PictureWorkResult
 {
     std::vector<PictureFacts> facts; // one per file, same order
     std::vector<PictureProblem> problems; // the thumbnail folder's first, then the pictures' in file order
+    qsizetype thumbnailsMade = 0; // new thumbnails put in place by the run
 };
 
 // `files` are the pictures of the examined directory in page order (sizes and

@@ -66,6 +66,20 @@ QString pictureWorkCancelling()
 {
     return QStringLiteral("Cancelando… Las miniaturas ya terminadas se conservan.");
 }
+// After "&Cancelar": what stayed on the disk, when thumbnails were being made.
+QString pictureWorkCancelled(bool thumbnails, qsizetype made)
+{
+    if (!thumbnails)
+        return QStringLiteral("Cancelado: no se ha hecho ninguna página.");
+    if (made == 0)
+        return QStringLiteral("Cancelado: no se ha hecho ninguna miniatura ni ninguna página.");
+    if (made == 1)
+        return QStringLiteral("Cancelado: se ha hecho 1 miniatura, que se conserva; no se ha hecho ninguna "
+                              "página.");
+    return QStringLiteral("Cancelado: se han hecho %1 miniaturas, que se conservan; no se ha hecho ninguna "
+                          "página.")
+        .arg(made);
+}
 
 // The page orders as the "&Orden" list shows them, in PageOrderNames' order.
 const QString &pageOrderCaption(std::size_t order)
@@ -239,6 +253,7 @@ struct TMainForm::PictureJob
     QProgressBar *bar = nullptr;
     QString format;
     int total = 0;
+    bool thumbnails = false; // thumbnails are made, not only facts read
 };
 
 TMainForm::TMainForm(Registry &registry, PageGenerator &generator, const VolumeSources &volumes,
@@ -277,8 +292,14 @@ TMainForm::TMainForm(Registry &registry, PageGenerator &generator, const VolumeS
     left->addWidget(Label1);
     left->addWidget(DirTree2, 1);
 
+    statusLine = new QLabel(this);
+    statusLine->setObjectName(QStringLiteral("StatusLine"));
+    statusLine->setTextFormat(Qt::PlainText);
+    // A long message is cut rather than widening the window, whose size is fixed.
+    statusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
     auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
+    buttons->addWidget(statusLine, 1);
     buttons->addWidget(Button1);
     buttons->addWidget(Button2);
 
@@ -675,6 +696,7 @@ void TMainForm::Button1Click()
         // neither stores the scheme nor starts another run.
         if (m_pictureJob)
             return;
+        statusLine->clear();
         checkSettings();
         m_schemes->saveBeforeGenerate();
         const QString examined = DirTree2->SelectedPath();
@@ -701,6 +723,7 @@ void TMainForm::startPictureWork(PagePlan plan)
     auto job = std::make_unique<PictureJob>(std::move(plan));
     const PictureWorkRequest &request = job->plan->pictureRequest();
     job->total = int(qMin<std::size_t>(job->plan->pictureFiles().size(), INT_MAX));
+    job->thumbnails = request.thumbnails;
     job->format = request.thumbnails ? pictureWorkThumbnails() : pictureWorkReading();
     PictureJob *running = startWork(std::move(job));
     const PictureWork work = m_pictureWork ? m_pictureWork : PictureWork(&runPictureWork);
@@ -731,20 +754,28 @@ void TMainForm::startPageSet(std::unique_ptr<PageSetRun> run)
     }
     auto job = std::make_unique<PictureJob>(std::move(run));
     job->total = int(qMin<qsizetype>(job->setRun->picturesToRead(), INT_MAX));
-    job->format = job->setRun->makesThumbnails() ? pictureWorkThumbnails() : pictureWorkReading();
+    job->thumbnails = job->setRun->makesThumbnails();
+    job->format = job->thumbnails ? pictureWorkThumbnails() : pictureWorkReading();
     PictureJob *running = startWork(std::move(job));
     const PictureWork work = m_pictureWork ? m_pictureWork : PictureWork(&runPictureWork);
     m_pictureWatcher->setFuture(QtConcurrent::run([running, work](QPromise<void> &promise) {
         promise.setProgressRange(0, running->total);
         qsizetype finished = 0; // pictures of the albums read before
+        qsizetype made = 0; // and the thumbnails they made
         auto runner = [&](PictureWorkRequest &request, const std::vector<const FileRecord *> &files) {
             const qsizetype before = finished;
             request.progress = [&promise, before](qsizetype done, qsizetype) {
                 promise.setProgressValue(int(qMin<qsizetype>(before + done, INT_MAX)));
             };
             request.cancelled = [&promise] { return promise.isCanceled(); };
-            PictureWorkResult result = work(request, files);
+            PictureWorkResult result;
+            try {
+                result = work(request, files);
+            } catch (const Cancelled &stop) {
+                throw Cancelled(made + stop.thumbnailsMade);
+            }
             finished = before + qsizetype(files.size());
+            made += result.thumbnailsMade;
             return result;
         };
         try {
@@ -813,8 +844,10 @@ void TMainForm::pictureWorkFinished()
         if (job->failure) {
             try {
                 std::rethrow_exception(job->failure);
-            } catch (const Cancelled &) {
-                return; // the user's own choice: nothing to report
+            } catch (const Cancelled &stop) {
+                // The user's own choice: no error, but what was kept.
+                statusLine->setText(pictureWorkCancelled(job->thumbnails, stop.thumbnailsMade));
+                return;
             }
         }
         if (job->setRun)

@@ -107,6 +107,7 @@ public:
     QTabWidget *PageControl1 = nullptr;
     QPushButton *Button1 = nullptr;
     QPushButton *Button2 = nullptr;
+    QLabel *statusLine = nullptr; // how the last "&Generar" ended when it showed no page
     // "Cabecera y Pie"
     QWidget *TabSheet1 = nullptr;
     QLabel *Label4 = nullptr;

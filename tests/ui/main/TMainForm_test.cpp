@@ -871,6 +871,66 @@ TEST_F(MainFormTest, CancellingLeavesThePreviousPageAndTellsNothing)
     }
 }
 
+// After "&Cancelar" the status line says what stayed: the thumbnails made
+// (those of the albums read before the stop too) and that no page was made.
+TEST_F(MainFormTest, CancellingTellsWhatWasKeptOnTheStatusLine)
+{
+    makeGallery();
+    fake.dir(QStringLiteral("home/web/Fotos/viaje"));
+    fake.file(QStringLiteral("home/web/Fotos/viaje/x.jpg"));
+    start();
+    auto *statusLine = form->findChild<QLabel *>(QStringLiteral("StatusLine"));
+    ASSERT_NE(statusLine, nullptr);
+    struct Case
+    {
+        const char *name;
+        bool thumbnails;
+        int albumDepth;
+        qsizetype madeBefore; // by the album read before the stop
+        qsizetype madeAtStop;
+        QString said;
+    };
+    const Case cases[] = {
+        {"none", true, 0, 0, 0,
+         QStringLiteral("Cancelado: no se ha hecho ninguna miniatura ni ninguna página.")},
+        {"one", true, 0, 0, 1,
+         QStringLiteral(
+             "Cancelado: se ha hecho 1 miniatura, que se conserva; no se ha hecho ninguna página.")},
+        {"albums", true, 1, 2, 1,
+         QStringLiteral(
+             "Cancelado: se han hecho 3 miniaturas, que se conservan; no se ha hecho ninguna página.")},
+        {"facts", false, 0, 0, 0, QStringLiteral("Cancelado: no se ha hecho ninguna página.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setThumbnailTemplates();
+        if (!c.thumbnails)
+            form->DefTextPairs->setPlainText(QStringLiteral("$WIDTH"));
+        form->findChild<QSpinBox *>(QStringLiteral("AlbumDepth"))->setValue(c.albumDepth);
+        BlockingWork stopping;
+        const TMainForm::PictureWork blocked = stopping.work([&c] { throw Cancelled(c.madeAtStop); });
+        int calls = 0;
+        form->setPictureWork(
+            [&](const PictureWorkRequest &request, const std::vector<const FileRecord *> &files) {
+                if (++calls > 1 || c.albumDepth == 0)
+                    return blocked(request, files);
+                PictureWorkResult done;
+                done.facts.resize(files.size());
+                done.thumbnailsMade = c.madeBefore;
+                return done;
+            });
+        form->Button1Click();
+        EXPECT_EQ(statusLine->text(), QString()); // the last run's word goes at the click
+        QProgressDialog *progress = shownProgress();
+        ASSERT_NE(progress, nullptr);
+        progress->findChild<QPushButton *>()->click();
+        ASSERT_TRUE(pictureWorkEnds());
+        EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+        EXPECT_EQ(statusLine->text(), c.said);
+        EXPECT_FALSE(statusLine->isHidden());
+    }
+}
+
 // Whether or not the user had cancelled, an error of the work (a thumbnail
 // folder that cannot be used) is told once, by the standard report, and no
 // page is shown; the next click works again.
