@@ -6,6 +6,7 @@
 #include "cli/RegistryFile.h"
 #include "cli/RegistryFileMessages.h"
 #include "generator/PageGenerator.h"
+#include "generator/PageLinkMessages.h"
 #include "generator/PageSetFiles.h"
 #include "generator/PageSetRun.h"
 #include "platform/base/Error.h"
@@ -235,6 +236,8 @@ void reportProblems(const PageGenerator &generator, Console &console)
 {
     for (const PictureProblem &problem : generator.problems())
         console.writeError(errorLine(problem.message));
+    if (generator.linksLeaveBase())
+        console.writeError(errorLine(msg::linksLeaveBase().arg(generator.state().RelativePrefix)));
 }
 
 // A set of pages (albums, or pages of PageSize entries): every page written

@@ -129,6 +129,11 @@ QString PageGenerator::linkPrefix()
     return link;
 }
 
+bool PageGenerator::leavesBase(QStringView linkPrefix)
+{
+    return linkPrefix.startsWith(u"../") || linkPrefix == u".." || linkPrefix.startsWith(u'/');
+}
+
 bool PageGenerator::needsPictureWork(const TemplateSet &templates)
 {
     return Run(templates, QLocale::c(), QString()).readsPictures();
@@ -151,6 +156,7 @@ PagePlan PageGenerator::planPage(const TemplateSet &templates, const QString &di
     // A scheme that cannot be followed stops the run before the page changes.
     auto run = std::make_unique<Run>(templates, m_locale, linkPrefix());
     m_problems.clear();
+    m_linksLeaveBase = false;
     run->started = m_now();
     if (directory.startsWith(u'/')) // else no directory chosen: nothing to list
         listPictures(*run, directory);
@@ -270,6 +276,7 @@ void PageGenerator::writePlannedPage(PagePlan plan, std::optional<PictureWorkRes
     AddOutput(MakeBodyTag(run.templates.StartBody, run.started, m_locale));
     MakeThumbnails(facts);
     AddOutput(MakeBodyTag(run.templates.EndBody, m_now(), m_locale));
+    m_linksLeaveBase = !run.files.empty() && leavesBase(run.linkPrefix);
 }
 
 void PageGenerator::MakeThumbnails(const std::vector<PictureFacts> &facts)

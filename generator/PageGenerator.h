@@ -82,6 +82,10 @@ public:
     // files, a foreign file where a thumbnail belongs). Their entries were
     // written all the same.
     const std::vector<PictureProblem> &problems() const { return m_problems; }
+    // Whether the last page run wrote a picture's entry whose link leaves the
+    // folder the page lives in ("../" or an absolute path): such a page works
+    // where it was written, but not once its folder alone is copied elsewhere.
+    bool linksLeaveBase() const { return m_linksLeaveBase; }
 
     // Whether the templates use a key, or an order, that needs the pictures
     // read. Raises what planPage raises for a setting it refuses.
@@ -150,6 +154,7 @@ private:
     void AddOutput(QStringView text);
     void appendEntry(Run &run, const FileRecord &file, const PictureFacts *facts, QString &out);
     QString linkPrefix();
+    static bool leavesBase(QStringView linkPrefix);
 
     GenerationState m_state;
     QLocale m_locale;
@@ -157,6 +162,7 @@ private:
     QString m_baseDirectory;
     PictureRunner m_pictureRunner;
     std::vector<PictureProblem> m_problems;
+    bool m_linksLeaveBase = false;
     Run *m_run = nullptr; // set while a page is written
 };
 

@@ -296,6 +296,7 @@ struct PageSetRun::Impl
     std::vector<PagePlace> places;
     std::vector<int> firstPlace; // each album's first page in `places`
     std::vector<PictureProblem> problems;
+    bool picturesWritten = false; // an entry of a picture is on some page
     std::shared_ptr<thumbs::FolderWay> thumbWay; // while a run goes on
     std::shared_ptr<thumbs::LookAhead> lookAhead; // from the walk to the run
     QDateTime started;
@@ -435,6 +436,7 @@ PageSetRun::Impl::ReadAlbum PageSetRun::Impl::readAlbum(int album, PictureListin
         keepProblems(folder, std::move(result.problems));
     }
     read.order = PageGenerator::pageOrder(run, read.facts);
+    picturesWritten = picturesWritten || !read.order.empty();
     noteCover(album, run, read.order, read.facts);
     return read;
 }
@@ -739,7 +741,9 @@ void PageSetRun::run(const PageGenerator::PictureRunner &runner, const PageSink 
 {
     Impl &impl = *m_impl;
     impl.problems.clear();
+    impl.picturesWritten = false;
     impl.generator.m_problems.clear();
+    impl.generator.m_linksLeaveBase = false;
     impl.started = impl.generator.m_now();
     impl.thumbWay = std::make_shared<thumbs::FolderWay>();
     // The look-ahead had the cores to itself only until now; what it saw
@@ -779,6 +783,7 @@ void PageSetRun::run(const PageGenerator::PictureRunner &runner, const PageSink 
     }
     writer.take();
     impl.generator.m_problems = impl.problems;
+    impl.generator.m_linksLeaveBase = impl.picturesWritten && PageGenerator::leavesBase(impl.basePrefix);
 }
 
 const std::vector<PictureProblem> &PageSetRun::problems() const

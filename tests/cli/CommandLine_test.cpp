@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 using namespace galerix;
 using namespace galerix::test;
@@ -287,6 +288,41 @@ TEST_F(CommandLineTest, AGallerySettingThePageCannotFollowIsToldAndWritesNothing
         ASSERT_EQ(run({"--import", "setting.reg"}), 0) << m_console.error.toStdString();
     }
     msg::currentLanguage() = msg::Language::Spanish;
+}
+
+// Picture links that climb out of the page's folder are told once on
+// standard error; the run, its page and its exit status go on as before.
+TEST_F(CommandLineTest, LinksThatLeaveThePageFolderAreToldOnce)
+{
+    msg::currentLanguage() = msg::Language::English; // as the program's command line speaks
+    const auto spanishAgain = qScopeGuard([] { msg::currentLanguage() = msg::Language::Spanish; });
+    QDir(m_dir.path()).mkpath(QStringLiteral("web"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("Fotos/viaje"));
+    writeBytes(path("Fotos/viaje/b.gif"), {});
+    QDir(m_dir.path()).mkpath(QStringLiteral("Vacía"));
+    const QByteArray told
+        = "galerix: the page links to its pictures outside its own folder ('../Fotos/'): it "
+          "works on this disk, but not once its folder alone is copied to a web server\n";
+
+    EXPECT_EQ(run({"--generate", "--base", "web", "--examine", "Fotos"}), 0);
+    EXPECT_EQ(m_console.error, told);
+    EXPECT_THAT(m_console.output.toStdString(), HasSubstr("<a href=\"../Fotos/a.gif\""));
+    const QByteArray page = m_console.output;
+    EXPECT_EQ(run({"--generate", "--base", "web", "--examine", "Fotos", "--output", "web/index.html"}), 0);
+    EXPECT_EQ(m_console.error, told);
+    EXPECT_EQ(readBytes(path("web/index.html")), page);
+    // A set of albums: once for all its pages, after its empty pictures' lines.
+    EXPECT_EQ(run({"--generate", "--base", "web", "--examine", "Fotos", "--album-depth", "1", "--output",
+                   "web/index.html"}),
+              0);
+    EXPECT_EQ(m_console.error.count(told), 1);
+    EXPECT_TRUE(m_console.error.endsWith(told));
+
+    // Pictures below the page's folder, or none to link to: nothing to tell.
+    EXPECT_EQ(run({"--generate", "--base", ".", "--examine", "Fotos"}), 0);
+    EXPECT_EQ(m_console.error, QByteArray());
+    EXPECT_EQ(run({"--generate", "--base", "web", "--examine", "Vacía"}), 0);
+    EXPECT_EQ(m_console.error, QByteArray());
 }
 
 TEST_F(CommandLineTest, HelpVersionAndWrongUsage)

@@ -185,6 +185,40 @@ TEST_F(PageTest, MissingDirectoryGivesThePageWithoutEntries)
     EXPECT_EQ(itemsOf(out), bare);
 }
 
+// A page whose picture links climb out of its folder (or start at the
+// root) breaks once that folder alone is copied elsewhere: the run says so
+// when it wrote at least one such link, and the page stays as it was.
+TEST_F(PageTest, LinksThatLeaveThePageFolderAreTold)
+{
+    struct Case
+    {
+        QString prefix;
+        bool pictures;
+        bool told;
+    };
+    const Case cases[] = {
+        {QStringLiteral("../Fotos/"), true, true},
+        {QStringLiteral("../../"), true, true},
+        {QStringLiteral("/srv/fotos/"), true, true},
+        {QStringLiteral("..\\Fotos\\"), true, true}, // the drive notation
+        {QStringLiteral("../Fotos/"), false, false}, // no entry, no link
+        {QStringLiteral("Fotos/"), true, false},
+        {QStringLiteral("..fotos/"), true, false}, // a folder whose name starts with two dots
+        {QString(), true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.prefix.toStdString());
+        PictureDir dir;
+        if (c.pictures)
+            dir.file("a.gif");
+        TemplateSet t = shortTemplates(0);
+        t.DefTextPairs = QStringLiteral("$FILE");
+        generator.setRelativePrefix(c.prefix);
+        generator.WritePage(t, dir.directory(), out);
+        EXPECT_EQ(generator.linksLeaveBase(), c.told);
+    }
+}
+
 TEST_F(PageTest, HostileNamesCannotChangeThePage)
 {
     pictures.file("\"><img src=x onerror=alert(1)>.jpg");

@@ -341,6 +341,24 @@ TEST_F(PageSetRunTest, ProblemMessagesNameThePictureWithItsAlbum)
     EXPECT_EQ(names, (QStringList{"fuera.jpg", "viaje/bad.jpg", "viaje/dia1/bad.jpg"}));
 }
 
+// The set's picture links leave the first page's folder when the examined
+// directory lies outside it, on every album's pages; a set without pictures has none.
+TEST_F(PageSetRunTest, LinksThatLeaveTheFirstPageFolderAreTold)
+{
+    dir.subdirectory("web");
+    dir.subdirectory("viaje");
+    const TemplateSet t = setTemplates(1, 0);
+    write(t, dir.directory() + QStringLiteral("web"));
+    EXPECT_FALSE(generator.linksLeaveBase()); // no picture, no link
+
+    dir.file("viaje/a.jpg");
+    write(t, dir.directory() + QStringLiteral("web"));
+    EXPECT_TRUE(generator.linksLeaveBase());
+
+    write(t);
+    EXPECT_FALSE(generator.linksLeaveBase());
+}
+
 TEST_F(PageSetRunTest, RefusedSettingsStopBeforeAnythingIsRead)
 {
     TemplateSet t = setTemplates(1, 0);

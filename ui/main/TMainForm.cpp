@@ -4,6 +4,7 @@
 #include "generator/AlbumSettings.h"
 #include "generator/GeneratePage.h"
 #include "generator/PageGenerator.h"
+#include "generator/PageLinkMessages.h"
 #include "generator/PageOrder.h"
 #include "generator/PageSetRun.h"
 #include "generator/TemplateSet.h"
@@ -886,6 +887,9 @@ void TMainForm::reportPictureProblems()
     for (const PictureProblem &problem : m_generator.problems())
         messages.append(problem.message);
     m_resultForm->showPictureProblems(messages);
+    m_resultForm->showLinkWarning(m_generator.linksLeaveBase()
+                                      ? msg::linksLeaveBase().arg(m_generator.state().RelativePrefix)
+                                      : QString());
 }
 
 // A stored setting the page run refuses would refuse every later run of the

@@ -165,6 +165,12 @@ void TResultForm::FormCreate()
     pictureProblems->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     pictureProblems->hide();
     StatusBar1->addPermanentWidget(pictureProblems, 2);
+    linkWarning = new QLabel(StatusBar1);
+    linkWarning->setObjectName(QStringLiteral("LinkWarning"));
+    linkWarning->setTextFormat(Qt::PlainText);
+    linkWarning->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    linkWarning->hide();
+    StatusBar1->addPermanentWidget(linkWarning, 2);
 
     m_hasBrowser = bool(m_viewFactory);
     if (!m_hasBrowser)
@@ -584,6 +590,15 @@ void TResultForm::showPictureProblems(const QStringList &messages)
         listed.append(QStringLiteral("… y %1 más.").arg(messages.size() - MaxListed));
     pictureProblems->setToolTip(listed.join(u'\n'));
     pictureProblems->show();
+}
+
+void TResultForm::showLinkWarning(const QString &text)
+{
+    const QString shown = shownName(text);
+    linkWarning->setText(shown);
+    // The whole sentence when the status line cuts it.
+    linkWarning->setToolTip(shown);
+    linkWarning->setVisible(!text.isEmpty());
 }
 
 void TResultForm::WebBrowser1StatusTextChange(const QString &text)

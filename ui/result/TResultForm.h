@@ -83,6 +83,9 @@ public:
     // or kept their own file where a thumbnail belonged: the first message and
     // how many there are, every message in the tooltip. An empty list clears it.
     void showPictureProblems(const QStringList &messages);
+    // Tells, on the status line, that the page's links leave its folder; the
+    // empty text clears it.
+    void showLinkWarning(const QString &text);
 
     // The code editor's text as previews and saves hold it: lines ended by CR LF.
     // Puts the rest of a page still coming in first.
@@ -118,6 +121,7 @@ public:
     QStatusBar *StatusBar1;
     QLabel *statusText;
     QLabel *pictureProblems; // what went wrong with single pictures of the page
+    QLabel *linkWarning; // the page's picture links leave its folder
     QWidget *pageChooserBar; // above the tabs, while a set of more than one page is shown
     QComboBox *albumChooser;
     QSpinBox *pageChooser;

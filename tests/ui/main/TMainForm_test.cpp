@@ -871,6 +871,32 @@ TEST_F(MainFormTest, CancellingLeavesThePreviousPageAndTellsNothing)
     }
 }
 
+// Picture links that climb out of the page's folder are told on the result
+// window's status line; the next page that keeps them below takes it away.
+TEST_F(MainFormTest, LinksThatLeaveThePageFolderAreToldOnTheStatusLine)
+{
+    makeGallery();
+    const QString site = fake.dir(QStringLiteral("home/web/sitio")) + u'/';
+    start();
+    setSimpleTemplates();
+    form->selectPath(SchemeTree::Base, site);
+    form->selectPath(SchemeTree::Examined, examined);
+    form->Button1Click();
+    ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    ASSERT_TRUE(result->editorText().contains(QStringLiteral("P:../Fotos/b.gif")))
+        << qPrintable(result->editorText());
+    EXPECT_FALSE(result->linkWarning->isHidden());
+    EXPECT_EQ(
+        result->linkWarning->text(),
+        QStringLiteral("Las imágenes se enlazan fuera de la carpeta de la página («../Fotos/»): la página "
+                       "funciona en este disco, pero no si se copia solo su carpeta a un servidor web."));
+
+    form->selectPath(SchemeTree::Base, base);
+    form->Button1Click();
+    EXPECT_TRUE(result->linkWarning->isHidden());
+    EXPECT_EQ(result->linkWarning->text(), QString());
+}
+
 // After "&Cancelar" the status line says what stayed: the thumbnails made
 // (those of the albums read before the stop too) and that no page was made.
 TEST_F(MainFormTest, CancellingTellsWhatWasKeptOnTheStatusLine)
