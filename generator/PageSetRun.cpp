@@ -786,6 +786,23 @@ void PageSetRun::run(const PageGenerator::PictureRunner &runner, const PageSink 
     impl.generator.m_linksLeaveBase = impl.picturesWritten && PageGenerator::leavesBase(impl.basePrefix);
 }
 
+std::vector<int> PageSetRun::albumOrder() const
+{
+    std::vector<int> order;
+    if (m_impl->albums.empty())
+        return order;
+    order.reserve(m_impl->albums.size());
+    std::vector<int> ahead{0};
+    while (!ahead.empty()) {
+        const int album = ahead.back();
+        ahead.pop_back();
+        order.push_back(album);
+        const std::vector<int> &below = m_impl->children[std::size_t(album)];
+        ahead.insert(ahead.end(), below.rbegin(), below.rend());
+    }
+    return order;
+}
+
 const std::vector<PictureProblem> &PageSetRun::problems() const
 {
     return m_impl->problems;
@@ -799,6 +816,7 @@ PageSet writePageSet(PageSetRun &run, const PageGenerator::PictureRunner &runner
     set.pages.resize(run.places().size());
     run.run(runner, [&](SetPage page) { set.pages[std::size_t(page.index)] = std::move(page); });
     set.problems = run.problems();
+    set.albumOrder = run.albumOrder();
     return set;
 }
 

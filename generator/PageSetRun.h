@@ -48,6 +48,10 @@ struct PageSet
     QByteArray thumbFolder; // the thumbnail folder, native: no page may be written into it
     std::vector<SetPage> pages; // in the order of PageSetRun::places()
     std::vector<PictureProblem> problems; // named by their path below the examined directory
+    // The albums (PagePlace::album) as the set's entries lead through them:
+    // each before its sub-albums, these in the order of its page. Empty:
+    // the order of the pages.
+    std::vector<int> albumOrder;
 };
 
 // The link that page `from` writes to page `to` when the first page is called
@@ -116,6 +120,9 @@ public:
     const QByteArray &firstName() const;
     // The scheme's thumbnail folder in the base directory, a native path.
     const QByteArray &thumbFolder() const;
+    // Every album, each before its sub-albums, these in the order their
+    // entries stand (PageSet::albumOrder).
+    std::vector<int> albumOrder() const;
 
     // Writes every page and hands each to `sink` as soon as it is whole,
     // deepest albums first. `runner` reads one album's pictures as the page

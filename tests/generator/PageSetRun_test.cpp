@@ -359,6 +359,33 @@ TEST_F(PageSetRunTest, LinksThatLeaveTheFirstPageFolderAreTold)
     EXPECT_FALSE(generator.linksLeaveBase());
 }
 
+// The albums in the order the set leads through them: each before its
+// sub-albums, these as their entries stand (natural, locale-aware name
+// order), whatever order the walk found them in.
+TEST_F(PageSetRunTest, AlbumOrderFollowsTheEntries)
+{
+    for (const QByteArray folder : {"Cudillero", "Covadonga", "Covadonga/día 3", "Covadonga/día 2",
+                                    "Covadonga/día 10", "Ávila", "zeta"}) {
+        dir.subdirectory(folder);
+        dir.file(folder + "/a.jpg");
+    }
+    generator.setLocale(QLocale(QLocale::Spanish, QLocale::Spain));
+    PageSetRun run(generator, setTemplates(2, 0), dir.directory(), dir.directory());
+    const PageSet set = writePageSet(run, fake.runner());
+    QStringList order;
+    for (const int album : set.albumOrder)
+        order.append(QString::fromUtf8(run.albums()[std::size_t(album)].relative));
+    EXPECT_EQ(order,
+              (QStringList{"", "Ávila", "Covadonga", "Covadonga/día 2", "Covadonga/día 3", "Covadonga/día 10",
+                           "Cudillero", "zeta"}));
+    // The first page's entries stand in the same order.
+    QStringList entries = linesOf(page(set, "index.html"));
+    entries.removeIf([](const QString &line) { return !line.startsWith(u'A'); });
+    ASSERT_EQ(entries.size(), 4);
+    EXPECT_TRUE(entries[0].contains(QStringLiteral("vila/index.html "))) << entries[0].toStdString();
+    EXPECT_TRUE(entries[1].contains(QStringLiteral(" Covadonga/index.html "))) << entries[1].toStdString();
+}
+
 TEST_F(PageSetRunTest, RefusedSettingsStopBeforeAnythingIsRead)
 {
     TemplateSet t = setTemplates(1, 0);

@@ -361,12 +361,25 @@ void TResultForm::fillPageChooser()
     albumChooser->clear();
     m_albumStarts.clear();
     const std::vector<SetPage> &pages = m_set->pages;
+    std::vector<int> startOf; // by album
     for (size_t index = 0; index < pages.size(); ++index) {
         if (index > 0 && pages[index].place.album == pages[index - 1].place.album)
             continue;
         m_albumStarts.push_back(int(index));
-        albumChooser->addItem(albumEntryText(pages[index]));
+        const size_t album = size_t(std::max(pages[index].place.album, 0));
+        startOf.resize(std::max(startOf.size(), album + 1), -1);
+        startOf[album] = int(index);
     }
+    // The albums as the pages' entries lead through them, not as their pages lie.
+    std::vector<int> ordered;
+    for (const int album : m_set->albumOrder) {
+        if (album >= 0 && size_t(album) < startOf.size() && startOf[size_t(album)] >= 0)
+            ordered.push_back(startOf[size_t(album)]);
+    }
+    if (ordered.size() == m_albumStarts.size())
+        m_albumStarts = std::move(ordered);
+    for (const int start : m_albumStarts)
+        albumChooser->addItem(albumEntryText(pages[size_t(start)]));
     m_choosing = false;
     pageChooserBar->setVisible(pages.size() > 1);
 }
@@ -376,7 +389,9 @@ void TResultForm::showSetPage(int index, bool previewToo)
     m_shownPage = index;
     const SetPage &page = m_set->pages[size_t(index)];
     m_choosing = true;
-    const auto entry = std::upper_bound(m_albumStarts.begin(), m_albumStarts.end(), index) - 1;
+    const auto entry = std::find_if(m_albumStarts.begin(), m_albumStarts.end(), [&](int start) {
+        return m_set->pages[size_t(start)].place.album == page.place.album;
+    });
     albumChooser->setCurrentIndex(int(entry - m_albumStarts.begin()));
     pageChooser->setRange(1, page.place.pages);
     pageChooser->setSuffix(msg::pageSuffix().arg(page.place.pages));

@@ -117,6 +117,31 @@ TEST_F(ResultFormSet, ShowsTheFirstPageReadOnlyWithAChooserOfEveryAlbumAndPage)
     EXPECT_EQ(form->pictureProblems->text(), QStringLiteral("No se pudo leer la imagen «2024/rota.jpg»."));
 }
 
+// The chooser lists the albums as the set leads through them, which need
+// not be the order their pages lie in; choosing still finds each page.
+TEST_F(ResultFormSet, TheAlbumChooserFollowsTheSetsOrder)
+{
+    set.albumOrder = {0, 2, 1};
+    showSet();
+    QStringList albums;
+    for (int i = 0; i < form->albumChooser->count(); ++i)
+        albums << form->albumChooser->itemText(i);
+    EXPECT_THAT(albums,
+                ElementsAre(QStringLiteral("Portada: Fotos"), QStringLiteral("Viaje (2024/viaje)"),
+                            QStringLiteral("Año 2024 (2024)")));
+
+    form->albumChooser->setCurrentIndex(1);
+    EXPECT_EQ(form->shownSetPage(), 3);
+    form->pageChooser->setValue(2);
+    EXPECT_EQ(form->shownSetPage(), 4);
+    EXPECT_EQ(form->albumChooser->currentIndex(), 1);
+    form->albumChooser->setCurrentIndex(2);
+    EXPECT_EQ(form->shownSetPage(), 2);
+    EXPECT_EQ(pageChooserText(), QStringLiteral("Página 1 de 1"));
+    form->albumChooser->setCurrentIndex(0);
+    EXPECT_EQ(form->shownSetPage(), 0);
+}
+
 TEST_F(ResultFormSet, ChoosingAnAlbumOrAPageShowsItsCodeAndCopyTakesIt)
 {
     showSet();
