@@ -14,6 +14,7 @@
 #include <QWebEngineView>
 
 #include <stdexcept>
+#include <utility>
 
 namespace galerix {
 
@@ -39,6 +40,20 @@ QUrl previewUrl(const QString &path)
     url.setScheme(QString::fromLatin1(PreviewScheme));
     url.setPath(path, QUrl::DecodedMode);
     return url;
+}
+
+// A link as the status line shows it: one into the set by the path of its
+// file, as it will be once the set is saved; the preview's own address
+// scheme is nothing the user should see.
+QString shownLink(const QString &link)
+{
+    const QUrl url(link);
+    if (url.scheme() != QLatin1String(PreviewScheme))
+        return link;
+    QString shown = url.path(QUrl::FullyDecoded);
+    if (url.hasFragment())
+        shown += u'#' + url.fragment(QUrl::FullyDecoded);
+    return shown;
 }
 
 // Serves the set's pages from memory and every other file from the disk,
@@ -88,10 +103,14 @@ public:
         if (previewSchemeRegistered())
             m_profile->installUrlSchemeHandler(previewScheme(), m_handler);
         QObject::connect(m_view->page(), &QWebEnginePage::linkHovered, m_view, [this](const QString &url) {
+            m_linkShown = !url.isEmpty();
             if (m_statusText)
-                m_statusText(url);
+                m_statusText(shownLink(url));
         });
         QObject::connect(m_view, &QWebEngineView::urlChanged, m_view, [this](const QUrl &url) {
+            // A followed link is never left on the page it was on, which is gone.
+            if (std::exchange(m_linkShown, false) && m_statusText)
+                m_statusText(QString());
             if (url.scheme() == QLatin1String(PreviewScheme) && m_pageHandler)
                 m_pageHandler(url.path(QUrl::FullyDecoded));
         });
@@ -107,7 +126,11 @@ public:
     QWidget *widget() override { return m_view; }
     void navigate(const QUrl &url) override { m_view->load(url); }
     void back() override { m_view->back(); }
-    void reload() override { m_view->reload(); }
+    void reload() override
+    {
+        forgetFiles();
+        m_view->reload();
+    }
     void stop() override { m_view->stop(); }
 
     void setStatusTextHandler(std::function<void(const QString &)> handler) override
@@ -120,6 +143,7 @@ public:
         if (!previewSchemeRegistered())
             throw std::logic_error("the preview scheme was not registered before the application");
         m_handler->pages = std::move(pages);
+        forgetFiles();
         m_view->load(previewUrl(path));
     }
 
@@ -129,10 +153,17 @@ public:
     }
 
 private:
+    // The engine keeps what it read through the preview's scheme (pictures,
+    // thumbnails, covers) and serves it again to the pages it loads next:
+    // after a new generation they showed the thumbnails as they were when
+    // first seen, or not at all. Each load reads them from the disk anew.
+    void forgetFiles() { m_profile->clearHttpCache(); }
+
     QWebEngineProfile *m_profile;
     PreviewSchemeHandler *m_handler; // belongs to the profile
     QPointer<QWebEngineView> m_view;
     std::function<void(const QString &)> m_statusText;
+    bool m_linkShown = false; // the status text is a link's
     std::function<void(const QString &)> m_pageHandler;
 };
 

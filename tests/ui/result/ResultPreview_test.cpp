@@ -10,7 +10,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QSpinBox>
 #include <QTabBar>
@@ -19,6 +22,8 @@
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+
+#include <cstdio>
 
 namespace galerix {
 namespace {
@@ -136,6 +141,96 @@ TEST_F(ResultPreview, FollowsALinkToAnotherPageOfTheSetAndBackGoesBackWithoutWri
 
     EXPECT_THAT(test::namesIn(dir.path()), ElementsAre(QStringLiteral("foto.png")));
     EXPECT_THAT(errors, IsEmpty());
+}
+
+// The status line names a link of the set by the path of its file, never by
+// the preview's own address, and forgets it once it has been followed.
+TEST_F(ResultPreview, TheStatusLineNamesLinksByTheirPathAndForgetsAFollowedOne)
+{
+    const QString first = QStringLiteral("<!DOCTYPE html><html><body style=\"margin:0\">"
+                                         "<p><a id=\"next\" href=\"2024/index.html\">Año 2024</a></p>"
+                                         "</body></html>");
+    const QString second = QStringLiteral("<!DOCTYPE html><html><body><p id=\"here\">2024</p></body></html>");
+    PageSet set;
+    set.firstName = "index.html";
+    set.pages.push_back(setPage(0, 1, 1, "index.html", QStringLiteral("Fotos"), first));
+    set.pages.push_back(setPage(1, 1, 1, "2024/index.html", QStringLiteral("Año 2024"), second));
+    form->ShowPageSet(set);
+    form->resize(800, 600);
+    form->PageControl1->setCurrentWidget(form->TabSheet2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view() && view()->focusProxy(); }, WaitMs));
+    ASSERT_TRUE(waitFor(QStringLiteral("document.getElementById('next')")));
+
+    const QVariantList point
+        = evaluate(QStringLiteral(
+                       "(function () { var r = document.getElementById('next')"
+                       ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()"))
+              .toList();
+    ASSERT_EQ(point.size(), 2);
+    const QPoint at(qRound(point[0].toDouble()), qRound(point[1].toDouble()));
+    const QString target = dir.path() + QStringLiteral("/2024/index.html");
+    QTest::mouseMove(view()->focusProxy(), at);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->statusText->text() == target; }, WaitMs))
+        << form->statusText->text().toStdString();
+
+    click(QStringLiteral("next"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->shownSetPage() == 1; }, WaitMs));
+    ASSERT_TRUE(waitFor(QStringLiteral("document.getElementById('here')")));
+    EXPECT_EQ(form->statusText->text(), QString());
+}
+
+// A new generation rewrites thumbnails in place of the old ones: the next
+// preview, and Refresh, show them as the disk now holds them, not as the
+// engine saw them before.
+TEST_F(ResultPreview, ThumbnailsShowAsTheyAreAfterANewGeneration)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("miniaturas")));
+    const QString thumbnail = dir.filePath(QStringLiteral("miniaturas/a.jpg.png"));
+    // As the thumbnail runs do: written beside its place, then renamed into it.
+    const auto writeThumbnail = [&](int width) {
+        QImage picture(width, 10, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        const QString written = thumbnail + QStringLiteral(".new");
+        return picture.save(written, "PNG")
+            && ::rename(QFile::encodeName(written), QFile::encodeName(thumbnail)) == 0;
+    };
+    ASSERT_TRUE(writeThumbnail(40));
+    const QString html
+        = QStringLiteral("<!DOCTYPE html><html><body><a href=\"viaje/index.html\"><img id=\"cover\" "
+                         "src=\"miniaturas/a.jpg.png\" loading=\"lazy\" decoding=\"async\"></a>"
+                         "</body></html>");
+    PageSet set;
+    set.firstName = "index.html";
+    set.pages.push_back(setPage(0, 1, 1, "index.html", QStringLiteral("Fotos"), html));
+    set.pages.push_back(
+        setPage(1, 1, 1, "viaje/index.html", QStringLiteral("Viaje"), QStringLiteral("<p>viaje</p>")));
+    const QString coverWidth = QStringLiteral("document.getElementById('cover').naturalWidth");
+    const QString coverDone
+        = QStringLiteral("document.getElementById('cover') && document.getElementById('cover').complete");
+    form->ShowPageSet(set);
+    form->resize(800, 600);
+    form->PageControl1->setCurrentWidget(form->TabSheet2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view() && view()->focusProxy(); }, WaitMs));
+    ASSERT_TRUE(waitFor(coverDone));
+    EXPECT_EQ(evaluate(coverWidth).toInt(), 40);
+
+    // The page of before is marked, to know when the new one stands.
+    const QString newPageDone = QStringLiteral("!window.shownBefore && ") + coverDone;
+
+    // Generated again, and the preview turned to anew.
+    ASSERT_TRUE(writeThumbnail(20));
+    evaluate(QStringLiteral("window.shownBefore = true"));
+    form->ShowPageSet(set);
+    form->PageControl1->setCurrentWidget(form->TabSheet1);
+    form->PageControl1->setCurrentWidget(form->TabSheet2);
+    ASSERT_TRUE(waitFor(newPageDone));
+    EXPECT_EQ(evaluate(coverWidth).toInt(), 20);
+
+    ASSERT_TRUE(writeThumbnail(30));
+    evaluate(QStringLiteral("window.shownBefore = true"));
+    form->Refresh->trigger();
+    ASSERT_TRUE(waitFor(newPageDone));
+    EXPECT_EQ(evaluate(coverWidth).toInt(), 30);
 }
 
 } // namespace
