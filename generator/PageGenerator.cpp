@@ -92,6 +92,14 @@ QByteArray stem(const QByteArray &name)
     return dot > 0 ? name.first(dot) : name;
 }
 
+// A picture that a set's album shows from a folder below it is listed by
+// its path below the album; what it is called is the path's last name.
+QByteArray ownName(const QByteArray &listed)
+{
+    const qsizetype slash = listed.lastIndexOf('/');
+    return slash < 0 ? listed : listed.sliced(slash + 1);
+}
+
 // A directory in the form ProperPathName gives: no final "/" but for the root.
 QString withoutFinalSlash(const QString &directory)
 {
@@ -401,7 +409,7 @@ void PageGenerator::appendEntry(Run &run, const FileRecord &file, const PictureF
         case EntryKey::Name:
             if (!haveName) {
                 run.nameText.resize(0);
-                appendHtmlName(run.nameText, file.Name);
+                appendHtmlName(run.nameText, ownName(file.Name));
                 haveName = true;
             }
             text += run.nameText;
@@ -442,7 +450,7 @@ void PageGenerator::appendEntry(Run &run, const FileRecord &file, const PictureF
                 haveCaption = true;
             }
             if (key == EntryKey::Alt && run.captionText.isEmpty())
-                appendHtmlName(text, stem(file.Name));
+                appendHtmlName(text, stem(ownName(file.Name)));
             else
                 text += run.captionText;
             break;

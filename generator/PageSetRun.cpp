@@ -15,6 +15,7 @@
 
 #include <QFile>
 #include <QFuture>
+#include <QMap>
 #include <QScopeGuard>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -267,6 +268,7 @@ struct PageSetRun::Impl
     // The album's pictures as listPictures finds them, with what every album's listing tells.
     PictureListing listAlbum(int album) const;
     ReadAlbum readAlbum(int album, PictureListing listing, const PageGenerator::PictureRunner &runner);
+    void readPictures(ReadAlbum &read, const QByteArray &folder, const PageGenerator::PictureRunner &runner);
     void noteCover(int album, const PageGenerator::Run &run, const std::vector<std::uint32_t> &order,
                    const std::vector<PictureFacts> &facts);
     void writePages(ReadAlbum &read, const PageSink &sink);
@@ -400,8 +402,24 @@ QString PageSetRun::Impl::pictureDirectory(const QByteArray &relative) const
 
 PictureListing PageSetRun::Impl::listAlbum(int album) const
 {
-    return listPictures(QFile::encodeName(pictureDirectory(albums[std::size_t(album)].relative)),
-                        listingDetails, pictureTypes);
+    const AlbumFolder &folder = albums[std::size_t(album)];
+    PictureListing listing
+        = listPictures(QFile::encodeName(pictureDirectory(folder.relative)), listingDetails, pictureTypes);
+    for (const QByteArray &below : folder.below) {
+        // Known by its path below the album: its $FILE leads there, and the
+        // order by name goes by it, so that a folder's pictures stay together.
+        const QByteArray way = below.sliced(folder.relative.isEmpty() ? 0 : folder.relative.size() + 1) + '/';
+        PictureListing more
+            = listPictures(QFile::encodeName(pictureDirectory(below)), listingDetails, pictureTypes);
+        listing.passes.resize(qMax(listing.passes.size(), more.passes.size()));
+        for (std::size_t pass = 0; pass < more.passes.size(); ++pass) {
+            for (FileRecord &file : more.passes[pass]) {
+                file.Name.prepend(way);
+                listing.passes[pass].push_back(std::move(file));
+            }
+        }
+    }
+    return listing;
 }
 
 PageSetRun::Impl::ReadAlbum PageSetRun::Impl::readAlbum(int album, PictureListing listing,
@@ -425,20 +443,55 @@ PageSetRun::Impl::ReadAlbum PageSetRun::Impl::readAlbum(int album, PictureListin
     run.started = started;
     generator.takeListing(run, std::move(listing), pictureDirectory(folder));
 
-    if (run.readsPictures() && !run.files.empty()) {
-        PictureWorkRequest request = run.request;
-        request.thumbWay = thumbWay;
-        request.lookAhead = lookAhead;
-        if (!folder.isEmpty())
-            request.shownFolder = folder + '/';
-        PictureWorkResult result = runner ? runner(request, run.files) : runPictureWork(request, run.files);
-        read.facts = std::move(result.facts);
-        keepProblems(folder, std::move(result.problems));
-    }
+    if (run.readsPictures() && !run.files.empty())
+        readPictures(read, folder, runner);
     read.order = PageGenerator::pageOrder(run, read.facts);
     picturesWritten = picturesWritten || !read.order.empty();
     noteCover(album, run, read.order, read.facts);
     return read;
+}
+
+// Each folder's pictures are read apart, as from that folder: a picture's
+// thumbnail belongs in the thumbnail folder of its own directory, and each
+// of those folders' runs must see all of its pictures.
+void PageSetRun::Impl::readPictures(ReadAlbum &read, const QByteArray &folder,
+                                    const PageGenerator::PictureRunner &runner)
+{
+    const PageGenerator::Run &run = *read.run;
+    QMap<QByteArray, std::vector<std::uint32_t>> byFolder; // below the album; the album's own first
+    for (std::uint32_t i = 0; i < run.files.size(); ++i)
+        byFolder[folderOf(run.files[i]->Name)].push_back(i);
+    read.facts.resize(run.files.size());
+    for (auto part = byFolder.cbegin(); part != byFolder.cend(); ++part) {
+        const QByteArray &below = part.key();
+        const std::vector<std::uint32_t> &indices = part.value();
+        std::vector<FileRecord> named; // the pictures of a folder below, by their own names
+        std::vector<const FileRecord *> files;
+        files.reserve(indices.size());
+        if (below.isEmpty()) {
+            for (const std::uint32_t i : indices)
+                files.push_back(run.files[i]);
+        } else {
+            named.reserve(indices.size());
+            for (const std::uint32_t i : indices) {
+                named.push_back(*run.files[i]);
+                named.back().Name.remove(0, below.size() + 1);
+            }
+            for (const FileRecord &file : named)
+                files.push_back(&file);
+        }
+        const QByteArray directory = below.isEmpty() ? folder : joined(folder, below);
+        PictureWorkRequest request = run.request;
+        generator.placeRequest(request, pictureDirectory(directory));
+        request.thumbWay = thumbWay;
+        request.lookAhead = lookAhead;
+        if (!directory.isEmpty())
+            request.shownFolder = directory + '/';
+        PictureWorkResult result = runner ? runner(request, files) : runPictureWork(request, files);
+        for (std::size_t k = 0; k < indices.size() && k < result.facts.size(); ++k)
+            read.facts[indices[k]] = std::move(result.facts[k]);
+        keepProblems(directory, std::move(result.problems));
+    }
 }
 
 void PageSetRun::Impl::keepProblems(const QByteArray &folder, std::vector<PictureProblem> found)

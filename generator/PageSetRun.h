@@ -64,7 +64,9 @@ void renamePageSet(PageSet &set, const QByteArray &firstName);
 
 // The run that makes the linked pages of a whole tree: one album for the
 // examined directory and one for each subfolder down to AlbumDepth levels
-// (findAlbums), each split into pages of PageSize entries (placePages). The
+// (findAlbums; an album at the last level shows the pictures of the
+// folders below it too, known by their paths below it, each read from its
+// own folder), each split into pages of PageSize entries (placePages). The
 // first page lies where the page of old would (in the base directory); album
 // S's pages lie in folder S below it. Every link is relative to where its
 // page lies.

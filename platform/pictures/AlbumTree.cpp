@@ -54,6 +54,7 @@ private:
         qsizetype pictures = 0;
         qsizetype total = 0;
         std::vector<Node> children;
+        std::vector<QByteArray> below;
     };
 
     // `fd` is the folder, open; it is closed here.
@@ -78,15 +79,75 @@ private:
                     ::close(child);
                     continue;
                 }
-                Node sub = visit(child, relative.isEmpty() ? name : relative + '/' + name, level + 1);
+                Node sub = visit(child, joined(relative, name), level + 1);
                 if (sub.total > 0) {
                     node.total += sub.total;
                     node.children.push_back(std::move(sub));
                 }
             }
+        } else if (m_rules.depth > 0) {
+            // The last level of albums: what lies deeper is shown here, not lost.
+            node.pictures += gatherBelow(fd, relative, node.below);
+            node.total = node.pictures;
         }
         ::close(fd);
         return node;
+    }
+
+    // The folders below `fd` that hold listed pictures, however deep, by the
+    // rules of albums; gives how many pictures they hold. One folder is open
+    // at a time, so no depth runs out of descriptors or stack; each is
+    // opened again by its path, and must still be the folder found.
+    qsizetype gatherBelow(int fd, const QByteArray &relative, std::vector<QByteArray> &below)
+    {
+        struct Pending
+        {
+            QByteArray relative;
+            Identity identity;
+        };
+        std::vector<Pending> pending;
+        const auto addSubfolders = [&](int folder, const QByteArray &at) {
+            for (const QByteArray &name : subfolders(folder)) {
+                const int child
+                    = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (child < 0)
+                    continue;
+                struct stat st;
+                if (mayBeAlbum(child) && ::fstat(child, &st) == 0) {
+                    m_seen.insert(identityOf(st));
+                    pending.push_back({joined(at, name), identityOf(st)});
+                }
+                ::close(child);
+            }
+        };
+        addSubfolders(fd, relative);
+        qsizetype count = 0;
+        while (!pending.empty()) {
+            Pending next = std::move(pending.back());
+            pending.pop_back();
+            const int folder = ::open((m_examined + '/' + next.relative).constData(),
+                                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (folder < 0)
+                continue;
+            struct stat st;
+            if (::fstat(folder, &st) == 0 && identityOf(st) == next.identity) {
+                const qsizetype pictures = countPictures(next.relative);
+                if (pictures > 0) {
+                    count += pictures;
+                    below.push_back(next.relative);
+                    if (m_rules.found)
+                        m_rules.found(next.relative);
+                }
+                addSubfolders(folder, next.relative);
+            }
+            ::close(folder);
+        }
+        return count;
+    }
+
+    static QByteArray joined(const QByteArray &relative, const QByteArray &name)
+    {
+        return relative.isEmpty() ? name : relative + '/' + name;
     }
 
     bool mayBeAlbum(int fd) const
@@ -138,7 +199,8 @@ private:
     static void flatten(Node &node, int parent, std::vector<AlbumFolder> &out)
     {
         const int index = int(out.size());
-        out.push_back({std::move(node.relative), parent, {}, node.pictures, node.total});
+        out.push_back(
+            {std::move(node.relative), parent, {}, node.pictures, node.total, std::move(node.below)});
         for (Node &child : node.children) {
             out[std::size_t(index)].children.push_back(int(out.size()));
             flatten(child, index, out);

@@ -144,6 +144,23 @@ TEST_F(AlbumSetProcessTest, AProblemNamesItsPictureWithItsAlbum)
     EXPECT_EQ(lines.filter(QStringLiteral("'bad.jpg'")), QStringList());
 }
 
+// One level of albums: the trip below the year is no album of its own, and
+// its pictures show in the year's, with their thumbnails; the link back up
+// in the year is never followed.
+TEST_F(AlbumSetProcessTest, TheLastLevelShowsThePicturesOfTheFoldersBelowIt)
+{
+    storeScheme(1, 0, QStringLiteral("<a href=\"$FILE\"><img src=\"$THUMB\" alt=\"$NAME\"></a>"));
+    const ProcessResult result = generate();
+    ASSERT_EQ(result.status, 0) << result.error.toStdString();
+    EXPECT_EQ(written().filter(QRegularExpression(QStringLiteral("html$"))),
+              (QStringList{"2024/index.html", "index.html"}));
+    EXPECT_EQ(brokenLinks(), QStringList());
+    EXPECT_THAT(readBytes(path("web/index.html")).toStdString(), HasSubstr("Año 2024 (4)</a>"));
+    const std::string year = readBytes(path("web/2024/index.html")).toStdString();
+    EXPECT_THAT(year, HasSubstr("<a href=\"../../Fotos/2024/viaje/c.jpg\"><img src=\"../miniaturas/@"));
+    EXPECT_THAT(year, HasSubstr("/c.jpg.jpg\" alt=\"c.jpg\">"));
+}
+
 TEST_F(AlbumSetProcessTest, DepthZeroLeavesTheNewKeysAsTyped)
 {
     storeScheme(0, 0);

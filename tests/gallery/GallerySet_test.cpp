@@ -33,8 +33,8 @@ const QString Viewer = QStringLiteral("document.getElementById('visor')");
 // which is its cover all the same, and a title of characters that HTML and
 // links escape; "montaña" with an album.txt, nine pictures and
 // the album "refugio" below it, which has a folder below it beyond the two
-// levels of albums asked for; "otoño" with no picture of its own, only the
-// album "hayedo". Four entries a page.
+// levels of albums asked for, whose picture it shows as its own; "otoño"
+// with no picture of its own, only the album "hayedo". Four entries a page.
 GallerySetup treeSetup()
 {
     return {{{QStringLiteral("montaña/album.txt"),
@@ -127,7 +127,7 @@ std::vector<SetPageCase> setPages()
          QStringLiteral("Página 1 de 2\nSiguiente ›"),
          {{QStringLiteral("costa #1/index.html"), costa, QStringLiteral("3 fotos"),
            QStringLiteral("miniaturas/costa #1/folder.jpg.jpg")},
-          {QStringLiteral("montaña/index.html"), gredos, QStringLiteral("11 fotos"),
+          {QStringLiteral("montaña/index.html"), gredos, QStringLiteral("12 fotos"),
            QStringLiteral("miniaturas/montaña/01-collado.jpg.jpg")},
           {QStringLiteral("otoño/index.html"), QStringLiteral("otoño"), QStringLiteral("2 fotos"),
            QStringLiteral("miniaturas/otoño/hayedo/01-hojas.jpg.jpg")}},
@@ -158,7 +158,7 @@ std::vector<SetPageCase> setPages()
          {},
          QStringLiteral("montaña/index-2.html"),
          QStringLiteral("Página 1 de 3\nSiguiente ›"),
-         {{QStringLiteral("montaña/refugio/index.html"), QStringLiteral("refugio"), QStringLiteral("2 fotos"),
+         {{QStringLiteral("montaña/refugio/index.html"), QStringLiteral("refugio"), QStringLiteral("3 fotos"),
            QStringLiteral("miniaturas/montaña/refugio/01-cabana.jpg.jpg")}},
          {QStringLiteral("montaña/01-collado.jpg"), QStringLiteral("montaña/02-laguna.jpg"),
           QStringLiteral("montaña/03-cumbre.jpg")}},
@@ -189,7 +189,8 @@ std::vector<SetPageCase> setPages()
          {},
          {},
          {},
-         {QStringLiteral("montaña/refugio/01-cabana.jpg"), QStringLiteral("montaña/refugio/02-hoguera.jpg")}},
+         {QStringLiteral("montaña/refugio/01-cabana.jpg"), QStringLiteral("montaña/refugio/02-hoguera.jpg"),
+          QStringLiteral("montaña/refugio/noche/estrellas.jpg")}},
         {QStringLiteral("otoño/index.html"),
          QStringLiteral("otoño"),
          {},

@@ -280,6 +280,52 @@ TEST_F(PageSetRunTest, LinksReachThePicturesFromEveryPage)
     EXPECT_TRUE(linesOf(set.pages[1]).contains("P1 ../../fotos/día 1/%231.jpg"));
 }
 
+// The album at the last level shows the pictures of the folders below it,
+// in one order with its own, each read from its own folder (where its
+// thumbnail belongs) and linked where it lies.
+TEST_F(PageSetRunTest, TheLastLevelShowsThePicturesBelowIt)
+{
+    for (const char *folder : {"2024", "2024/viaje", "2024/viaje/día 1"})
+        dir.subdirectory(folder);
+    for (const char *name : {"2024/a.jpg", "2024/viaje/b.jpg", "2024/viaje/día 1/c#.jpg"})
+        dir.file(name);
+    const QMap<QByteArray, QDate> taken{
+        {"a.jpg", QDate(2024, 1, 3)}, {"b.jpg", QDate(2024, 1, 1)}, {"c#.jpg", QDate(2024, 1, 2)}};
+    QStringList reads; // each call: the folder read, and its pictures
+    auto runner = [&](PictureWorkRequest &request, const std::vector<const FileRecord *> &files) {
+        QStringList names;
+        PictureWorkResult result;
+        for (const FileRecord *file : files) {
+            names.append(QString::fromUtf8(file->Name));
+            PictureFacts &facts = result.facts.emplace_back();
+            facts.readable = facts.hasTaken = true;
+            facts.takenDate = taken.value(file->Name);
+            if (file->Name == "b.jpg")
+                result.problems.push_back({file->Name, QStringLiteral("roto")});
+        }
+        reads.append(request.examinedDirectory.mid(dir.directory().size()) + ": " + names.join(u' '));
+        return result;
+    };
+    TemplateSet t = setTemplates(1, 0);
+    t.DefTextPairs = QStringLiteral("P$NUMB $FILE $NAME $ALT");
+    t.DefTextNones = QStringLiteral("N$NUMB $FILE $NAME $ALT");
+    t.Order = QStringLiteral("taken");
+    PageSetRun run(generator, t, dir.directory(), dir.directory());
+    EXPECT_EQ(run.picturesToRead(), 3);
+    const PageSet set = writePageSet(run, runner);
+
+    EXPECT_EQ(reads, (QStringList{"2024: a.jpg", "2024/viaje: b.jpg", "2024/viaje/día 1: c#.jpg"}));
+    ASSERT_EQ(set.pages.size(), 2u);
+    EXPECT_TRUE(linesOf(page(set, "index.html"))
+                    .contains("A1 2024/index.html 2024 2024 3 album <2024/viaje/b.jpg> 2024"))
+        << linesOf(page(set, "index.html")).join(u'\n').toStdString();
+    EXPECT_EQ(linesOf(page(set, "2024/index.html")).mid(2),
+              (QStringList{"P1 viaje/b.jpg b.jpg b", "N2 viaje/día 1/c%23.jpg c#.jpg c#", "P3 a.jpg a.jpg a",
+                           "F"}));
+    ASSERT_EQ(set.problems.size(), 1u);
+    EXPECT_EQ(set.problems[0].name, "2024/viaje/b.jpg");
+}
+
 TEST_F(PageSetRunTest, ANewFirstNameRenamesEveryPageAndLink)
 {
     dir.subdirectory("a b");

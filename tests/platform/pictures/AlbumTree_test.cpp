@@ -14,8 +14,9 @@ namespace {
 
 using test::PictureDir;
 
-// Each album as "relative (pictures/total) > children", in the walk's order,
-// children sorted by name so that the file system's order does not matter.
+// Each album as "relative (pictures/total) > children + folders below", in
+// the walk's order, children and folders sorted by name so that the file
+// system's order does not matter.
 QStringList describe(const std::vector<AlbumFolder> &albums)
 {
     QStringList lines;
@@ -24,12 +25,17 @@ QStringList describe(const std::vector<AlbumFolder> &albums)
         for (const int child : album.children)
             children.append(QString::fromUtf8(albums[std::size_t(child)].relative));
         children.sort();
+        QStringList below;
+        for (const QByteArray &folder : album.below)
+            below.append(QString::fromUtf8(folder));
+        below.sort();
         lines.append(
-            QStringLiteral("%1 (%2/%3)%4")
+            QStringLiteral("%1 (%2/%3)%4%5")
                 .arg(album.relative.isEmpty() ? QStringLiteral(".") : QString::fromUtf8(album.relative))
                 .arg(album.pictures)
                 .arg(album.total)
-                .arg(children.isEmpty() ? QString() : QStringLiteral(" > ") + children.join(u' ')));
+                .arg(children.isEmpty() ? QString() : QStringLiteral(" > ") + children.join(u' '))
+                .arg(below.isEmpty() ? QString() : QStringLiteral(" + ") + below.join(u' ')));
     }
     lines.sort();
     return lines;
@@ -63,11 +69,15 @@ protected:
     AlbumRules rules;
 };
 
+// The last level of albums also shows the pictures of every folder below
+// it: none is left out, and its count says so.
 TEST_F(AlbumTreeTest, EachDepthAddsItsLevelOfFoldersWithPictures)
 {
     EXPECT_EQ(albums(0), QStringList{". (1/1)"});
-    EXPECT_EQ(albums(1), (QStringList{". (1/3) > 2024", "2024 (2/2)"}));
-    EXPECT_EQ(albums(2), (QStringList{". (1/4) > 2024", "2024 (2/3) > 2024/viaje", "2024/viaje (1/1)"}));
+    EXPECT_EQ(albums(1), (QStringList{". (1/5) > 2024", "2024 (4/4) + 2024/dia/tarde 2024/viaje"}));
+    EXPECT_EQ(albums(2),
+              (QStringList{". (1/5) > 2024", "2024 (2/4) > 2024/dia 2024/viaje",
+                           "2024/dia (1/1) + 2024/dia/tarde", "2024/viaje (1/1)"}));
     EXPECT_EQ(albums(3),
               (QStringList{". (1/5) > 2024", "2024 (2/4) > 2024/dia 2024/viaje",
                            "2024/dia (0/1) > 2024/dia/tarde", "2024/dia/tarde (1/1)", "2024/viaje (1/1)"}));
@@ -92,6 +102,32 @@ TEST_F(AlbumTreeTest, EachAlbumWithPicturesOfItsOwnIsToldAsFound)
     EXPECT_EQ(told, (QStringList{"", "2024", "2024/dia/tarde", "2024/viaje"}));
 }
 
+// Below the last level the folders are walked as albums would be, however
+// deep, and each with pictures is told as found, for its thumbnails.
+TEST_F(AlbumTreeTest, FoldersBelowTheLastLevelFollowTheRulesOfAlbums)
+{
+    PictureDir outside;
+    outside.file("fuera.jpg");
+    for (const char *folder :
+         {"2024/viaje/web", "2024/viaje/miniaturas", "2024/viaje/registro", "2024/viaje/.oculta",
+          "2024/viaje/r\xff", "2024/viaje/a", "2024/viaje/a/b", "2024/viaje/a/b/c", "2024/viaje/a/b/c/d"})
+        dir.subdirectory(folder);
+    for (const char *picture :
+         {"2024/viaje/web/g.jpg", "2024/viaje/miniaturas/c.jpeg.jpg", "2024/viaje/registro/h.jpg",
+          "2024/viaje/registro/.galerix-record", "2024/viaje/.oculta/i.jpg", "2024/viaje/r\xff/j.jpg",
+          "2024/viaje/a/b/c/d/k.jpg", "2024/viaje/a/b/c/d/l.gif"})
+        dir.file(picture);
+    dir.symlink(outside.path(), "2024/viaje/enlace");
+    rules.excluded = {dir.at("2024/viaje/web"), dir.at("2024/viaje/miniaturas")};
+    rules.recordName = ".galerix-record";
+    QStringList told;
+    rules.found = [&told](const QByteArray &relative) { told.append(QString::fromUtf8(relative)); };
+    EXPECT_EQ(albums(1),
+              (QStringList{". (1/7) > 2024", "2024 (6/6) + 2024/dia/tarde 2024/viaje 2024/viaje/a/b/c/d"}));
+    told.sort();
+    EXPECT_EQ(told, (QStringList{"", "2024", "2024/dia/tarde", "2024/viaje", "2024/viaje/a/b/c/d"}));
+}
+
 TEST_F(AlbumTreeTest, TheListedTypesDecide)
 {
     rules.types = {PictureType::Png};
@@ -109,7 +145,7 @@ TEST_F(AlbumTreeTest, ThumbnailFoldersAndTheBaseAreNeverAlbums)
     dir.file("otra/.galerix-record");
     rules.excluded = {dir.at("web/"), dir.at("2024/viaje/../../miniaturas"), dir.at("no/such/folder")};
     rules.recordName = ".galerix-record";
-    EXPECT_EQ(albums(1), (QStringList{". (1/3) > 2024", "2024 (2/2)"}));
+    EXPECT_EQ(albums(1), (QStringList{". (1/5) > 2024", "2024 (4/4) + 2024/dia/tarde 2024/viaje"}));
 }
 
 // A folder mounted inside itself would be walked forever.
@@ -122,7 +158,9 @@ TEST_F(AlbumTreeTest, AFolderMetTwiceIsNoAlbum)
         != 0)
         GTEST_SKIP() << "no bind mount here";
     const QStringList found = albums(MaxAlbumDepth);
+    const QStringList lastLevelFirst = albums(1);
     ::umount(dir.at("2024/viaje/bucle").constData());
+    EXPECT_EQ(lastLevelFirst, (QStringList{". (1/5) > 2024", "2024 (4/4) + 2024/dia/tarde 2024/viaje"}));
     EXPECT_EQ(found,
               (QStringList{". (1/5) > 2024", "2024 (2/4) > 2024/dia 2024/viaje",
                            "2024/dia (0/1) > 2024/dia/tarde", "2024/dia/tarde (1/1)", "2024/viaje (1/1)"}));
