@@ -29,8 +29,8 @@ SETTINGS = [
     ("CaptionSources", "txt xmp iptc exif"),
     ("Order", "taken"),
     ("Reverse", "0"),
-    # Albums two levels down, 60 entries a page.
-    ("AlbumDepth", "2"),
+    # Albums three levels down (a year, a trip, a day), 60 entries a page.
+    ("AlbumDepth", "3"),
     ("PageSize", "60"),
 ]
 

@@ -43,8 +43,9 @@ TEST_F(GallerySchemeTest, ANewStoreGetsTheSchemeListedBesideTheDefaultOne)
     ASSERT_TRUE(gallery.has_value());
     for (const SchemeField *field : checkedSchemeFields())
         EXPECT_NO_THROW(field->check(gallery->templates.*field->text)) << qPrintable(field->name.toString());
-    // Albums two levels down, 60 entries a page, the album's entry apart from the pictures'.
-    EXPECT_EQ(gallery->templates.AlbumDepth, 2);
+    // Albums three levels down (a year, a trip, a day), 60 entries a page,
+    // the album's entry apart from the pictures'.
+    EXPECT_EQ(gallery->templates.AlbumDepth, 3);
     EXPECT_EQ(gallery->templates.PageSize, 60);
     EXPECT_TRUE(gallery->templates.DefTextAlbum.startsWith(QStringLiteral("<li data-kind=\"$KIND\"")));
     for (const QString *link :
