@@ -6,7 +6,8 @@
 
 // What a scheme that turns albums or pages on starts from, and the limits of
 // those settings. A scheme with AlbumDepth and PageSize both 0 gives the one
-// page of old, whatever the other values say.
+// page of old, its header and footer taking the keys of a set when it
+// carries a set's templates (carriesSetTemplates, PageRun.h).
 namespace galerix {
 
 // The most entries a page may be asked to hold.

@@ -109,6 +109,31 @@ QString withoutFinalSlash(const QString &directory)
     return result;
 }
 
+// The header or footer: "$DATE" and "$TIME", and with a set's templates
+// the keys of a set's header as the one page of a set of one album has them.
+QString bodyText(const std::optional<AlbumText> &folderText, QStringView bodyTemplate, const QDateTime &now,
+                 const QLocale &locale)
+{
+    if (!folderText)
+        return MakeBodyTag(bodyTemplate, now, locale);
+    const QString date = shortDateText(now.date(), locale);
+    const QString time = longTimeText(now.time(), locale);
+    QString title;
+    QString caption;
+    appendHtmlText(title, folderText->title);
+    appendHtmlText(caption, folderText->caption);
+    return replaceKeys(bodyTemplate,
+                       {{u"$DATE", date},
+                        {u"$TIME", time},
+                        {u"$TITLE", title},
+                        {u"$CAPTION", caption},
+                        {u"$PAGE", u"1"},
+                        {u"$LASTPAGE", u"1"},
+                        {u"$UP", {}},
+                        {u"$PREV", {}},
+                        {u"$NEXT", {}}});
+}
+
 } // namespace
 
 PageGenerator::PageGenerator()
@@ -166,7 +191,14 @@ PagePlan PageGenerator::planPage(const TemplateSet &templates, const QString &di
     m_problems.clear();
     m_linksLeaveBase = false;
     run->started = m_now();
-    if (directory.startsWith(u'/')) // else no directory chosen: nothing to list
+    const bool chosen = directory.startsWith(u'/'); // else no directory chosen: nothing to list
+    if (carriesSetTemplates(templates)) {
+        const QString folder = withoutFinalSlash(directory);
+        const QString name = folder.sliced(folder.lastIndexOf(u'/') + 1);
+        run->folderText
+            = chosen ? readAlbumText(QFile::encodeName(folder), name.isEmpty() ? folder : name) : AlbumText();
+    }
+    if (chosen)
         listPictures(*run, directory);
     return PagePlan(std::move(run));
 }
@@ -281,9 +313,9 @@ void PageGenerator::writePlannedPage(PagePlan plan, std::optional<PictureWorkRes
     m_state.ThumbnailNumber = 1;
     out.clear();
     AddOutput(GeneratedByComment);
-    AddOutput(MakeBodyTag(run.templates.StartBody, run.started, m_locale));
+    AddOutput(bodyText(run.folderText, run.templates.StartBody, run.started, m_locale));
     MakeThumbnails(facts);
-    AddOutput(MakeBodyTag(run.templates.EndBody, m_now(), m_locale));
+    AddOutput(bodyText(run.folderText, run.templates.EndBody, m_now(), m_locale));
     m_linksLeaveBase = !run.files.empty() && leavesBase(run.linkPrefix);
 }
 

@@ -9,6 +9,8 @@
 #include "platform/pictures/PictureTypes.h"
 #include "thumbs/ThumbSettings.h" // checkThumbFolder
 
+#include <optional>
+
 namespace galerix {
 
 namespace pagerun {
@@ -37,6 +39,27 @@ inline bool needsCaptions(const EntryTemplate &definition)
 }
 
 } // namespace pagerun
+
+// A folder's title and caption, plain text, from its "album.txt": its first
+// line the title, the rest the caption, read as caption files are (a
+// regular file only, never through a link). Without one, or with an empty
+// first line, the title is `folderName`. `folder` is a native path.
+struct AlbumText
+{
+    QString title;
+    QString caption;
+};
+AlbumText readAlbumText(const QByteArray &folder, const QString &folderName);
+
+// Whether the templates carry a set's own (an album's entry, a link between
+// pages): then even a single page is written as the one page of a set of
+// one album, its header's and footer's keys of a set replaced. A scheme
+// with all four empty keeps the page of old, byte for byte.
+inline bool carriesSetTemplates(const TemplateSet &templates)
+{
+    return !templates.DefTextAlbum.isEmpty() || !templates.LinkUp.isEmpty() || !templates.LinkPrev.isEmpty()
+        || !templates.LinkNext.isEmpty();
+}
 
 // What one page run prepares once for all its entries.
 struct PageGenerator::Run
@@ -85,6 +108,10 @@ struct PageGenerator::Run
     bool wantFacts = false;
     bool wantCaptions = false;
     QDateTime started; // the header's "$DATE" and "$TIME"
+    // A single page of templates that carry a set's: the folder's title and
+    // caption for the header's and footer's keys of a set. None: only
+    // "$DATE" and "$TIME" are keys there.
+    std::optional<AlbumText> folderText;
     PictureListing listing;
     std::vector<const FileRecord *> files; // every pass's, in page order
     PictureWorkRequest request; // when the entries want the pictures read

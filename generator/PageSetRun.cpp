@@ -155,15 +155,8 @@ bool isFolderPicture(const QByteArray &name)
     return dot == 6 && qstrnicmp(name.constData(), "folder", 6) == 0;
 }
 
-struct AlbumText
-{
-    QString title;
-    QString caption;
-};
+} // namespace
 
-// The album's "album.txt": its first line the title, the rest the caption,
-// read as caption files are (a regular file only, never through a link).
-// Without one, or with an empty first line, the title is the folder's name.
 AlbumText readAlbumText(const QByteArray &folder, const QString &folderName)
 {
     AlbumText text;
@@ -185,8 +178,6 @@ AlbumText readAlbumText(const QByteArray &folder, const QString &folderName)
         text.title = folderName;
     return text;
 }
-
-} // namespace
 
 bool makesPageSet(const TemplateSet &templates)
 {

@@ -35,7 +35,8 @@ struct TemplateSet
     QString Order = PageOrderNames[0].toString();
     QString Reverse = ReverseNames[0].toString();
     // Albums and pages (PageSetRun.h). With both numbers 0 the run makes the
-    // one page of old and the texts below are not used.
+    // one page of old; the texts below only decide whether its header and
+    // footer take the keys of a set (carriesSetTemplates, PageRun.h).
     int AlbumDepth = 0; // levels of subfolders that become albums, 0..MaxAlbumDepth
     int PageSize = 0; // entries a page, 1..MaxPageSize; 0 puts them all on one
     QString DefTextAlbum = DefaultAlbumDefinition.toString(); // the entry of each sub-album

@@ -161,13 +161,26 @@ TEST_F(AlbumSetProcessTest, TheLastLevelShowsThePicturesOfTheFoldersBelowIt)
     EXPECT_THAT(year, HasSubstr("/c.jpg.jpg\" alt=\"c.jpg\">"));
 }
 
-TEST_F(AlbumSetProcessTest, DepthZeroLeavesTheNewKeysAsTyped)
+// Without albums or pages, the keys of a set are filled as on the one page
+// of a set of one album when the scheme carries a set's templates, and left
+// as typed when it carries none.
+TEST_F(AlbumSetProcessTest, DepthZeroFillsTheSetKeysOnlyWithASetsTemplates)
 {
     storeScheme(0, 0);
-    const ProcessResult result = generate({}, nullptr);
+    ProcessResult result = generate({}, nullptr);
+    ASSERT_EQ(result.status, 0) << result.error.toStdString();
+    EXPECT_THAT(result.output.toStdString(), HasSubstr("<h1>Fotos</h1>  1/1 \r\n"));
+    EXPECT_EQ(written(), QStringList());
+
+    {
+        Registry registry(path("config") + QStringLiteral("/galerix/registry.db"));
+        registry.writeString(rootKey(QStringLiteral("DefText")), u"DefTextAlbum", QString());
+        for (const char16_t *link : {u"LinkUp", u"LinkPrev", u"LinkNext"})
+            registry.writeString(rootKey(QStringLiteral("Tags")), link, QString());
+    }
+    result = generate({}, nullptr);
     ASSERT_EQ(result.status, 0) << result.error.toStdString();
     EXPECT_THAT(result.output.toStdString(), HasSubstr("<h1>$TITLE</h1>$UP $PREV $PAGE/$LASTPAGE $NEXT"));
-    EXPECT_EQ(written(), QStringList());
 }
 
 TEST_F(AlbumSetProcessTest, PagesSplitAtThePageSizeAndStalePagesGoOnlyWhileOurs)

@@ -483,5 +483,29 @@ TEST_F(GallerySet, AClickOnAnAlbumsBoxOrOnALinkOpensItsPage)
     EXPECT_THAT(browser.consoleErrors(), IsEmpty());
 }
 
+// Without albums or pages the scheme makes one page, and its header tells
+// the folder's title and caption as an album's page would: no key is left
+// as typed.
+TEST(GalleryOnePage, ShowsTheFoldersTitleAndNoKeyAsTyped)
+{
+    const GalleryFolder folder(
+        treePictures(),
+        {{{QStringLiteral("album.txt"), QByteArray("Verano\nDe la costa a la sierra.\n")}},
+         {QStringLiteral("--album-depth"), QStringLiteral("0"), QStringLiteral("--page-size"),
+          QStringLiteral("0")}});
+    EXPECT_FALSE(folder.pageText().contains('$')) << folder.pageText().toStdString();
+    BrowserView browser;
+    ASSERT_TRUE(browser.load(folder.pageUrl()));
+    EXPECT_EQ(browser.text(QStringLiteral("document.title")), QStringLiteral("Verano"));
+    EXPECT_EQ(browser.text(QStringLiteral("document.querySelector('.cabecera h1').textContent")),
+              QStringLiteral("Verano"));
+    EXPECT_EQ(browser.text(QStringLiteral("document.querySelector('.cabecera p').textContent")),
+              QStringLiteral("De la costa a la sierra."));
+    EXPECT_EQ(browser.text(QStringLiteral("document.querySelector('.arriba').textContent")), QString());
+    // No page links: one page has nowhere to go.
+    EXPECT_EQ(browser.evaluate(QStringLiteral("document.querySelectorAll('.paginas a').length")).toInt(), 0);
+    EXPECT_THAT(browser.consoleErrors(), IsEmpty());
+}
+
 } // namespace
 } // namespace galerix::test

@@ -68,6 +68,21 @@ TemplateSet pictureKeys()
     return t;
 }
 
+// A header and footer that name the keys of a set, in a scheme that carries
+// none of its templates: they stay as typed.
+TemplateSet setKeysWithoutSetTemplates()
+{
+    TemplateSet t = plainList();
+    t.StartBody = QStringLiteral(
+        "<html><head><title>$TITLE</title></head><body>\r\n$UP<h1>$TITLE</h1><p>$CAPTION</p>");
+    t.EndBody = QStringLiteral("<p>$PREV $PAGE/$LASTPAGE $NEXT</p>\r\n</body></html>");
+    t.DefTextAlbum.clear();
+    t.LinkUp.clear();
+    t.LinkPrev.clear();
+    t.LinkNext.clear();
+    return t;
+}
+
 // Names that try every escape, in sparse files of fixed sizes and times.
 void fillNames(const PictureDir &dir)
 {
@@ -146,6 +161,8 @@ TEST(GoldenPages, SchemesWithoutTheGalleryKeysGiveThePagesOfOld)
     compareWithGolden("plain-list-prefixed",
                       pageOf(plainList(), names, QStringLiteral("..\\Fotos de 2020\\")));
     compareWithGolden("alternating-groups", pageOf(alternatingGroups(), names, QStringLiteral("fotos/")));
+    compareWithGolden("set-keys-without-set-templates",
+                      pageOf(setKeysWithoutSetTemplates(), names, QString()));
 
     PictureDir pictures;
     fillPictures(pictures);

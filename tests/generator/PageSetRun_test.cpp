@@ -501,6 +501,34 @@ TEST_F(PageSetRunTest, AStopInReadingOrWritingEndsTheRunAfterThePagesReadBefore)
     }
 }
 
+// Without albums or pages, templates that carry a set's make the one page of
+// a set of one album: the header's and footer's keys of a set are filled.
+// With all four of a set's templates empty, they stay as typed.
+TEST_F(PageSetRunTest, ASinglePageFillsTheKeysOfASetOnlyWithASetsTemplates)
+{
+    dir.file("a.jpg");
+    const QString top = QDir(dir.directory()).dirName();
+    const auto header = [&](const TemplateSet &t) {
+        OutputLines out;
+        generator.WritePage(t, dir.directory(), out);
+        return out.text().split(QStringLiteral("\r\n")).value(1);
+    };
+    TemplateSet t = setTemplates(0, 0);
+    EXPECT_EQ(header(t), "H " + top + "||||1/1|");
+    QFile text(dir.directory() + "album.txt");
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("Playa <sol>\nArena & mar\n");
+    text.close();
+    EXPECT_EQ(header(t), "H Playa &lt;sol&gt;|Arena &amp; mar|||1/1|");
+    // Any one of the four is enough.
+    t.DefTextAlbum.clear();
+    t.LinkUp.clear();
+    t.LinkPrev.clear();
+    EXPECT_EQ(header(t), "H Playa &lt;sol&gt;|Arena &amp; mar|||1/1|");
+    t.LinkNext.clear();
+    EXPECT_EQ(header(t), "H $TITLE|$CAPTION|$UP|$PREV|$PAGE/$LASTPAGE|$NEXT");
+}
+
 TEST(PageSetSettings, OnlyAlbumsOrPagesMakeASet)
 {
     TemplateSet t;
