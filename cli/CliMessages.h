@@ -116,6 +116,19 @@ inline QString cliSetToStandardOutput()
     return QStringLiteral("the scheme makes a set of %1 pages, which cannot go to standard output; "
                           "give --output FILE for its first page");
 }
+// What a set run wrote, on a terminal; the thumbnails only when it makes them.
+inline QString cliSetSummary(qsizetype pages, qsizetype albums, qsizetype pictures, qsizetype thumbnails)
+{
+    const auto counted = [](qsizetype count, const char *one, const char *many) {
+        return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+    };
+    QString line = QStringLiteral("wrote %1: %2, %3")
+                       .arg(counted(pages, "page", "pages"), counted(albums, "album", "albums"),
+                            counted(pictures, "picture", "pictures"));
+    if (thumbnails >= 0)
+        line += QStringLiteral(", %1 made").arg(counted(thumbnails, "thumbnail", "thumbnails"));
+    return line;
+}
 inline QString cliSetInterrupted()
 {
     return QStringLiteral("interrupted; the pages and thumbnails written so far are kept");

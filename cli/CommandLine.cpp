@@ -200,6 +200,7 @@ public:
 
     void setTotal(qsizetype total) { m_total = total; }
     void finish() { m_progress.finish(); }
+    qsizetype thumbnailsMade() const { return m_thumbnailsMade; }
 
     PageGenerator::PictureRunner runner()
     {
@@ -216,6 +217,7 @@ public:
             const InterruptScope interrupts(m_context.catchInterrupt);
             request.cancelled = interrupts.cancelled();
             PictureWorkResult result = runPictureWork(request, files);
+            m_thumbnailsMade += result.thumbnailsMade;
             m_done = before + count;
             m_progress.show(format, m_done, total);
             if (m_done >= total)
@@ -230,6 +232,7 @@ private:
     ProgressLine m_progress;
     qsizetype m_total = 0; // 0: each run of pictures is its own whole
     qsizetype m_done = 0;
+    qsizetype m_thumbnailsMade = 0;
 };
 
 void reportProblems(const PageGenerator &generator, Console &console)
@@ -238,6 +241,15 @@ void reportProblems(const PageGenerator &generator, Console &console)
         console.writeError(errorLine(problem.message));
     if (generator.linksLeaveBase())
         console.writeError(errorLine(msg::linksLeaveBase().arg(generator.state().RelativePrefix)));
+}
+
+// On a terminal, a set run ends by saying what it made; scripts read nothing more.
+void reportSet(const PageSetRun &run, const CliPictureRunner &pictures, Console &console)
+{
+    if (console.errorIsTerminal())
+        console.writeError(errorLine(msg::cliSetSummary(
+            qsizetype(run.places().size()), qsizetype(run.albums().size()), run.albums().front().total,
+            run.makesThumbnails() ? pictures.thumbnailsMade() : -1)));
 }
 
 // A set of pages (albums, or pages of PageSize entries): every page written
@@ -264,6 +276,7 @@ int generateSet(const PageJob &job, const CommandArguments &arguments, Console &
         reportProblems(generator, console);
         deliver([&](const ByteSink &write) { writeSavedPage(set.pages.front().text.text(), write); },
                 arguments.output, console, context);
+        reportSet(run, pictures, console);
         return Success;
     }
 
@@ -291,6 +304,7 @@ int generateSet(const PageJob &job, const CommandArguments &arguments, Console &
     }
     files.finish();
     reportProblems(generator, console);
+    reportSet(run, pictures, console);
     return Success;
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -167,6 +168,37 @@ TEST_F(PicturePageTest, ProgressShowsOnATerminalAndCtrlCStopsBetweenPictures)
     m_console.onError = nullptr;
     ASSERT_EQ(generate(), 0);
     EXPECT_TRUE(QFileInfo::exists(path("web/miniaturas/Fotos/a.png.png")));
+}
+
+// A set run ends, on a terminal only, with one line of what it made; the
+// pictures of a folder below the last level of albums count in it.
+TEST_F(PicturePageTest, ASetEndsWithWhatItMadeOnATerminal)
+{
+    QDir(m_dir.path()).mkpath(QStringLiteral("web/Fotos/viaje/día 1"));
+    put("web/Fotos/viaje/f.jpg", jpeg(20, 10));
+    put("web/Fotos/viaje/día 1/g.jpg", jpeg(20, 10));
+    storeScheme(QStringLiteral("$THUMB"), path("web/"));
+    {
+        Registry registry(m_context.databasePath);
+        registry.writeString(layout::schemeKey(u"") + QStringLiteral("\\Tags"), u"AlbumDepth",
+                             QStringLiteral("1"));
+    }
+    const auto lastLine = [this] {
+        const QList<QByteArray> lines = m_console.error.split('\n');
+        return lines.size() < 2 ? QByteArray() : lines[lines.size() - 2];
+    };
+    m_console.terminal = true;
+    ASSERT_EQ(generate(), 0) << m_console.error.toStdString();
+    // d.jpg and e.jpg cannot be read: no thumbnail of theirs.
+    EXPECT_EQ(lastLine(), "galerix: wrote 2 pages: 2 albums, 7 pictures, 5 thumbnails made")
+        << m_console.error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(path("web/miniaturas/Fotos/viaje/día 1/g.jpg.jpg")));
+    ASSERT_EQ(generate(), 0);
+    EXPECT_EQ(lastLine(), "galerix: wrote 2 pages: 2 albums, 7 pictures, 0 thumbnails made");
+
+    m_console.terminal = false;
+    ASSERT_EQ(generate(), 0);
+    EXPECT_FALSE(m_console.error.contains("wrote")) << m_console.error.toStdString();
 }
 
 TEST_F(PicturePageTest, TemplatesWithoutThePictureKeysWriteNoFile)
