@@ -861,6 +861,8 @@ PageSet writePageSet(PageSetRun &run, const PageGenerator::PictureRunner &runner
     run.run(runner, [&](SetPage page) { set.pages[std::size_t(page.index)] = std::move(page); });
     set.problems = run.problems();
     set.albumOrder = run.albumOrder();
+    set.albums = qsizetype(run.albums().size());
+    set.pictures = run.albums().front().total;
     return set;
 }
 

@@ -52,6 +52,8 @@ struct PageSet
     // each before its sub-albums, these in the order of its page. Empty:
     // the order of the pages.
     std::vector<int> albumOrder;
+    qsizetype albums = 0; // how many albums the pages show
+    qsizetype pictures = 0; // and how many listed pictures, each once
 };
 
 // The link that page `from` writes to page `to` when the first page is called

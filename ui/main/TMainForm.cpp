@@ -82,6 +82,18 @@ QString pictureWorkCancelled(bool thumbnails, qsizetype made)
         .arg(made);
 }
 
+// The status line of a set: how much it holds.
+QString setStatus(const PageSet &set)
+{
+    const auto counted = [](qsizetype count, const QString &one, const QString &many) {
+        return count == 1 ? one : many.arg(count);
+    };
+    return QStringLiteral("Conjunto de %1 en %2, con %3; el código es de solo lectura.")
+        .arg(counted(qsizetype(set.pages.size()), QStringLiteral("1 página"), QStringLiteral("%1 páginas")),
+             counted(set.albums, QStringLiteral("1 álbum"), QStringLiteral("%1 álbumes")),
+             counted(set.pictures, QStringLiteral("1 foto"), QStringLiteral("%1 fotos")));
+}
+
 // The page orders as the "&Orden" list shows them, in PageOrderNames' order.
 const QString &pageOrderCaption(std::size_t order)
 {
@@ -877,7 +889,11 @@ void TMainForm::showPage(PagePlan plan, std::optional<PictureWorkResult> picture
 
 void TMainForm::showPageSet(PageSet pages)
 {
+    // The result window counts pages and albums; the pictures are the run's to tell.
+    const QString status = setStatus(pages);
     m_resultForm->ShowPageSet(std::move(pages));
+    if (m_resultForm->showsPageSet())
+        m_resultForm->statusText->setText(status);
     reportPictureProblems();
 }
 

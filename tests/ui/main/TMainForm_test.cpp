@@ -824,6 +824,10 @@ TEST_F(MainFormTest, GenerateMakesTheWholeSetUnderOneProgress)
     EXPECT_EQ(result->pageChooser->maximum(), 2);
     EXPECT_TRUE(result->editorText().contains(QStringLiteral("viaje/index.html")))
         << qPrintable(result->editorText());
+    // The status line tells what the set holds.
+    EXPECT_EQ(
+        result->statusText->text(),
+        QStringLiteral("Conjunto de 3 páginas en 2 álbumes, con 5 fotos; el código es de solo lectura."));
 
     // A scheme without albums or pages is back to the single page.
     form->findChild<QSpinBox *>(QStringLiteral("AlbumDepth"))->setValue(0);
