@@ -1,13 +1,13 @@
 #pragma once
 
 #include "platform/volumes/Volumes.h"
+#include "tests/shared/TemporaryDir.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -137,7 +137,7 @@ public:
     }
 
 private:
-    QTemporaryDir m_temp;
+    TemporaryDir m_temp;
     QString m_base;
     QList<QByteArray> m_lines;
     int m_nextId = 20;

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "tests/shared/DirEntries.h"
+#include "tests/shared/TemporaryDir.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,10 +24,6 @@ public:
         if (!m_dir.isValid())
             throw std::runtime_error("no temporary directory");
     }
-    // QTemporaryDir removes by QString names, which cannot spell names that
-    // are not UTF-8: the entries go first, by their bytes.
-    ~PictureDir() { removeEntries(path()); }
-
     // Native path with a final "/".
     QByteArray path() const { return QFile::encodeName(m_dir.path()) + '/'; }
     QString directory() const { return m_dir.path() + u'/'; }
@@ -56,17 +51,7 @@ public:
     }
 
 private:
-    static void removeEntries(const QByteArray &directory)
-    {
-        forEachEntry(directory, [&](int dirFd, const QByteArray &name) {
-            if (::unlinkat(dirFd, name.constData(), 0) != 0) {
-                removeEntries(directory + name + '/');
-                ::unlinkat(dirFd, name.constData(), AT_REMOVEDIR);
-            }
-        });
-    }
-
-    QTemporaryDir m_dir;
+    TemporaryDir m_dir;
 };
 
 } // namespace galerix::test
