@@ -12,11 +12,8 @@
 
 #include <QFile>
 #include <QHash>
-#include <QScopeGuard>
-#include <QSemaphore>
 #include <QSet>
 #include <QThread>
-#include <QThreadPool>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,9 +21,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace galerix {
 
@@ -36,14 +36,82 @@ namespace {
 
 constexpr auto ProgressEvery = std::chrono::milliseconds(100);
 
-// The workers' pool of the thread that asks for the work: a set of pages
-// asks once an album, and starting two threads a hundred times cost more
-// than the albums' thumbnails that were up to date. Runs on other threads
-// keep pools of their own.
-QThreadPool &callersPool()
+// The workers of the thread that asks for the work, taken up again by its
+// next run: a set of pages asks once an album, and starting two threads a
+// hundred times cost more than the albums' thumbnails that were up to date.
+// Runs on other threads keep workers of their own.
+//
+// Plain threads, joined when the asking thread ends. A QThread cannot be
+// joined: its wait() returns before the thread has let go of what it keeps
+// for itself (its Qt state, glibc's dlerror() text, the workers of a run it
+// started), so a program that ends just after still has threads letting go,
+// and a leak checker finds their memory held by nothing.
+class Workers
 {
-    thread_local QThreadPool pool;
-    return pool;
+public:
+    Workers() = default;
+    Workers(const Workers &) = delete;
+    Workers &operator=(const Workers &) = delete;
+    ~Workers()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_ending = true;
+        }
+        m_wake.notify_all();
+        for (std::thread &thread : m_threads)
+            thread.join();
+    }
+
+    // Runs `task` on `count` threads at once, and returns once each has returned.
+    void run(size_t count, const std::function<void()> &task)
+    {
+        std::unique_lock lock(m_mutex);
+        while (m_threads.size() < count)
+            m_threads.emplace_back(
+                [this, index = m_threads.size(), round = m_round] { serve(index, round); });
+        m_task = &task;
+        m_wanted = count;
+        m_running = count;
+        ++m_round;
+        m_wake.notify_all();
+        m_finished.wait(lock, [this] { return m_running == 0; });
+        m_task = nullptr;
+    }
+
+private:
+    void serve(size_t index, quint64 seen)
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_ending || m_round != seen; });
+            if (m_ending)
+                return;
+            seen = m_round;
+            if (index >= m_wanted)
+                continue; // more threads than this run wants
+            const std::function<void()> &task = *m_task;
+            lock.unlock();
+            task();
+            lock.lock();
+            if (--m_running == 0)
+                m_finished.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake, m_finished;
+    std::vector<std::thread> m_threads;
+    const std::function<void()> *m_task = nullptr;
+    size_t m_wanted = 0, m_running = 0;
+    quint64 m_round = 0; // one more for each run, for the threads to see it
+    bool m_ending = false;
+};
+
+Workers &callersWorkers()
+{
+    thread_local Workers workers;
+    return workers;
 }
 
 QString readReason(int error)
@@ -353,8 +421,8 @@ private:
     bool canWrite() { return !m_noWrites.load() && lock(); }
 
     // Exactly as many workers as pictures may be decoded at once, each on a
-    // thread of a pool of that size; the calling thread only waits, so it
-    // never decodes one more.
+    // thread of its own; the calling thread only waits, so it never decodes
+    // one more.
     void work()
     {
         const qsizetype total = qsizetype(m_files.size());
@@ -366,18 +434,7 @@ private:
         }
         int jobs = m_request.jobs > 0 ? m_request.jobs : QThread::idealThreadCount();
         jobs = int(std::clamp<qsizetype>(jobs, 1, std::max<qsizetype>(1, total)));
-        QThreadPool &pool = callersPool();
-        pool.setMaxThreadCount(jobs);
-        // Not waitForDone(): it would end the pool's threads, which the next
-        // album's work takes up again.
-        QSemaphore finished;
-        for (int i = 0; i < jobs; ++i) {
-            pool.start([this, &finished] {
-                const auto done = qScopeGuard([&finished] { finished.release(); });
-                worker();
-            });
-        }
-        finished.acquire(jobs);
+        callersWorkers().run(size_t(jobs), [this] { worker(); });
         if (m_request.progress && !m_cancelled && !m_failure)
             m_request.progress(total, total);
     }
