@@ -6,8 +6,10 @@
 
 #include <sys/file.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 using namespace galerix;
 using namespace galerix::test;
@@ -254,6 +256,41 @@ TEST(ThumbFolderLockTest, ARunThatEndsInsideAnotherKeepsBothRunsThumbnails)
     const PictureWorkResult third = dir.run(names);
     EXPECT_TRUE(third.problems.empty());
     EXPECT_EQ(snapshot(dir.at("miniaturas")), files);
+}
+
+// Once the thread that asked for thumbnails has ended, so has each of its
+// workers, down to what a thread lets go of last: a program that ends just
+// after leaves nothing held by a thread still ending.
+TEST(PictureWorkersTest, WhenTheAskingThreadHasEndedItsWorkersHaveEndedAltogether)
+{
+    static std::atomic<int> ending{0};
+    static std::atomic<bool> looked{false};
+    struct LastThing
+    {
+        LastThing() { ++ending; }
+        // Slow to let go, as a thread's own state can be; not past the test's look.
+        ~LastThing()
+        {
+            for (int i = 0; i < 100 && !looked; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            --ending;
+        }
+    };
+    ThumbRun dir;
+    const std::vector<QByteArray> names = pictures(dir, 4);
+    PictureWorkRequest request = dir.request();
+    request.jobs = 2;
+    request.cancelled = [] {
+        thread_local LastThing last; // on each worker's thread
+        return false;
+    };
+    PictureWorkResult result;
+    std::thread asking([&] { result = ThumbRun::run(request, names); });
+    asking.join();
+    EXPECT_EQ(ending.load(), 0);
+    looked = true;
+    EXPECT_TRUE(result.problems.empty());
+    EXPECT_TRUE(result.facts[3].hasThumb);
 }
 
 class JournalTest : public ::testing::Test
