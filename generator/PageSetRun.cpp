@@ -35,8 +35,6 @@ namespace galerix {
 
 namespace {
 
-constexpr char AlbumTextName[] = "album.txt";
-
 QByteArray folderOf(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');
@@ -163,7 +161,7 @@ AlbumText readAlbumText(const QByteArray &folder, const QString &folderName)
     QByteArray bytes;
     bool cut = false;
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool found = fd >= 0 && thumbs::readSidecar(fd, AlbumTextName, bytes, &cut);
+    const bool found = fd >= 0 && thumbs::readSidecar(fd, thumbs::AlbumTextName, bytes, &cut);
     if (fd >= 0)
         ::close(fd);
     if (found) {

@@ -159,18 +159,8 @@ void TResultForm::FormCreate()
     // A long address is cut at the window's edge rather than widening it.
     statusText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusBar1->addWidget(statusText, 1);
-    pictureProblems = new QLabel(StatusBar1);
-    pictureProblems->setObjectName(QStringLiteral("PictureProblems"));
-    pictureProblems->setTextFormat(Qt::PlainText);
-    pictureProblems->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    pictureProblems->hide();
-    StatusBar1->addPermanentWidget(pictureProblems, 2);
-    linkWarning = new QLabel(StatusBar1);
-    linkWarning->setObjectName(QStringLiteral("LinkWarning"));
-    linkWarning->setTextFormat(Qt::PlainText);
-    linkWarning->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    linkWarning->hide();
-    StatusBar1->addPermanentWidget(linkWarning, 2);
+    pictureProblems = addStatusNote(QStringLiteral("PictureProblems"));
+    linkWarning = addStatusNote(QStringLiteral("LinkWarning"));
 
     m_hasBrowser = bool(m_viewFactory);
     if (!m_hasBrowser)
@@ -183,6 +173,18 @@ void TResultForm::FormCreate()
     });
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
         connect(app, &QApplication::focusChanged, this, &TResultForm::onFocusChanged);
+}
+
+// A note of the status line beside the view's own text, hidden until it has something to say.
+QLabel *TResultForm::addStatusNote(const QString &name)
+{
+    auto *note = new QLabel(StatusBar1);
+    note->setObjectName(name);
+    note->setTextFormat(Qt::PlainText);
+    note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    note->hide();
+    StatusBar1->addPermanentWidget(note, 2);
+    return note;
 }
 
 void TResultForm::createToolBar()

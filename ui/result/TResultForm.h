@@ -141,6 +141,7 @@ private:
     void FormCreate();
     void FormShow();
     void FormClose();
+    QLabel *addStatusNote(const QString &name);
     void createToolBar();
     void createPages();
     QWidget *createPageChooser();

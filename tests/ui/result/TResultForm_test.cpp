@@ -712,8 +712,9 @@ TEST(SaveDialog, TheFileListSpeaksSpanish)
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->type(folder) != QString(); }, 10000));
     EXPECT_EQ(model->type(folder), QStringLiteral("Carpeta"));
     EXPECT_EQ(model->index(folder.row(), 2, folder.parent()).data().toString(), QStringLiteral("Carpeta"));
-    if (installed) // from Qt's own catalogue
+    if (installed) { // from Qt's own catalogue
         EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Tipo"));
+    }
 }
 
 } // namespace
