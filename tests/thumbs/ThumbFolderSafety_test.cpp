@@ -190,7 +190,7 @@ TEST(ThumbFolderSafetyTest, ALineNamingNoSingleNameIsLeftOutAndCounted)
 // removed or written, every picture is linked as it is, and the run says why once.
 TEST(ThumbFolderSafetyTest, ARecordJournalOrLockOfAnotherUserIsNeverTrusted)
 {
-    for (const QByteArray planted :
+    for (const QByteArray &planted :
          {QByteArray(thumbs::RecordName), QByteArray(thumbs::JournalName), QByteArray(thumbs::LockName)}) {
         SCOPED_TRACE(planted.toStdString());
         ThumbRun dir;
