@@ -5,6 +5,7 @@
 #include "cli/PageJob.h"
 #include "cli/RegistryFile.h"
 #include "cli/RegistryFileMessages.h"
+#include "generator/JobProgress.h"
 #include "generator/PageGenerator.h"
 #include "generator/PageLinkMessages.h"
 #include "generator/PageSetFiles.h"
@@ -164,7 +165,12 @@ public:
         const auto now = std::chrono::steady_clock::now();
         if (done < total && now - m_last < std::chrono::milliseconds(100))
             return;
+        // The end of a run of pictures is told by the work and by the runner after it.
+        if (done == m_lastDone && total == m_lastTotal)
+            return;
         m_last = now;
+        m_lastDone = done;
+        m_lastTotal = total;
         m_console.writeError(('\r' + format.arg(done).arg(total) + QStringLiteral("\x1b[K")).toUtf8());
         m_written = true;
     }
@@ -182,57 +188,47 @@ private:
     const bool m_shown;
     std::mutex m_mutex;
     std::chrono::steady_clock::time_point m_last{};
+    qsizetype m_lastDone = -1;
+    qsizetype m_lastTotal = -1;
     bool m_written = false;
 };
 
-// The picture runner of the command line: its --jobs, Ctrl-C, and one
-// progress line over all the pictures of the run, however many albums they
-// lie in.
-class CliPictureRunner
+// The command line's side of reading pictures: its progress line, Ctrl-C
+// while pictures are read, and --jobs; one count over all the pictures of
+// the run, however many albums they lie in.
+class CliPictures : public JobProgress
 {
 public:
-    CliPictureRunner(const CommandArguments &arguments, Console &console, const CommandContext &context)
-        : m_arguments(arguments)
-        , m_context(context)
+    CliPictures(const CommandArguments &arguments, Console &console, const CommandContext &context)
+        : m_context(context)
         , m_progress(console, console.errorIsTerminal())
+        , m_runner(
+              [this](const PictureWorkRequest &request, const std::vector<const FileRecord *> &files) {
+                  const InterruptScope interrupts(m_context.catchInterrupt);
+                  return runPictureWork(request, files);
+              },
+              *this, 0, arguments.jobs)
     {
     }
 
-    void setTotal(qsizetype total) { m_total = total; }
+    void setTotal(qsizetype total) { m_runner.setTotal(total); }
     void finish() { m_progress.finish(); }
-    qsizetype thumbnailsMade() const { return m_thumbnailsMade; }
+    qsizetype thumbnailsMade() const { return m_runner.thumbnailsMade(); }
+    PageGenerator::PictureRunner runner() { return m_runner.runner(); }
 
-    PageGenerator::PictureRunner runner()
+    void picturesRead(qsizetype done, qsizetype total, bool thumbnails) override
     {
-        return [this](PictureWorkRequest &request, const std::vector<const FileRecord *> &files) {
-            const QString format
-                = request.thumbnails ? msg::cliMakingThumbnails() : msg::cliReadingPictures();
-            const qsizetype before = m_done;
-            const qsizetype count = qsizetype(files.size());
-            const qsizetype total = qMax(m_total, before + count);
-            request.jobs = m_arguments.jobs;
-            request.progress = [this, format, before, total](qsizetype done, qsizetype) {
-                m_progress.show(format, before + done, total);
-            };
-            const InterruptScope interrupts(m_context.catchInterrupt);
-            request.cancelled = interrupts.cancelled();
-            PictureWorkResult result = runPictureWork(request, files);
-            m_thumbnailsMade += result.thumbnailsMade;
-            m_done = before + count;
-            m_progress.show(format, m_done, total);
-            if (m_done >= total)
-                m_progress.finish();
-            return result;
-        };
+        m_progress.show(thumbnails ? msg::cliMakingThumbnails() : msg::cliReadingPictures(), done, total);
+        if (done >= total)
+            m_progress.finish();
     }
+    // Only a handler of Ctrl-C (InterruptScope) ever sets it.
+    bool stopRequested() override { return interruptRequest.load(); }
 
 private:
-    const CommandArguments &m_arguments;
     const CommandContext &m_context;
     ProgressLine m_progress;
-    qsizetype m_total = 0; // 0: each run of pictures is its own whole
-    qsizetype m_done = 0;
-    qsizetype m_thumbnailsMade = 0;
+    JobPictureRunner m_runner;
 };
 
 void reportProblems(const PageGenerator &generator, Console &console)
@@ -244,7 +240,7 @@ void reportProblems(const PageGenerator &generator, Console &console)
 }
 
 // On a terminal, a set run ends by saying what it made; scripts read nothing more.
-void reportSet(const PageSetRun &run, const CliPictureRunner &pictures, Console &console)
+void reportSet(const PageSetRun &run, const CliPictures &pictures, Console &console)
 {
     if (console.errorIsTerminal())
         console.writeError(errorLine(msg::cliSetSummary(
@@ -263,7 +259,7 @@ int generateSet(const PageJob &job, const CommandArguments &arguments, Console &
     const QByteArray firstName
         = toStandardOutput ? QByteArray(DefaultFirstPageName) : QFile::encodeName(first.fileName());
     PageGenerator generator;
-    CliPictureRunner pictures(arguments, console, context);
+    CliPictures pictures(arguments, console, context);
     PageSetRun run(generator, job.templates, job.base, job.examined, firstName);
     pictures.setTotal(run.picturesToRead());
     if (toStandardOutput && run.places().size() > 1) {
@@ -322,7 +318,7 @@ int generate(const CommandArguments &arguments, Console &console, const CommandC
 
     OutputLines page;
     PageGenerator generator;
-    CliPictureRunner pictures(arguments, console, context);
+    CliPictures pictures(arguments, console, context);
     generator.setPictureRunner(pictures.runner());
     try {
         page = writePageText(job, generator);

@@ -308,9 +308,7 @@ PageSetRun::Impl::Impl(PageGenerator &generator, const TemplateSet &chosen, cons
 
     // The page run's own checks, in its order; the album's thumbnails after them.
     PageGenerator::Run probe(templates, generator.m_locale, QString());
-    const bool coverThumbnails = templates.AlbumDepth > 0
-        && (albumEntry.uses(EntryKey::Thumb) || albumEntry.uses(EntryKey::TWidth)
-            || albumEntry.uses(EntryKey::THeight));
+    const bool coverThumbnails = templates.AlbumDepth > 0 && pagerun::needsThumbnails(albumEntry);
     if (coverThumbnails)
         checkThumbFolder(templates.ThumbFolder);
 

@@ -3,6 +3,7 @@
 #include "dirtree/DirTree.h"
 #include "generator/AlbumSettings.h"
 #include "generator/GeneratePage.h"
+#include "generator/JobProgress.h"
 #include "generator/PageGenerator.h"
 #include "generator/PageLinkMessages.h"
 #include "generator/PageOrder.h"
@@ -236,6 +237,25 @@ void collectTabStops(const QLayout *layout, QList<QWidget *> &stops)
         }
     }
 }
+
+// The progress dialog's side of a run on Qt's pool: the future carries the
+// count to the window, and its cancel the user's "&Cancelar".
+class PromiseProgress : public JobProgress
+{
+public:
+    explicit PromiseProgress(QPromise<void> &promise)
+        : m_promise(promise)
+    {
+    }
+    void picturesRead(qsizetype done, qsizetype, bool) override
+    {
+        m_promise.setProgressValue(int(qMin<qsizetype>(done, INT_MAX)));
+    }
+    bool stopRequested() override { return m_promise.isCanceled(); }
+
+private:
+    QPromise<void> &m_promise;
+};
 
 template<class... Handlers> struct Overloaded : Handlers...
 {
@@ -734,26 +754,12 @@ void TMainForm::Button1Click()
 void TMainForm::startPictureWork(PagePlan plan)
 {
     auto job = std::make_unique<PictureJob>(std::move(plan));
-    const PictureWorkRequest &request = job->plan->pictureRequest();
     job->total = int(qMin<std::size_t>(job->plan->pictureFiles().size(), INT_MAX));
-    job->thumbnails = request.thumbnails;
-    job->format = request.thumbnails ? pictureWorkThumbnails() : pictureWorkReading();
-    PictureJob *running = startWork(std::move(job));
-    const PictureWork work = m_pictureWork ? m_pictureWork : PictureWork(&runPictureWork);
-    m_pictureWatcher->setFuture(QtConcurrent::run([running, work](QPromise<void> &promise) {
-        PictureWorkRequest request = running->plan->pictureRequest();
-        const std::vector<const FileRecord *> &files = running->plan->pictureFiles();
-        promise.setProgressRange(0, running->total);
-        request.progress = [&promise](qsizetype done, qsizetype) {
-            promise.setProgressValue(int(qMin<qsizetype>(done, INT_MAX)));
-        };
-        request.cancelled = [&promise] { return promise.isCanceled(); };
-        try {
-            running->result = work(request, files);
-        } catch (...) {
-            running->failure = std::current_exception();
-        }
-    }));
+    job->thumbnails = job->plan->pictureRequest().thumbnails;
+    startWork(std::move(job), [](PictureJob &running, const PageGenerator::PictureRunner &runner) {
+        PictureWorkRequest request = running.plan->pictureRequest();
+        running.result = runner(request, running.plan->pictureFiles());
+    });
 }
 
 // Every album's pictures under the one dialog: the set is written on the
@@ -768,39 +774,14 @@ void TMainForm::startPageSet(std::unique_ptr<PageSetRun> run)
     auto job = std::make_unique<PictureJob>(std::move(run));
     job->total = int(qMin<qsizetype>(job->setRun->picturesToRead(), INT_MAX));
     job->thumbnails = job->setRun->makesThumbnails();
-    job->format = job->thumbnails ? pictureWorkThumbnails() : pictureWorkReading();
-    PictureJob *running = startWork(std::move(job));
-    const PictureWork work = m_pictureWork ? m_pictureWork : PictureWork(&runPictureWork);
-    m_pictureWatcher->setFuture(QtConcurrent::run([running, work](QPromise<void> &promise) {
-        promise.setProgressRange(0, running->total);
-        qsizetype finished = 0; // pictures of the albums read before
-        qsizetype made = 0; // and the thumbnails they made
-        auto runner = [&](PictureWorkRequest &request, const std::vector<const FileRecord *> &files) {
-            const qsizetype before = finished;
-            request.progress = [&promise, before](qsizetype done, qsizetype) {
-                promise.setProgressValue(int(qMin<qsizetype>(before + done, INT_MAX)));
-            };
-            request.cancelled = [&promise] { return promise.isCanceled(); };
-            PictureWorkResult result;
-            try {
-                result = work(request, files);
-            } catch (const Cancelled &stop) {
-                throw Cancelled(made + stop.thumbnailsMade);
-            }
-            finished = before + qsizetype(files.size());
-            made += result.thumbnailsMade;
-            return result;
-        };
-        try {
-            running->pages = writePageSet(*running->setRun, runner);
-        } catch (...) {
-            running->failure = std::current_exception();
-        }
-    }));
+    startWork(std::move(job), [](PictureJob &running, const PageGenerator::PictureRunner &runner) {
+        running.pages = writePageSet(*running.setRun, runner);
+    });
 }
 
-TMainForm::PictureJob *TMainForm::startWork(std::unique_ptr<PictureJob> job)
+void TMainForm::startWork(std::unique_ptr<PictureJob> job, const JobSteps &steps)
 {
+    job->format = job->thumbnails ? pictureWorkThumbnails() : pictureWorkReading();
     job->progress = std::make_unique<QProgressDialog>(job->format.arg(0).arg(job->total),
                                                       QStringLiteral("&Cancelar"), 0, job->total, this);
     QProgressDialog &progress = *job->progress;
@@ -824,7 +805,18 @@ TMainForm::PictureJob *TMainForm::startWork(std::unique_ptr<PictureJob> job)
     connect(&progress, &QProgressDialog::canceled, this,
             [this] { guarded(this, [this] { cancelPictureWork(); }); });
     m_pictureJob = std::move(job);
-    return m_pictureJob.get();
+    PictureJob *running = m_pictureJob.get();
+    const PictureWork work = m_pictureWork;
+    m_pictureWatcher->setFuture(QtConcurrent::run([running, work, steps](QPromise<void> &promise) {
+        promise.setProgressRange(0, running->total);
+        PromiseProgress progress(promise);
+        JobPictureRunner pictures(work, progress, running->total);
+        try {
+            steps(*running, pictures.runner());
+        } catch (...) {
+            running->failure = std::current_exception();
+        }
+    }));
 }
 
 void TMainForm::showPictureProgress(int done)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generator/PageGenerator.h"
 #include "schemes/SchemeControls.h"
 #include "thumbs/PictureWork.h"
 
@@ -27,7 +28,6 @@ class QVBoxLayout;
 
 namespace galerix {
 
-class PageGenerator;
 class PagePlan;
 class PageSetRun;
 class Registry;
@@ -190,7 +190,9 @@ private:
     void startPictureWork(PagePlan plan);
     void startPageSet(std::unique_ptr<PageSetRun> run);
     struct PictureJob;
-    PictureJob *startWork(std::unique_ptr<PictureJob> job);
+    // What the work's thread does with the job, its pictures read by `runner`.
+    using JobSteps = std::function<void(PictureJob &job, const PageGenerator::PictureRunner &runner)>;
+    void startWork(std::unique_ptr<PictureJob> job, const JobSteps &steps);
     void showPictureProgress(int done);
     void cancelPictureWork();
     void pictureWorkFinished();
