@@ -130,7 +130,10 @@ void BM_GenerateToWindow(benchmark::State &state)
             timeListing();
         const double click = wallMs();
         form.Button1Click();
-        // The window counts as there once it has painted its code view.
+        // The page is made off the window's thread; the window counts as
+        // there once it has painted its code view.
+        while (!result.isVisible())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QApplication::processEvents();
         result.Memo1->viewport()->repaint();
         toWindow += wallMs() - click;

@@ -249,7 +249,7 @@ struct PageSetRun::Impl
     };
 
     Impl(PageGenerator &generator, const TemplateSet &templates, const QString &base, const QString &examined,
-         const QByteArray &firstName);
+         const QByteArray &firstName, const std::function<bool()> &stopRequested);
 
     void lookAheadOfWalk(AlbumRules &rules);
     QByteArray nativeFolder(const QByteArray &relative) const;
@@ -294,7 +294,8 @@ struct PageSetRun::Impl
 };
 
 PageSetRun::Impl::Impl(PageGenerator &generator, const TemplateSet &chosen, const QString &base,
-                       const QString &examinedDirectory, const QByteArray &name)
+                       const QString &examinedDirectory, const QByteArray &name,
+                       const std::function<bool()> &stopRequested)
     : generator(generator)
     , templates(chosen)
     , firstName(name)
@@ -320,7 +321,10 @@ PageSetRun::Impl::Impl(PageGenerator &generator, const TemplateSet &chosen, cons
     rules.recordName = thumbs::RecordName;
     if (probe.wantThumbnails || coverThumbnails)
         lookAheadOfWalk(rules);
+    rules.stopRequested = stopRequested;
     albums = findAlbums(nativePath(examined), rules);
+    if (stopRequested && stopRequested())
+        throw Cancelled();
     // Covers are shown only where there are sub-albums.
     albumThumbnails = coverThumbnails && albums.size() > 1;
     probe.wantThumbnails = probe.wantThumbnails || albumThumbnails;
@@ -685,8 +689,9 @@ void PageSetRun::Impl::appendCover(const AlbumCover &cover, const QByteArray &pa
 }
 
 PageSetRun::PageSetRun(PageGenerator &generator, const TemplateSet &templates, const QString &base,
-                       const QString &examined, const QByteArray &firstName)
-    : m_impl(std::make_unique<Impl>(generator, templates, base, examined, firstName))
+                       const QString &examined, const QByteArray &firstName,
+                       const std::function<bool()> &stopRequested)
+    : m_impl(std::make_unique<Impl>(generator, templates, base, examined, firstName, stopRequested))
 {
 }
 

@@ -105,9 +105,11 @@ public:
     // Finds the albums and places their pages. Raises galerix::Error, before
     // anything is written, for what the page run refuses and for pages that
     // cannot all have a place of their own (placePages). Both directories as
-    // GeneratePage takes them.
+    // GeneratePage takes them. `stopRequested`, asked between two folders of
+    // the walk (from this thread), ends it with Cancelled; may be empty.
     PageSetRun(PageGenerator &generator, const TemplateSet &templates, const QString &base,
-               const QString &examined, const QByteArray &firstName = DefaultFirstPageName);
+               const QString &examined, const QByteArray &firstName = DefaultFirstPageName,
+               const std::function<bool()> &stopRequested = {});
     ~PageSetRun();
     PageSetRun(const PageSetRun &) = delete;
     PageSetRun &operator=(const PageSetRun &) = delete;

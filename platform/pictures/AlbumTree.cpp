@@ -62,6 +62,10 @@ private:
     {
         Node node;
         node.relative = relative;
+        if (stopped()) {
+            ::close(fd);
+            return node;
+        }
         struct stat st;
         if (::fstat(fd, &st) == 0)
             m_seen.insert(identityOf(st));
@@ -71,6 +75,8 @@ private:
             m_rules.found(relative); // an album whatever lies below it
         if (level < m_rules.depth) {
             for (const QByteArray &name : subfolders(fd)) {
+                if (stopped())
+                    break;
                 const int child
                     = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
                 if (child < 0)
@@ -122,7 +128,7 @@ private:
         };
         addSubfolders(fd, relative);
         qsizetype count = 0;
-        while (!pending.empty()) {
+        while (!pending.empty() && !stopped()) {
             Pending next = std::move(pending.back());
             pending.pop_back();
             const int folder = ::open((m_examined + '/' + next.relative).constData(),
@@ -144,6 +150,8 @@ private:
         }
         return count;
     }
+
+    bool stopped() const { return m_rules.stopRequested && m_rules.stopRequested(); }
 
     static QByteArray joined(const QByteArray &relative, const QByteArray &name)
     {

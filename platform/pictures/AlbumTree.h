@@ -27,6 +27,9 @@ struct AlbumRules
     // them (before its sub-albums), and of each folder below the last level
     // with pictures, while the rest of the tree is walked; may be empty.
     std::function<void(const QByteArray &relative)> found;
+    // Asked before each folder is read, from the walk's thread; true ends the
+    // walk at once, its albums then incomplete, for the caller to drop. May be empty.
+    std::function<bool()> stopRequested;
 };
 
 // One album: a folder below the examined directory, or the examined directory itself.

@@ -41,6 +41,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
 #include <climits>
 #include <exception>
 #include <iterator>
@@ -63,6 +64,11 @@ QString pictureWorkReading()
 QString pictureWorkThumbnails()
 {
     return QStringLiteral("Haciendo las miniaturas: %1 de %2");
+}
+// Until the pictures are found and counted.
+QString pictureWorkStarting()
+{
+    return QStringLiteral("Buscando las imágenes…");
 }
 QString pictureWorkCancelling()
 {
@@ -238,14 +244,48 @@ void collectTabStops(const QLayout *layout, QList<QWidget *> &stops)
     }
 }
 
-// The progress dialog's side of a run on Qt's pool: the future carries the
+template<class... Handlers> struct Overloaded : Handlers...
+{
+    using Handlers::operator()...;
+};
+
+} // namespace
+
+// One "&Generar" under way, from the walk of its folders to its written
+// page or set: what the work's thread gives back, and the dialog that shows
+// how far it is.
+struct TMainForm::PictureJob
+{
+    TemplateSet templates;
+    QString base;
+    QString examined;
+    std::unique_ptr<PageSetRun> setRun; // a set's, once its albums are found
+    OutputLines page; // written by the work's thread, read once it has finished
+    PageSet pages; // the same, of a set
+    std::exception_ptr failure; // Cancelled too: the work says how it ended, not the future
+    std::unique_ptr<QProgressDialog> progress;
+    QProgressBar *bar = nullptr;
+    // Told by the work's thread before it sets the future's range, read by the window after.
+    std::atomic_bool thumbnails = false; // thumbnails are made, not only facts read
+    int total = 0; // the pictures to read; the window's copy of the future's range
+    QString format; // the dialog's text once they are counted: %1 done, %2 all
+};
+
+// The progress dialog's side of a job on Qt's pool: the future carries the
 // count to the window, and its cancel the user's "&Cancelar".
-class PromiseProgress : public JobProgress
+class TMainForm::PromiseProgress : public JobProgress
 {
 public:
-    explicit PromiseProgress(QPromise<void> &promise)
+    PromiseProgress(QPromise<void> &promise, std::atomic_bool &thumbnails)
         : m_promise(promise)
+        , m_thumbnails(thumbnails)
     {
+    }
+    // Once, before any picture is read: the dialog leaves its busy state.
+    void picturesToRead(qsizetype total, bool thumbnails)
+    {
+        m_thumbnails = thumbnails;
+        m_promise.setProgressRange(0, int(qMin<qsizetype>(total, INT_MAX)));
     }
     void picturesRead(qsizetype done, qsizetype, bool) override
     {
@@ -255,38 +295,7 @@ public:
 
 private:
     QPromise<void> &m_promise;
-};
-
-template<class... Handlers> struct Overloaded : Handlers...
-{
-    using Handlers::operator()...;
-};
-
-} // namespace
-
-// One page's pictures being read: the plan their files point into, what the
-// work gives back, and the dialog that shows how far it is.
-struct TMainForm::PictureJob
-{
-    explicit PictureJob(PagePlan plan)
-        : plan(std::move(plan))
-    {
-    }
-    explicit PictureJob(std::unique_ptr<PageSetRun> run)
-        : setRun(std::move(run))
-    {
-    }
-
-    std::optional<PagePlan> plan; // a single page's
-    std::unique_ptr<PageSetRun> setRun; // or a set's
-    PictureWorkResult result; // written by the work's thread, read once it has finished
-    PageSet pages; // the same, of a set
-    std::exception_ptr failure; // Cancelled too: the work says how it ended, not the future
-    std::unique_ptr<QProgressDialog> progress;
-    QProgressBar *bar = nullptr;
-    QString format;
-    int total = 0;
-    bool thumbnails = false; // thumbnails are made, not only facts read
+    std::atomic_bool &m_thumbnails;
 };
 
 TMainForm::TMainForm(Registry &registry, PageGenerator &generator, const VolumeSources &volumes,
@@ -349,6 +358,8 @@ TMainForm::TMainForm(Registry &registry, PageGenerator &generator, const VolumeS
     m_pictureWatcher = new QFutureWatcher<void>(this);
     connect(m_pictureWatcher, &QFutureWatcher<void>::progressValueChanged, this,
             [this](int done) { guarded(this, [&] { showPictureProgress(done); }); });
+    connect(m_pictureWatcher, &QFutureWatcher<void>::progressRangeChanged, this,
+            [this](int, int total) { guarded(this, [&] { showPictureCount(total); }); });
     connect(m_pictureWatcher, &QFutureWatcher<void>::finished, this, [this] { pictureWorkFinished(); });
     setTabOrder();
     setFixedSize(sizeHint());
@@ -738,85 +749,94 @@ void TMainForm::Button1Click()
             return;
         if (!m_resultForm)
             return;
-        const TemplateSet chosen = templates();
-        if (makesPageSet(chosen)) {
-            startPageSet(std::make_unique<PageSetRun>(m_generator, chosen, base, examined));
-            return;
+        startJob(templates(), base, examined);
+    });
+}
+
+void TMainForm::startJob(const TemplateSet &chosen, const QString &base, const QString &examined)
+{
+    auto job = std::make_unique<PictureJob>();
+    job->templates = chosen;
+    job->base = base;
+    job->examined = examined;
+    job->progress = makeProgressDialog();
+    job->bar = job->progress->findChild<QProgressBar *>();
+    m_pictureJob = std::move(job);
+    PictureJob *running = m_pictureJob.get();
+    const PictureWork work = m_pictureWork;
+    m_pictureWatcher->setFuture(QtConcurrent::run([this, running, work](QPromise<void> &promise) {
+        PromiseProgress progress(promise, running->thumbnails);
+        JobPictureRunner pictures(work, progress);
+        try {
+            runJob(*running, progress, pictures);
+        } catch (...) {
+            running->failure = std::current_exception();
         }
-        PagePlan plan = planGeneratedPage(m_generator, chosen, base, examined);
-        if (plan.needsPictureWork())
-            startPictureWork(std::move(plan));
-        else
-            showPage(std::move(plan), std::nullopt);
-    });
+    }));
 }
 
-void TMainForm::startPictureWork(PagePlan plan)
+// On the work's thread: the set's albums are found here too, and their walk
+// hears "&Cancelar". Nothing of the window is touched; the generator is the
+// window's own only while the modal dialog keeps the rest of it still.
+void TMainForm::runJob(PictureJob &job, PromiseProgress &progress, JobPictureRunner &pictures) const
 {
-    auto job = std::make_unique<PictureJob>(std::move(plan));
-    job->total = int(qMin<std::size_t>(job->plan->pictureFiles().size(), INT_MAX));
-    job->thumbnails = job->plan->pictureRequest().thumbnails;
-    startWork(std::move(job), [](PictureJob &running, const PageGenerator::PictureRunner &runner) {
-        PictureWorkRequest request = running.plan->pictureRequest();
-        running.result = runner(request, running.plan->pictureFiles());
-    });
-}
-
-// Every album's pictures under the one dialog: the set is written on the
-// work's thread, album by album, and shown whole.
-void TMainForm::startPageSet(std::unique_ptr<PageSetRun> run)
-{
-    if (run->picturesToRead() == 0) {
-        PageSet pages = writePageSet(*run);
-        showPageSet(std::move(pages));
+    if (makesPageSet(job.templates)) {
+        job.setRun = std::make_unique<PageSetRun>(m_generator, job.templates, job.base, job.examined,
+                                                  DefaultFirstPageName,
+                                                  [&progress] { return progress.stopRequested(); });
+        const qsizetype total = job.setRun->picturesToRead();
+        pictures.setTotal(total);
+        progress.picturesToRead(total, job.setRun->makesThumbnails());
+        job.pages = writePageSet(*job.setRun, pictures.runner());
         return;
     }
-    auto job = std::make_unique<PictureJob>(std::move(run));
-    job->total = int(qMin<qsizetype>(job->setRun->picturesToRead(), INT_MAX));
-    job->thumbnails = job->setRun->makesThumbnails();
-    startWork(std::move(job), [](PictureJob &running, const PageGenerator::PictureRunner &runner) {
-        running.pages = writePageSet(*running.setRun, runner);
-    });
+    PagePlan plan = planGeneratedPage(m_generator, job.templates, job.base, job.examined);
+    std::optional<PictureWorkResult> read;
+    if (plan.needsPictureWork()) {
+        PictureWorkRequest request = plan.pictureRequest();
+        progress.picturesToRead(qsizetype(plan.pictureFiles().size()), request.thumbnails);
+        read = pictures.runner()(request, plan.pictureFiles());
+    }
+    m_generator.writePlannedPage(std::move(plan), std::move(read), job.page);
 }
 
-void TMainForm::startWork(std::unique_ptr<PictureJob> job, const JobSteps &steps)
+std::unique_ptr<QProgressDialog> TMainForm::makeProgressDialog()
 {
-    job->format = job->thumbnails ? pictureWorkThumbnails() : pictureWorkReading();
-    job->progress = std::make_unique<QProgressDialog>(job->format.arg(0).arg(job->total),
-                                                      QStringLiteral("&Cancelar"), 0, job->total, this);
-    QProgressDialog &progress = *job->progress;
+    auto dialog
+        = std::make_unique<QProgressDialog>(pictureWorkStarting(), QStringLiteral("&Cancelar"), 0, 0, this);
+    QProgressDialog &progress = *dialog;
     progress.setObjectName(QStringLiteral("PictureProgress"));
     progress.setWindowTitle(QStringLiteral("Galerix"));
-    // Nothing else may change while the page waits for its pictures.
+    // Nothing else may change while the page is made.
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setAutoReset(false);
     progress.setAutoClose(false);
     // The dialog's own setValue() runs the pending events of a modal dialog,
     // the end of the work among them, from within the update: the bar is set
-    // directly instead.
-    job->bar = new QProgressBar;
-    job->bar->setRange(0, job->total);
-    job->bar->setValue(0); // at 0 the dialog starts counting its minimum duration
-    progress.setBar(job->bar);
+    // directly instead. Until the pictures are counted it only says it is busy.
+    auto *bar = new QProgressBar;
+    bar->setRange(0, 0);
+    bar->setValue(0); // at its minimum the dialog starts counting its minimum duration
+    progress.setBar(bar);
     progress.setMinimumDuration(400); // then it shows itself, if the work still goes on
     // The dialog would hide itself at the click; it stays, saying that the work
     // is winding down, until the last picture in hand is done.
     QObject::disconnect(&progress, SIGNAL(canceled()), &progress, SLOT(cancel()));
     connect(&progress, &QProgressDialog::canceled, this,
             [this] { guarded(this, [this] { cancelPictureWork(); }); });
-    m_pictureJob = std::move(job);
-    PictureJob *running = m_pictureJob.get();
-    const PictureWork work = m_pictureWork;
-    m_pictureWatcher->setFuture(QtConcurrent::run([running, work, steps](QPromise<void> &promise) {
-        promise.setProgressRange(0, running->total);
-        PromiseProgress progress(promise);
-        JobPictureRunner pictures(work, progress, running->total);
-        try {
-            steps(*running, pictures.runner());
-        } catch (...) {
-            running->failure = std::current_exception();
-        }
-    }));
+    return dialog;
+}
+
+void TMainForm::showPictureCount(int total)
+{
+    if (!m_pictureJob || m_pictureWatcher->isCanceled())
+        return;
+    PictureJob &job = *m_pictureJob;
+    job.total = total;
+    job.format = job.thumbnails ? pictureWorkThumbnails() : pictureWorkReading();
+    job.bar->setRange(0, total);
+    job.bar->setValue(0);
+    job.progress->setLabelText(job.format.arg(0).arg(total));
 }
 
 void TMainForm::showPictureProgress(int done)
@@ -858,7 +878,7 @@ void TMainForm::pictureWorkFinished()
         if (job->setRun)
             showPageSet(std::move(job->pages));
         else
-            showPage(std::move(*job->plan), std::move(job->result));
+            showPage(std::move(job->page));
     });
 }
 
@@ -872,9 +892,9 @@ void TMainForm::stopPictureWork()
     m_pictureJob.reset();
 }
 
-void TMainForm::showPage(PagePlan plan, std::optional<PictureWorkResult> pictures)
+void TMainForm::showPage(OutputLines page)
 {
-    m_generator.writePlannedPage(std::move(plan), std::move(pictures), m_resultForm->outputLines());
+    m_resultForm->outputLines() = std::move(page);
     m_resultForm->ShowResult();
     reportPictureProblems();
 }

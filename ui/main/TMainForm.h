@@ -1,6 +1,9 @@
 #pragma once
 
+#include "generator/JobProgress.h"
+#include "generator/OutputLines.h"
 #include "generator/PageGenerator.h"
+#include "generator/TemplateSet.h"
 #include "schemes/SchemeControls.h"
 #include "thumbs/PictureWork.h"
 
@@ -21,6 +24,7 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressDialog;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
@@ -28,7 +32,6 @@ class QVBoxLayout;
 
 namespace galerix {
 
-class PagePlan;
 class PageSetRun;
 class Registry;
 class SchemeManager;
@@ -187,17 +190,17 @@ private:
     void showFieldControl(const SchemeField &field);
     void buildThumbnailRows(QVBoxLayout *page);
     void buildAlbumRows(QGridLayout *grid, QVBoxLayout *page);
-    void startPictureWork(PagePlan plan);
-    void startPageSet(std::unique_ptr<PageSetRun> run);
     struct PictureJob;
-    // What the work's thread does with the job, its pictures read by `runner`.
-    using JobSteps = std::function<void(PictureJob &job, const PageGenerator::PictureRunner &runner)>;
-    void startWork(std::unique_ptr<PictureJob> job, const JobSteps &steps);
+    class PromiseProgress;
+    void startJob(const TemplateSet &chosen, const QString &base, const QString &examined);
+    void runJob(PictureJob &job, PromiseProgress &progress, JobPictureRunner &pictures) const;
+    std::unique_ptr<QProgressDialog> makeProgressDialog();
+    void showPictureCount(int total);
     void showPictureProgress(int done);
     void cancelPictureWork();
     void pictureWorkFinished();
     void stopPictureWork();
-    void showPage(PagePlan plan, std::optional<PictureWorkResult> pictures);
+    void showPage(OutputLines page);
     void showPageSet(PageSet pages);
     void reportPictureProblems();
 

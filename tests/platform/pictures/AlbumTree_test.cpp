@@ -102,6 +102,24 @@ TEST_F(AlbumTreeTest, EachAlbumWithPicturesOfItsOwnIsToldAsFound)
     EXPECT_EQ(told, (QStringList{"", "2024", "2024/dia/tarde", "2024/viaje"}));
 }
 
+// A stop asked for mid-walk ends it before the next folder is read, above
+// the last level of albums and below it alike.
+TEST_F(AlbumTreeTest, AStopEndsTheWalkBeforeTheNextFolder)
+{
+    for (const int depth : {1, 3}) {
+        SCOPED_TRACE(depth);
+        int asked = 0;
+        QStringList told;
+        rules.depth = depth;
+        rules.found = [&told](const QByteArray &relative) { told.append(QString::fromUtf8(relative)); };
+        // The examined directory is read, then the walk is told to stop.
+        rules.stopRequested = [&asked] { return ++asked > 1; };
+        findAlbums(dir.path(), rules);
+        EXPECT_EQ(told, QStringList{""});
+        EXPECT_LE(asked, 3);
+    }
+}
+
 // Below the last level the folders are walked as albums would be, however
 // deep, and each with pictures is told as found, for its thumbnails.
 TEST_F(AlbumTreeTest, FoldersBelowTheLastLevelFollowTheRulesOfAlbums)

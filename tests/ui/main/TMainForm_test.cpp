@@ -163,6 +163,13 @@ protected:
             [this] { return !form->findChild<QProgressDialog *>(QStringLiteral("PictureProgress")); }, 20000);
     }
 
+    // "&Generar", and the end of what it started: the page is made off the window's thread.
+    void generate()
+    {
+        form->Button1Click();
+        ASSERT_TRUE(pictureWorkEnds());
+    }
+
     // Templates that want thumbnails, so "&Generar" reads the pictures.
     void setThumbnailTemplates()
     {
@@ -342,7 +349,7 @@ TEST_F(MainFormTest, GenerateStoresTheSchemeAndShowsThePage)
     form->selectPath(SchemeTree::Base, base);
     form->selectPath(SchemeTree::Examined, examined);
 
-    form->Button1Click();
+    generate();
 
     ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
     const QString expected = QStringList{QStringLiteral("<!-- Generado por Galerix -->"),
@@ -367,7 +374,7 @@ TEST_F(MainFormTest, GenerateStoresTheSchemeAndShowsThePage)
     EXPECT_EQ(stored(u"", u"Options", u"StartPath2"), examined);
 
     // The same inputs give the same page.
-    form->Button1Click();
+    generate();
     EXPECT_EQ(result->editorText(), expected);
 }
 
@@ -390,7 +397,7 @@ TEST_F(MainFormTest, ThumbnailSettingsAreStoredWithTheScheme)
     form->PictureTypes->setText(QStringLiteral("jpg gif"));
     form->selectPath(SchemeTree::Base, base);
     form->selectPath(SchemeTree::Examined, examined);
-    form->Button1Click();
+    generate();
     ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
     EXPECT_EQ(stored(u"", u"Tags", u"ThumbSize"), QStringLiteral("320"));
     EXPECT_EQ(stored(u"", u"Tags", u"ThumbFolder"), QStringLiteral("img/mini"));
@@ -402,7 +409,7 @@ TEST_F(MainFormTest, ThumbnailSettingsAreStoredWithTheScheme)
     // An unknown type is told, and the page is not shown again.
     result->hide();
     form->PictureTypes->setText(QStringLiteral("jpg bmp"));
-    form->Button1Click();
+    generate();
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors.front().contains(QStringLiteral("«bmp»"))) << qPrintable(errors.front());
     EXPECT_FALSE(result->isVisible());
@@ -415,7 +422,7 @@ TEST_F(MainFormTest, ARefusedSettingIsNeverStoredAndItsControlIsAtHand)
     setSimpleTemplates();
     form->selectPath(SchemeTree::Base, base);
     form->selectPath(SchemeTree::Examined, examined);
-    form->Button1Click();
+    generate();
     ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
     result->hide();
 
@@ -432,7 +439,7 @@ TEST_F(MainFormTest, ARefusedSettingIsNeverStoredAndItsControlIsAtHand)
         form->PageControl1->setCurrentIndex(0);
         form->DefTextPairs->setPlainText(QStringLiteral("changed:$NAME"));
         bad.control->setText(bad.value);
-        form->Button1Click();
+        generate();
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors.front().contains(bad.told)) << qPrintable(errors.front());
         EXPECT_FALSE(result->isVisible());
@@ -447,7 +454,7 @@ TEST_F(MainFormTest, ARefusedSettingIsNeverStoredAndItsControlIsAtHand)
     }
 
     errors.clear();
-    form->Button1Click();
+    generate();
     ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
     EXPECT_EQ(stored(u"", u"DefText", u"DefTextPairs"), QStringLiteral("changed:$NAME"));
 }
@@ -626,7 +633,7 @@ TEST_F(MainFormTest, RefusedGallerySettingsAreShownAsStoredAndTold)
     const auto refused = [this](const QString &told, QWidget *control) {
         errors.clear();
         form->PageControl1->setCurrentIndex(0);
-        form->Button1Click();
+        generate();
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors.front().contains(told)) << qPrintable(errors.front());
         EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet4);
@@ -645,7 +652,7 @@ TEST_F(MainFormTest, RefusedGallerySettingsAreShownAsStoredAndTold)
     form->CaptionSources->setText(QStringLiteral("none"));
 
     errors.clear();
-    form->Button1Click();
+    generate();
     ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
     EXPECT_TRUE(result->isVisible());
     EXPECT_EQ(stored(u"", u"Tags", u"Order"), QStringLiteral("name"));
@@ -838,6 +845,41 @@ TEST_F(MainFormTest, GenerateMakesTheWholeSetUnderOneProgress)
     EXPECT_FALSE(result->pageChooserBar->isVisible());
 }
 
+// "&Generar" hands the whole run to the work's thread, the walk of the
+// albums included: the window answers at once, the dialog is there from the
+// first moment, and "&Cancelar" stops the walk with nothing made.
+TEST_F(MainFormTest, TheAlbumWalkRunsBesideTheDialogAndCancelStopsIt)
+{
+    makeGallery();
+    for (int i = 0; i < 2000; ++i) {
+        const QString folder = QStringLiteral("home/web/Fotos/a%1").arg(i);
+        fake.dir(folder);
+        fake.file(folder + QStringLiteral("/x.jpg"));
+    }
+    start();
+    setSimpleTemplates();
+    form->selectPath(SchemeTree::Base, base);
+    form->selectPath(SchemeTree::Examined, examined);
+    form->findChild<QSpinBox *>(QStringLiteral("AlbumDepth"))->setValue(1);
+    auto *statusLine = form->findChild<QLabel *>(QStringLiteral("StatusLine"));
+    ASSERT_NE(statusLine, nullptr);
+
+    form->Button1Click();
+    auto *progress = form->findChild<QProgressDialog *>(QStringLiteral("PictureProgress"));
+    ASSERT_NE(progress, nullptr);
+    EXPECT_FALSE(result->isVisible());
+    // Before the walk of two thousand folders can be through.
+    progress->findChild<QPushButton *>()->click();
+    ASSERT_TRUE(pictureWorkEnds());
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    EXPECT_FALSE(result->isVisible());
+    EXPECT_EQ(statusLine->text(), QStringLiteral("Cancelado: no se ha hecho ninguna página."));
+
+    // Let be, the same run makes its set.
+    generate();
+    EXPECT_TRUE(result->showsPageSet());
+}
+
 // Cancelled from the dialog's button or by closing the dialog, the run
 // leaves the page shown before as it was and tells nothing.
 TEST_F(MainFormTest, CancellingLeavesThePreviousPageAndTellsNothing)
@@ -847,7 +889,7 @@ TEST_F(MainFormTest, CancellingLeavesThePreviousPageAndTellsNothing)
     setSimpleTemplates();
     form->selectPath(SchemeTree::Base, base);
     form->selectPath(SchemeTree::Examined, examined);
-    form->Button1Click(); // no picture keys: the page comes at once
+    generate(); // no picture keys: the page comes at once
     ASSERT_TRUE(result->isVisible());
     const QString page = result->editorText();
     const QString lines = result->outputLines().text();
@@ -885,7 +927,7 @@ TEST_F(MainFormTest, LinksThatLeaveThePageFolderAreToldOnTheStatusLine)
     setSimpleTemplates();
     form->selectPath(SchemeTree::Base, site);
     form->selectPath(SchemeTree::Examined, examined);
-    form->Button1Click();
+    generate();
     ASSERT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
     ASSERT_TRUE(result->editorText().contains(QStringLiteral("P:../Fotos/b.gif")))
         << qPrintable(result->editorText());
@@ -896,7 +938,7 @@ TEST_F(MainFormTest, LinksThatLeaveThePageFolderAreToldOnTheStatusLine)
                        "funciona en este disco, pero no si se copia solo su carpeta a un servidor web."));
 
     form->selectPath(SchemeTree::Base, base);
-    form->Button1Click();
+    generate();
     EXPECT_TRUE(result->linkWarning->isHidden());
     EXPECT_EQ(result->linkWarning->text(), QString());
 }
@@ -1212,11 +1254,13 @@ TEST_F(MainFormTest, EnterGeneratesExceptInAMultiLineEditor)
     form->StartBody->setPlainText(QStringLiteral("a"));
     form->StartBody->moveCursor(QTextCursor::End);
     QTest::keyClick(form->StartBody, Qt::Key_Return);
+    ASSERT_TRUE(pictureWorkEnds());
     EXPECT_EQ(form->StartBody->toPlainText(), QStringLiteral("a\n"));
     EXPECT_FALSE(result->isVisible());
 
     form->PageControl1->setCurrentWidget(form->TabSheet2);
     QTest::keyClick(form->GroupCant, Qt::Key_Return);
+    ASSERT_TRUE(pictureWorkEnds());
     EXPECT_TRUE(result->isVisible());
     EXPECT_TRUE(
         result->editorText().startsWith(QStringLiteral("<!-- Generado por Galerix -->\r\na\r\n\r\n")));
@@ -1259,8 +1303,8 @@ TEST_F(MainFormTest, AStoreThatCannotBeOpenedIsToldOnceAndTheWindowsWorkWithoutI
     setSimpleTemplates();
     form->selectPath(SchemeTree::Base, base);
     form->selectPath(SchemeTree::Examined, examined);
-    form->Button1Click();
-    form->Button1Click();
+    generate();
+    generate();
 
     EXPECT_EQ(errors.size(), 1) << qPrintable(errors.join(u'\n'));
     ASSERT_EQ(messages.size(), 1) << qPrintable(messages.join(u'\n'));
@@ -1299,7 +1343,7 @@ TEST_F(MainFormTest, AStoreInAReadOnlyFolderLoadsItsSchemesAndRefusesWritesNamin
 
     form->selectPath(SchemeTree::Base, base);
     form->selectPath(SchemeTree::Examined, examined);
-    form->Button1Click();
+    generate();
     ASSERT_EQ(messages.size(), 1);
     EXPECT_TRUE(messages[0].contains(QStringLiteral("la carpeta %1 es de solo lectura").arg(folder)))
         << qPrintable(messages[0]);
