@@ -1,6 +1,6 @@
 #include "thumbs/Captions.h"
 
-#include "thumbs/JpegHeader.h"
+#include "thumbs/ByteReader.h"
 #include "thumbs/ThumbFolder.h"
 #include "thumbs/VipsPicture.h"
 
@@ -76,11 +76,10 @@ QString fromUtf16(QByteArrayView bytes, bool cut)
     const bool bigEndian = bytes.startsWith("\xFE\xFF");
     bytes = bytes.sliced(2);
     const bool oddByte = bytes.size() % 2 != 0;
+    const ByteReader units(bytes, bigEndian ? ByteReader::Order::BigEndian : ByteReader::Order::LittleEndian);
     QString text(bytes.size() / 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const auto first = uchar(bytes[2 * i]), second = uchar(bytes[2 * i + 1]);
-        text[i] = QChar(bigEndian ? char16_t((first << 8) | second) : char16_t((second << 8) | first));
-    }
+    for (qsizetype i = 0; i < text.size(); ++i)
+        text[i] = QChar(char16_t(units.u16(2 * i)));
     if (cut && !text.isEmpty() && text.back().isHighSurrogate())
         text.chop(1);
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -99,17 +98,6 @@ QByteArrayView withoutTrailingZeros(QByteArrayView bytes)
     while (!bytes.isEmpty() && bytes.back() == '\0')
         bytes.chop(1);
     return bytes;
-}
-
-quint32 be32(QByteArrayView bytes, qsizetype at)
-{
-    return (quint32(uchar(bytes[at])) << 24) | (quint32(uchar(bytes[at + 1])) << 16)
-        | (quint32(uchar(bytes[at + 2])) << 8) | quint32(uchar(bytes[at + 3]));
-}
-
-quint16 be16(QByteArrayView bytes, qsizetype at)
-{
-    return quint16((uchar(bytes[at]) << 8) | uchar(bytes[at + 1]));
 }
 
 struct ExifFree
@@ -613,21 +601,20 @@ QString captionFromXmp(QByteArrayView packet)
 
 QString captionFromIptc(QByteArrayView records)
 {
+    const ByteReader reader(records);
     bool utf8 = false;
     std::optional<QByteArrayView> caption;
     qsizetype at = 0;
     while (at + 5 <= records.size() && records[at] == '\x1C') {
-        const auto record = uchar(records[at + 1]), dataset = uchar(records[at + 2]);
-        qsizetype length = be16(records, at + 3);
+        const auto record = reader.u8(at + 1), dataset = reader.u8(at + 2);
+        qsizetype length = reader.u16(at + 3);
         at += 5;
         if (length & 0x8000) {
             // The extended form: the low bits count the length's own bytes.
             const qsizetype count = length & 0x7FFF;
             if (count > 4 || at + count > records.size())
                 return {};
-            length = 0;
-            for (qsizetype i = 0; i < count; ++i)
-                length = (length << 8) | uchar(records[at + i]);
+            length = qsizetype(reader.number(at, count));
             at += count;
         }
         if (length > records.size() - at)
@@ -642,27 +629,6 @@ QString captionFromIptc(QByteArrayView records)
     if (!caption)
         return {};
     return utf8 ? QString::fromUtf8(*caption) : QString::fromLatin1(*caption);
-}
-
-QByteArray iptcFromPhotoshop(QByteArrayView resources)
-{
-    qsizetype at = 0;
-    while (at + 7 <= resources.size() && resources.sliced(at, 4) == QByteArrayView("8BIM")) {
-        const quint16 id = be16(resources, at + 4);
-        // A Pascal name, its length byte included, padded to an even size.
-        const qsizetype nameLength = uchar(resources[at + 6]) + 1;
-        at += 6 + nameLength + (nameLength & 1);
-        if (at + 4 > resources.size())
-            return {};
-        const quint32 size = be32(resources, at);
-        at += 4;
-        if (size > quint32(resources.size() - at))
-            return {};
-        if (id == 0x0404)
-            return resources.sliced(at, qsizetype(size)).toByteArray();
-        at += qsizetype(size) + (size & 1);
-    }
-    return {};
 }
 
 QString userCommentText(QByteArrayView value, bool bigEndian)
@@ -706,19 +672,6 @@ QString captionFromExif(QByteArrayView block)
 bool readSidecar(int dirFd, const QByteArray &name, QByteArray &bytes, bool *cut, qsizetype limit)
 {
     return readRegularFile(dirFd, name, limit, bytes, cut);
-}
-
-PictureMetadata readPictureMetadata(int fd)
-{
-    PictureMetadata metadata;
-    uchar start[2] = {};
-    if (::pread(fd, start, 2, 0) == 2 && start[0] == 0xFF && start[1] == 0xD8) {
-        PictureFacts ignored;
-        readJpegHeader(fd, ignored, nullptr, &metadata);
-        return metadata;
-    }
-    readMetadataBlocks(fd, metadata);
-    return metadata;
 }
 
 SidecarNames SidecarNames::of(int dirFd)

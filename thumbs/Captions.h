@@ -55,11 +55,6 @@ private:
 QString readCaption(int dirFd, QByteArrayView name, const std::vector<CaptionSource> &sources,
                     const PictureMetadata *known = nullptr, const SidecarNames *sidecars = nullptr);
 
-// The picture's XMP, IPTC and EXIF blocks, from its header only: a JPEG's
-// segments by readJpegHeader (told by its content, not its name), any other
-// type by libvips' header loading. Blocks it cannot find stay empty.
-PictureMetadata readPictureMetadata(int fd);
-
 // The sidecar `name` in `dirFd`: at most `limit` bytes of it, and only of a
 // regular file reached without a symbolic link (never waiting on a FIFO or a
 // device). False when there is no such file; `cut` says whether the file is
@@ -97,10 +92,6 @@ QString xmpCaptionByParse(QByteArrayView packet);
 // character set (1:90) says ESC % G, else Latin-1. Empty when missing or when
 // the records are cut short before it.
 QString captionFromIptc(QByteArrayView records);
-
-// The IPTC records inside the resources of a Photoshop APP13 segment (after
-// its "Photoshop 3.0\0"): the data of resource 0x0404; empty when missing.
-QByteArray iptcFromPhotoshop(QByteArrayView resources);
 
 // An EXIF block's ImageDescription, else its UserComment (read with libexif);
 // the block starts "Exif\0\0".

@@ -1,70 +1,18 @@
 #include "thumbs/JpegHeader.h"
 
-#include "thumbs/Captions.h"
+#include "thumbs/ByteReader.h"
 
 #include <QDate>
 #include <QTime>
 
 #include <libexif/exif-data.h>
 
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <memory>
+#include <optional>
 
 namespace galerix::thumbs {
 
 namespace {
-
-// Most headers fit the first read; a camera's EXIF block (with its own
-// small preview, up to 64 KiB) takes a second one.
-constexpr qsizetype FirstRead = 16 * 1024;
-constexpr qsizetype MaxHeader = 4 * 1024 * 1024;
-
-// The bytes of the file's start, read as the walk needs them.
-class HeadBytes
-{
-public:
-    explicit HeadBytes(int fd)
-        : m_fd(fd)
-    {
-    }
-
-    // Whether [0, end) is read; false past the end of the file or the limit.
-    bool ensure(qsizetype end)
-    {
-        if (end <= m_bytes.size())
-            return true;
-        if (end > MaxHeader || m_atEnd)
-            return false;
-        const qsizetype want = qMin(MaxHeader, qMax(end + 4096, qMax(FirstRead, 2 * m_bytes.size())));
-        const qsizetype had = m_bytes.size();
-        m_bytes.resize(want);
-        qsizetype got = had;
-        while (got < want) {
-            const ssize_t n = ::pread(m_fd, m_bytes.data() + got, size_t(want - got), off_t(got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                m_atEnd = true;
-                break;
-            }
-            got += n;
-        }
-        m_bytes.resize(got);
-        return end <= got;
-    }
-
-    uchar at(qsizetype i) const { return uchar(m_bytes[i]); }
-    int be16(qsizetype i) const { return (at(i) << 8) | at(i + 1); }
-    const uchar *data(qsizetype i) const { return reinterpret_cast<const uchar *>(m_bytes.constData()) + i; }
-
-private:
-    int m_fd;
-    QByteArray m_bytes;
-    bool m_atEnd = false;
-};
 
 bool isFrameHeader(uchar marker)
 {
@@ -149,21 +97,23 @@ int readExif(const uchar *block, qsizetype size, PictureFacts &facts)
 
 // The frame header's size, components and their sampling; false for a frame
 // libvips would refuse.
-bool readFrame(const HeadBytes &head, qsizetype body, qsizetype bodySize, uchar marker, JpegLayout &frame)
+bool readFrame(const JpegSegment &segment, JpegLayout &frame)
 {
-    if (!decodable(marker) || bodySize < 6)
+    const ByteReader body(segment.body);
+    const qsizetype bodySize = segment.body.size();
+    if (!decodable(segment.marker) || bodySize < 6)
         return false;
-    const int precision = head.at(body);
-    frame.height = head.be16(body + 1);
-    frame.width = head.be16(body + 3);
-    frame.components = head.at(body + 5);
+    const int precision = body.u8(0);
+    frame.height = body.u16(1);
+    frame.width = body.u16(3);
+    frame.components = body.u8(5);
     if (precision != 8 || frame.width == 0 || frame.height == 0
         || (frame.components != 1 && frame.components != 3 && frame.components != 4)
         || bodySize < 6 + 3 * frame.components)
         return false;
     int maxH = 1, maxV = 1, blocks = 0;
     for (int i = 0; i < frame.components; ++i) {
-        const uchar sampling = head.at(body + 6 + 3 * i + 1);
+        const uchar sampling = body.u8(6 + 3 * i + 1);
         const int h = sampling >> 4, v = sampling & 15;
         if (h < 1 || h > 4 || v < 1 || v > 4)
             return false;
@@ -172,7 +122,7 @@ bool readFrame(const HeadBytes &head, qsizetype body, qsizetype bodySize, uchar 
         blocks += h * v;
     }
     frame.samplesPerPixel = double(blocks) / (maxH * maxV);
-    frame.wholeFrame = progressive(marker);
+    frame.wholeFrame = progressive(segment.marker);
     return true;
 }
 
@@ -205,42 +155,8 @@ bool setTakenFromExif(QByteArrayView text, PictureFacts &facts)
     return true;
 }
 
-namespace {
-
-constexpr QByteArrayView XmpSignature("http://ns.adobe.com/xap/1.0/\0", 29);
-constexpr QByteArrayView PhotoshopSignature("Photoshop 3.0\0", 14);
-
-bool startsWith(const HeadBytes &head, qsizetype body, qsizetype bodySize, QByteArrayView signature)
-{
-    return bodySize >= signature.size()
-        && std::memcmp(head.data(body), signature.data(), size_t(signature.size())) == 0;
-}
-
-// The XMP packet (the first), the IPTC records (from every Photoshop segment,
-// whose resources may be split among several) and the EXIF block (the first).
-void collectMetadata(const HeadBytes &head, uchar marker, qsizetype body, qsizetype bodySize,
-                     QByteArray &photoshop, PictureMetadata &metadata)
-{
-    const auto bytesFrom = [&](qsizetype skip) {
-        return QByteArray(reinterpret_cast<const char *>(head.data(body + skip)), bodySize - skip);
-    };
-    if (marker == 0xE1 && metadata.xmp.isEmpty() && startsWith(head, body, bodySize, XmpSignature)) {
-        metadata.xmp = bytesFrom(XmpSignature.size());
-    } else if (marker == 0xE1 && metadata.exif.isEmpty() && startsWith(head, body, bodySize, "Exif")) {
-        metadata.exif = bytesFrom(0);
-    } else if (marker == 0xED && startsWith(head, body, bodySize, PhotoshopSignature)) {
-        photoshop += bytesFrom(PhotoshopSignature.size());
-        metadata.iptc = iptcFromPhotoshop(photoshop);
-    }
-}
-
-} // namespace
-
 bool readJpegHeader(int fd, PictureFacts &facts, JpegLayout *layout, PictureMetadata *metadata)
 {
-    HeadBytes head(fd);
-    if (!head.ensure(4) || head.at(0) != 0xFF || head.at(1) != 0xD8)
-        return false;
     PictureFacts found;
     JpegLayout frame;
     int orientation = 1;
@@ -248,56 +164,35 @@ bool readJpegHeader(int fd, PictureFacts &facts, JpegLayout *layout, PictureMeta
     // A header libvips must read instead: with metadata asked for, the walk
     // goes on to the first scan for it.
     bool refused = false;
-    QByteArray photoshop;
-    qsizetype pos = 2;
-    // libjpeg reads every marker up to the first scan, and libvips takes the
-    // EXIF block from among them wherever it stands.
-    for (;;) {
-        // A marker: one or more 0xFF, then its code.
-        if (!head.ensure(pos + 2) || head.at(pos) != 0xFF)
-            return false;
-        while (head.at(pos + 1) == 0xFF) {
-            if (!head.ensure(++pos + 2))
-                return false;
-        }
-        const uchar marker = head.at(pos + 1);
-        pos += 2;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
-            continue; // no length follows
-        if (marker == 0xD9 || marker == 0xD8)
-            return false; // the end of the picture, or a second start, before any scan
-        if (!head.ensure(pos + 2))
-            return false;
-        const int length = head.be16(pos);
-        if (length < 2 || !head.ensure(pos + length))
-            return false;
-        const qsizetype body = pos + 2;
-        const qsizetype bodySize = length - 2;
+    std::optional<JpegMetadataCollector> collector;
+    if (metadata)
+        collector.emplace(*metadata);
+    const bool reachedScan = walkJpegSegments(fd, [&](const JpegSegment &segment) {
+        const uchar marker = segment.marker;
+        const QByteArrayView body = segment.body;
         if (marker == 0xDA) {
-            if (!haveFrame || bodySize < 1)
+            if (!haveFrame || body.isEmpty())
                 return false;
             // A first scan of fewer components than the frame means more scans follow.
-            frame.wholeFrame = frame.wholeFrame || head.at(body) < frame.components;
-            break;
+            frame.wholeFrame = frame.wholeFrame || uchar(body[0]) < frame.components;
+            return true;
         }
-        if (metadata)
-            collectMetadata(head, marker, body, bodySize, photoshop, *metadata);
-        if (marker == 0xE1 && !haveExif && bodySize > 4 && std::memcmp(head.data(body), "Exif", 4) == 0) {
+        if (collector)
+            collector->take(segment);
+        if (marker == 0xE1 && !haveExif && body.size() > 4 && body.startsWith("Exif")) {
             // Only the first such block counts, even when libexif cannot read it.
             haveExif = true;
-            orientation = readExif(head.data(body), bodySize, found);
+            orientation = readExif(reinterpret_cast<const uchar *>(body.data()), body.size(), found);
             if (orientation == UnsureOrientation)
                 refused = true;
         } else if (isFrameHeader(marker)) {
-            if (haveFrame || !readFrame(head, body, bodySize, marker, frame))
+            if (haveFrame || !readFrame(segment, frame))
                 refused = true;
             haveFrame = true;
         }
-        if (refused && !metadata)
-            return false;
-        pos += length;
-    }
-    if (refused)
+        return !refused || metadata;
+    });
+    if (!reachedScan || refused)
         return false;
     const bool swap = orientation >= 5;
     found.readable = true;

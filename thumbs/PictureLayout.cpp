@@ -1,12 +1,9 @@
 #include "thumbs/PictureLayout.h"
 
-#include <QByteArray>
-#include <QtEndian>
-
-#include <unistd.h>
+#include "thumbs/ByteReader.h"
+#include "thumbs/PictureMetadata.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <iterator>
 #include <limits>
 
@@ -24,27 +21,13 @@ bool isHeif(QByteArrayView first)
 {
     if (first.size() < 12)
         return false;
-    const quint32 boxSize = qFromBigEndian<quint32>(first.data());
+    const quint32 boxSize = ByteReader(first).u32(0);
     if (boxSize > 2048 || boxSize % 4 != 0)
         return false;
     static constexpr const char *Brands[] = {"ftypheic", "ftypheix", "ftyphevc", "ftypheim", "ftypheis",
                                              "ftyphevm", "ftyphevs", "ftypmif1", "ftypmsf1", "ftypavif"};
     return std::any_of(std::begin(Brands), std::end(Brands),
                        [&](const char *brand) { return startsWith(first, QByteArrayView(brand, 8), 4); });
-}
-
-bool readAt(int fd, qint64 offset, char *into, qsizetype size)
-{
-    qsizetype got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, into + got, size_t(size - got), off_t(offset + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        got += n;
-    }
-    return true;
 }
 
 // Sizes multiply past what 64 bits hold (a TIFF may claim 2^32 x 2^32):
@@ -130,51 +113,13 @@ qint64 decodeMemory(const PictureLayout &layout, int box)
 
 bool readTiffBlocks(int fd, PictureLayout &layout)
 {
-    char header[16];
-    if (!readAt(fd, 0, header, sizeof header))
+    QHash<quint16, quint64> numbers;
+    if (!readTiffNumbers(fd, numbers))
         return false;
-    const bool little = header[0] == 'I';
-    const auto number = [little](const char *at, int size) -> quint64 {
-        switch (size) {
-        case 2: return little ? qFromLittleEndian<quint16>(at) : qFromBigEndian<quint16>(at);
-        case 4: return little ? qFromLittleEndian<quint32>(at) : qFromBigEndian<quint32>(at);
-        default: return little ? qFromLittleEndian<quint64>(at) : qFromBigEndian<quint64>(at);
-        }
-    };
-    const bool big = number(header + 2, 2) == 43;
-    const quint64 directory = big ? number(header + 8, 8) : number(header + 4, 4);
-    char countBytes[8];
-    if (directory > quint64(std::numeric_limits<qint64>::max()) - 8
-        || !readAt(fd, qint64(directory), countBytes, big ? 8 : 2))
-        return false;
-    const quint64 count = big ? number(countBytes, 8) : number(countBytes, 2);
-    const int entrySize = big ? 20 : 12;
-    if (count == 0 || count > 4096)
-        return false;
-    QByteArray entries(qsizetype(count) * entrySize, Qt::Uninitialized);
-    if (!readAt(fd, qint64(directory) + (big ? 8 : 2), entries.data(), entries.size()))
-        return false;
-
     // Defaults as libtiff has them: one strip for the whole picture, samples interleaved.
-    quint64 rowsPerStrip = std::numeric_limits<quint32>::max(), tileWidth = 0, tileLength = 0;
-    quint64 planar = 1, photometric = 0;
-    for (quint64 i = 0; i < count; ++i) {
-        const char *entry = entries.constData() + i * entrySize;
-        const quint64 type = number(entry + 2, 2);
-        const quint64 values = big ? number(entry + 4, 8) : number(entry + 4, 4);
-        const char *value = entry + (big ? 12 : 8);
-        if (values != 1 || (type != 3 && type != 4 && type != 16))
-            continue; // only single SHORT, LONG or LONG8 values matter here
-        const quint64 read = number(value, type == 3 ? 2 : type == 4 ? 4 : 8);
-        switch (number(entry, 2)) {
-        case 262: photometric = read; break;
-        case 278: rowsPerStrip = read; break;
-        case 284: planar = read; break;
-        case 322: tileWidth = read; break;
-        case 323: tileLength = read; break;
-        default: break;
-        }
-    }
+    const quint64 rowsPerStrip = numbers.value(278, std::numeric_limits<quint32>::max());
+    const quint64 tileWidth = numbers.value(322), tileLength = numbers.value(323);
+    const quint64 planar = numbers.value(284, 1), photometric = numbers.value(262);
     if (tileWidth > 0 && tileLength > 0) {
         layout.blockRows = qint64(std::min<quint64>(tileLength, quint64(layout.height)));
         layout.blockColumns = qint64(std::min<quint64>(tileWidth, quint64(layout.width)));

@@ -1,8 +1,8 @@
 #include "thumbs/VipsPicture.h"
 
-#include "thumbs/Captions.h"
 #include "thumbs/JpegHeader.h"
 #include "thumbs/PictureLayout.h"
+#include "thumbs/PictureMetadata.h"
 
 #include <vips/vips.h>
 
@@ -306,12 +306,7 @@ void takeBlocks(VipsImage *image, PictureMetadata &metadata)
     blob(VIPS_META_XMP_NAME, metadata.xmp);
     blob(VIPS_META_IPTC_NAME, metadata.iptc);
     blob(VIPS_META_EXIF_NAME, metadata.exif);
-    // Some loaders keep a Photoshop block whole, others the records alone.
-    constexpr QByteArrayView Photoshop("Photoshop 3.0\0", 14);
-    if (metadata.iptc.startsWith(Photoshop))
-        metadata.iptc = iptcFromPhotoshop(QByteArrayView(metadata.iptc).sliced(Photoshop.size()));
-    else if (metadata.iptc.startsWith("8BIM"))
-        metadata.iptc = iptcFromPhotoshop(metadata.iptc);
+    metadata.iptc = iptcFromLoaderBlock(metadata.iptc);
 }
 
 // Refusal::None and the measure, or why the picture is not read at all. A
@@ -469,6 +464,16 @@ bool readMetadataBlocks(int fd, PictureMetadata &metadata)
     takeBlocks(image.get(), metadata);
     failed();
     return true;
+}
+
+PictureMetadata readPictureMetadata(int fd)
+{
+    uchar start[2] = {};
+    if (::pread(fd, start, 2, 0) == 2 && start[0] == 0xFF && start[1] == 0xD8)
+        return readJpegMetadata(fd);
+    PictureMetadata metadata;
+    readMetadataBlocks(fd, metadata);
+    return metadata;
 }
 
 } // namespace galerix::thumbs

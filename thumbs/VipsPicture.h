@@ -56,4 +56,9 @@ bool makeThumbnail(int fd, int box, Thumbnail &thumbnail, Refusal *why = nullptr
 // when no loader of ours reads the header.
 bool readMetadataBlocks(int fd, PictureMetadata &metadata);
 
+// The picture's XMP, IPTC and EXIF blocks, from its header only: a JPEG's
+// segments by their own walk (told by its content, not its name), any other
+// type by libvips' header loading. Blocks it cannot find stay empty.
+PictureMetadata readPictureMetadata(int fd);
+
 } // namespace galerix::thumbs

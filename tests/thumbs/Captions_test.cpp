@@ -384,16 +384,6 @@ TEST(CaptionIptc, ReadsCaptionAbstractInItsCharacterSet)
         EXPECT_EQ(thumbs::captionFromIptc(c.records), c.caption) << c.what;
 }
 
-TEST(CaptionIptc, FindsTheRecordsAmongPhotoshopResources)
-{
-    const QByteArray records = iptcDataset(2, 120, "odd");
-    const QByteArray segment = photoshopSegment(records);
-    EXPECT_EQ(thumbs::iptcFromPhotoshop(QByteArrayView(segment).sliced(14)), records);
-    EXPECT_EQ(thumbs::iptcFromPhotoshop(QByteArrayView(segment).sliced(14).chopped(3)), QByteArray()); // cut
-    EXPECT_EQ(thumbs::iptcFromPhotoshop(QByteArray("8BIM\x03\xED\0\0\0\0\0\0", 12)), QByteArray()); // none
-    EXPECT_EQ(thumbs::iptcFromPhotoshop(QByteArray("8BIM\x04\x04\0\0\xFF\xFF\xFF\xFF", 12)), QByteArray());
-}
-
 TEST(CaptionExif, ReadsUserCommentsByTheirCharacterCode)
 {
     const struct
