@@ -3,6 +3,7 @@
 // What one page run holds, for the generator's own files: the single page
 // (PageGenerator.cpp) and the set of pages (PageSetRun.cpp).
 
+#include "generator/AlbumText.h"
 #include "generator/EntryTemplate.h"
 #include "generator/PageGenerator.h"
 #include "platform/pictures/LocaleFormats.h"
@@ -40,16 +41,6 @@ inline bool needsCaptions(const EntryTemplate &definition)
 
 } // namespace pagerun
 
-// A folder's title and caption, plain text, from its "album.txt": its first
-// line the title, the rest the caption, read as caption files are (a
-// regular file only, never through a link). Without one, or with an empty
-// first line, the title is `folderName`. `folder` is a native path.
-struct AlbumText
-{
-    QString title;
-    QString caption;
-};
-AlbumText readAlbumText(const QByteArray &folder, const QString &folderName);
 
 // Whether the templates carry a set's own (an album's entry, a link between
 // pages): then even a single page is written as the one page of a set of

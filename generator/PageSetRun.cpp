@@ -20,8 +20,6 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <exception>
@@ -154,28 +152,6 @@ bool isFolderPicture(const QByteArray &name)
 }
 
 } // namespace
-
-AlbumText readAlbumText(const QByteArray &folder, const QString &folderName)
-{
-    AlbumText text;
-    QByteArray bytes;
-    bool cut = false;
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool found = fd >= 0 && thumbs::readSidecar(fd, thumbs::AlbumTextName, bytes, &cut);
-    if (fd >= 0)
-        ::close(fd);
-    if (found) {
-        const QString decoded = thumbs::decodeCaptionText(bytes, cut);
-        qsizetype end = 0;
-        while (end < decoded.size() && decoded[end] != u'\n' && decoded[end] != u'\r')
-            ++end;
-        text.title = thumbs::normaliseCaption(decoded.first(end));
-        text.caption = thumbs::normaliseCaption(decoded.sliced(end));
-    }
-    if (text.title.isEmpty())
-        text.title = folderName;
-    return text;
-}
 
 bool makesPageSet(const TemplateSet &templates)
 {
