@@ -231,12 +231,23 @@ private:
     JobPictureRunner m_runner;
 };
 
+void reportProblems(const std::vector<PictureProblem> &problems, bool linksLeaveBase,
+                    const PageGenerator &generator, Console &console)
+{
+    for (const PictureProblem &problem : problems)
+        console.writeError(errorLine(problem.message));
+    if (linksLeaveBase)
+        console.writeError(errorLine(msg::linksLeaveBase().arg(generator.state().RelativePrefix)));
+}
+
 void reportProblems(const PageGenerator &generator, Console &console)
 {
-    for (const PictureProblem &problem : generator.problems())
-        console.writeError(errorLine(problem.message));
-    if (generator.linksLeaveBase())
-        console.writeError(errorLine(msg::linksLeaveBase().arg(generator.state().RelativePrefix)));
+    reportProblems(generator.problems(), generator.linksLeaveBase(), generator, console);
+}
+
+void reportProblems(const PageSetRun &run, const PageGenerator &generator, Console &console)
+{
+    reportProblems(run.problems(), run.linksLeaveBase(), generator, console);
 }
 
 // On a terminal, a set run ends by saying what it made; scripts read nothing more.
@@ -269,7 +280,7 @@ int generateSet(const PageJob &job, const CommandArguments &arguments, Console &
     if (toStandardOutput) {
         // One page, as a single page goes: to standard output.
         const PageSet set = writePageSet(run, pictures.runner());
-        reportProblems(generator, console);
+        reportProblems(run, generator, console);
         deliver([&](const ByteSink &write) { writeSavedPage(set.pages.front().text.text(), write); },
                 arguments.output, console, context);
         reportSet(run, pictures, console);
@@ -299,7 +310,7 @@ int generateSet(const PageJob &job, const CommandArguments &arguments, Console &
         throw;
     }
     files.finish();
-    reportProblems(generator, console);
+    reportProblems(run, generator, console);
     reportSet(run, pictures, console);
     return Success;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generator/GenerationState.h"
 #include "generator/OutputLines.h"
 #include "generator/TemplateSet.h"
 #include "platform/pictures/PictureListing.h"
@@ -18,19 +19,7 @@
 namespace galerix {
 
 class PagePlan;
-
-// The first line of every page.
-inline constexpr QStringView GeneratedByComment = u"<!-- Generado por Galerix -->";
-
-// What the generator keeps between the steps of a page run, and between runs.
-struct GenerationState
-{
-    int ThumbnailNumber = 0; // "$NUMB" of the entry being written; 1 for the first
-    bool FirstThumbnail = false; // no entry of this run written yet
-    bool PairsTurn = true; // the next entry comes from DefTextPairs, else DefTextNones
-    int GroupTurn = 1; // the group (1 or 2) whose start or end comes next
-    QString RelativePrefix; // examined directory seen from the base one, as RelativePath gives it
-};
+struct PageRun;
 
 // Writes gallery pages. One object lives as long as the program; "&Generar"
 // and the command line do:
@@ -59,11 +48,16 @@ public:
     // notation, empty when the page lives beside the pictures.
     void setRelativePrefix(const QString &prefix);
     const GenerationState &state() const { return m_state; }
+    // The prefix as every link starts: in the drive notation its separators
+    // become "/" (in the state's RelativePrefix too), and it is percent-encoded.
+    QString linkPrefix();
 
     // Regional formats and clock of "$DATE" and "$TIME"; by default
     // QLocale::system() and the current local time.
     void setLocale(const QLocale &locale) { m_locale = locale; }
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    const QLocale &locale() const { return m_locale; }
+    QDateTime now() const { return m_now(); }
 
     // The base directory, as ProperPathName spells it: where thumbnails go.
     void setBaseDirectory(const QString &properBase) { m_baseDirectory = properBase; }
@@ -131,31 +125,6 @@ public:
                              const PictureFacts *facts = nullptr);
 
 private:
-    friend class PagePlan;
-    friend class PageSetRun;
-    struct Run;
-
-    void listPictures(Run &run, const QString &directory);
-    // What the listing of `run`'s directory must tell of each file.
-    static FileDetails listingDetails(const Run &run);
-    // `listing` is of `directory`, with listingDetails(run).
-    void takeListing(Run &run, PictureListing listing, const QString &directory);
-    void sortPictures(Run &run) const;
-    static std::vector<std::uint32_t> pageOrder(const Run &run, const std::vector<PictureFacts> &facts);
-    void MakeThumbnails(const std::vector<PictureFacts> &facts);
-    void MakeOneThumbnail(const FileRecord &file, const PictureFacts *facts);
-    // Around each entry: the separator or the first group's start before
-    // it; after it, when `position` closes a group, its end and the next
-    // start. Then the next $NUMB.
-    void beginEntry();
-    void endEntry(int position);
-    void InsertStartTag();
-    void InsertEndTag();
-    void AddOutput(QStringView text);
-    void appendEntry(Run &run, const FileRecord &file, const PictureFacts *facts, QString &out);
-    QString linkPrefix();
-    static bool leavesBase(QStringView linkPrefix);
-
     GenerationState m_state;
     QLocale m_locale;
     std::function<QDateTime()> m_now;
@@ -163,7 +132,6 @@ private:
     PictureRunner m_pictureRunner;
     std::vector<PictureProblem> m_problems;
     bool m_linksLeaveBase = false;
-    Run *m_run = nullptr; // set while a page is written
 };
 
 // What the first step of a page run leaves for the second: the pictures,
@@ -185,9 +153,9 @@ public:
 
 private:
     friend class PageGenerator;
-    explicit PagePlan(std::unique_ptr<PageGenerator::Run> run);
+    explicit PagePlan(std::unique_ptr<PageRun> run);
 
-    std::unique_ptr<PageGenerator::Run> m_run;
+    std::unique_ptr<PageRun> m_run;
 };
 
 } // namespace galerix

@@ -1,16 +1,27 @@
 #pragma once
 
 // What one page run holds, for the generator's own files: the single page
-// (PageGenerator.cpp) and the set of pages (PageSetRun.cpp).
+// (PageGenerator.cpp) and the set of pages (PageSetRun.cpp), both written
+// by PageWriter.
 
 #include "generator/AlbumText.h"
 #include "generator/EntryTemplate.h"
-#include "generator/PageGenerator.h"
+#include "generator/OutputLines.h"
+#include "generator/PageOrder.h"
+#include "generator/TemplateSet.h"
 #include "platform/pictures/LocaleFormats.h"
+#include "platform/pictures/PictureListing.h"
 #include "platform/pictures/PictureTypes.h"
+#include "thumbs/CaptionSources.h"
+#include "thumbs/PictureWork.h"
 #include "thumbs/ThumbSettings.h" // checkThumbFolder
 
+#include <QDateTime>
+#include <QLocale>
+
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace galerix {
 
@@ -39,8 +50,11 @@ inline bool needsCaptions(const EntryTemplate &definition)
     return definition.uses(EntryKey::Caption) || definition.uses(EntryKey::Alt);
 }
 
-} // namespace pagerun
+// Whether links that start with `linkPrefix` leave the folder the page lives
+// in ("../" or an absolute path).
+bool leavesBase(QStringView linkPrefix);
 
+} // namespace pagerun
 
 // Whether the templates carry a set's own (an album's entry, a link between
 // pages): then even a single page is written as the one page of a set of
@@ -53,17 +67,17 @@ inline bool carriesSetTemplates(const TemplateSet &templates)
 }
 
 // What one page run prepares once for all its entries.
-struct PageGenerator::Run
+struct PageRun
 {
     // Raises galerix::Error for the first setting, in the order the window
     // checks them, that the run cannot follow.
-    Run(TemplateSet chosen, const QLocale &locale, QString linkPrefix)
-        : Run(std::move(chosen), RegionalFormats(locale), std::move(linkPrefix))
+    PageRun(TemplateSet chosen, const QLocale &locale, QString linkPrefix)
+        : PageRun(std::move(chosen), RegionalFormats(locale), std::move(linkPrefix))
     {
     }
 
     // `regional` prepared once for the runs of many folders.
-    Run(TemplateSet chosen, RegionalFormats regional, QString linkPrefix)
+    PageRun(TemplateSet chosen, RegionalFormats regional, QString linkPrefix)
         : templates(std::move(chosen))
         , pairs(templates.DefTextPairs)
         , nones(templates.DefTextNones)
@@ -84,6 +98,14 @@ struct PageGenerator::Run
     }
 
     bool readsPictures() const { return wantFacts || wantThumbnails || wantCaptions; }
+    // What the listing of the run's folder must tell of each file.
+    FileDetails listingDetails() const;
+    // Takes the listing (made with listingDetails()), puts its pictures in
+    // the page's order as far as the listing tells it, and says in `request`
+    // what the pictures are read for; where they lie is the caller's to say.
+    void takeListing(PictureListing found, const QLocale &locale);
+    // The page's order of `files`: theirs, or by the date taken in `facts`.
+    std::vector<std::uint32_t> pageOrder(const std::vector<PictureFacts> &facts) const;
 
     const TemplateSet templates; // its own: the caller's may change between the steps
     EntryTemplate pairs;
@@ -112,6 +134,9 @@ struct PageGenerator::Run
     QString fileText; // "$FILE" and "$NAME" of the current file, made once
     QString nameText;
     QString captionText;
+
+private:
+    void sortPictures(const QLocale &locale);
 };
 
 } // namespace galerix

@@ -4,6 +4,7 @@
 #include "generator/HtmlText.h"
 #include "generator/NameOrder.h"
 #include "generator/PageRun.h"
+#include "generator/PageWriter.h"
 #include "generator/RelativePath.h"
 #include "platform/pictures/LocaleFormats.h"
 #include "platform/volumes/Paths.h"
@@ -19,7 +20,6 @@
 #include <QScopeGuard>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
-
 
 #include <algorithm>
 #include <exception>
@@ -219,7 +219,7 @@ struct PageSetRun::Impl
     struct ReadAlbum
     {
         int album = 0;
-        std::unique_ptr<PageGenerator::Run> run;
+        std::unique_ptr<PageRun> run;
         std::vector<std::uint32_t> order;
         std::vector<PictureFacts> facts;
     };
@@ -234,7 +234,7 @@ struct PageSetRun::Impl
     PictureListing listAlbum(int album) const;
     ReadAlbum readAlbum(int album, PictureListing listing, const PageGenerator::PictureRunner &runner);
     void readPictures(ReadAlbum &read, const QByteArray &folder, const PageGenerator::PictureRunner &runner);
-    void noteCover(int album, const PageGenerator::Run &run, const std::vector<std::uint32_t> &order,
+    void noteCover(int album, const PageRun &run, const std::vector<std::uint32_t> &order,
                    const std::vector<PictureFacts> &facts);
     void writePages(ReadAlbum &read, const PageSink &sink);
     LinkedText body(QStringView bodyTemplate, const RegionalFormats &formats, const QDateTime &when,
@@ -264,6 +264,8 @@ struct PageSetRun::Impl
     std::vector<int> firstPlace; // each album's first page in `places`
     std::vector<PictureProblem> problems;
     bool picturesWritten = false; // an entry of a picture is on some page
+    bool linksLeaveBase = false; // and its link leaves the first page's folder
+    GenerationState state; // of the page being written, on the writer's thread
     std::shared_ptr<thumbs::FolderWay> thumbWay; // while a run goes on
     std::shared_ptr<thumbs::LookAhead> lookAhead; // from the walk to the run
     QDateTime started;
@@ -284,7 +286,7 @@ PageSetRun::Impl::Impl(PageGenerator &generator, const TemplateSet &chosen, cons
     basePrefix = generator.linkPrefix();
 
     // The page run's own checks, in its order; the album's thumbnails after them.
-    PageGenerator::Run probe(templates, generator.m_locale, QString());
+    PageRun probe(templates, generator.locale(), QString());
     const bool coverThumbnails = templates.AlbumDepth > 0 && pagerun::needsThumbnails(albumEntry);
     if (coverThumbnails)
         checkThumbFolder(templates.ThumbFolder);
@@ -309,11 +311,11 @@ PageSetRun::Impl::Impl(PageGenerator &generator, const TemplateSet &chosen, cons
     else if (lookAhead)
         lookAhead->close();
     readsPictures = probe.readsPictures();
-    listingDetails = PageGenerator::listingDetails(probe);
+    listingDetails = probe.listingDetails();
     pictureTypes = probe.types;
     formats = probe.formats;
 
-    const NameOrder byName(generator.m_locale);
+    const NameOrder byName(generator.locale());
     children.resize(albums.size());
     texts.reserve(albums.size());
     for (std::size_t a = 0; a < albums.size(); ++a) {
@@ -403,16 +405,17 @@ PageSetRun::Impl::ReadAlbum PageSetRun::Impl::readAlbum(int album, PictureListin
     }
     ReadAlbum read;
     read.album = album;
-    read.run = std::make_unique<PageGenerator::Run>(templates, *formats, std::move(prefix));
-    PageGenerator::Run &run = *read.run;
+    read.run = std::make_unique<PageRun>(templates, *formats, std::move(prefix));
+    PageRun &run = *read.run;
     run.thumbPrefix = upLevels(depth);
     run.wantThumbnails = run.wantThumbnails || albumThumbnails;
     run.started = started;
-    generator.takeListing(run, std::move(listing), pictureDirectory(folder));
+    run.takeListing(std::move(listing), generator.locale());
+    generator.placeRequest(run.request, pictureDirectory(folder));
 
     if (run.readsPictures() && !run.files.empty())
         readPictures(read, folder, runner);
-    read.order = PageGenerator::pageOrder(run, read.facts);
+    read.order = run.pageOrder(read.facts);
     picturesWritten = picturesWritten || !read.order.empty();
     noteCover(album, run, read.order, read.facts);
     return read;
@@ -424,7 +427,7 @@ PageSetRun::Impl::ReadAlbum PageSetRun::Impl::readAlbum(int album, PictureListin
 void PageSetRun::Impl::readPictures(ReadAlbum &read, const QByteArray &folder,
                                     const PageGenerator::PictureRunner &runner)
 {
-    const PageGenerator::Run &run = *read.run;
+    const PageRun &run = *read.run;
     QMap<QByteArray, std::vector<std::uint32_t>> byFolder; // below the album; the album's own first
     for (std::uint32_t i = 0; i < run.files.size(); ++i)
         byFolder[folderOf(run.files[i]->Name)].push_back(i);
@@ -478,8 +481,7 @@ void PageSetRun::Impl::keepProblems(const QByteArray &folder, std::vector<Pictur
     }
 }
 
-void PageSetRun::Impl::noteCover(int album, const PageGenerator::Run &run,
-                                 const std::vector<std::uint32_t> &order,
+void PageSetRun::Impl::noteCover(int album, const PageRun &run, const std::vector<std::uint32_t> &order,
                                  const std::vector<PictureFacts> &facts)
 {
     AlbumCover &cover = covers[std::size_t(album)];
@@ -506,7 +508,7 @@ void PageSetRun::Impl::noteCover(int album, const PageGenerator::Run &run,
 void PageSetRun::Impl::writePages(ReadAlbum &read, const PageSink &sink)
 {
     const int album = read.album;
-    PageGenerator::Run &run = *read.run;
+    PageRun &run = *read.run;
     const std::vector<std::uint32_t> &order = read.order;
     const std::vector<PictureFacts> &facts = read.facts;
     const std::vector<int> &below = children[std::size_t(album)];
@@ -515,24 +517,14 @@ void PageSetRun::Impl::writePages(ReadAlbum &read, const PageSink &sink)
     const int first = firstPlace[std::size_t(album)];
     const int pages = places[std::size_t(first)].pages;
     const qsizetype perPage = templates.PageSize > 0 ? templates.PageSize : qMax<qsizetype>(entries, 1);
-    GenerationState &state = generator.m_state;
-    generator.m_run = &run;
-    struct Finish
-    {
-        PageGenerator::Run *&run;
-        ~Finish() { run = nullptr; }
-    } finish{generator.m_run};
-
+    PageWriter writer(run, state);
     state.ThumbnailNumber = 1;
     for (int k = 0; k < pages; ++k) {
         SetPage page;
         page.index = first + k;
         page.place = places[std::size_t(page.index)];
         page.title = texts[std::size_t(album)].title;
-        run.out = &page.text;
-        state.PairsTurn = true;
-        state.GroupTurn = 1;
-        state.FirstThumbnail = true;
+        writer.startPage(page.text);
         const qsizetype from = k * perPage;
         const qsizetype to = qMin(entries, from + perPage);
         page.text.reserve((to - from) * (qMax(run.pairs.literalLength(), albumEntry.literalLength()) + 160));
@@ -543,7 +535,7 @@ void PageSetRun::Impl::writePages(ReadAlbum &read, const PageSink &sink)
         int position = 0;
         std::vector<PageLink> entryLinks;
         for (qsizetype e = from; e < to; ++e) {
-            generator.beginEntry();
+            writer.beginEntry();
             run.entry.resize(0);
             if (e < albumEntries) {
                 entryLinks.clear();
@@ -551,13 +543,13 @@ void PageSetRun::Impl::writePages(ReadAlbum &read, const PageSink &sink)
                 addLinked(page.text, run.entry, entryLinks, page.links);
             } else {
                 const std::uint32_t index = order[std::size_t(e - albumEntries)];
-                generator.appendEntry(run, *run.files[index], index < facts.size() ? &facts[index] : nullptr,
-                                      run.entry);
+                writer.appendEntry(*run.files[index], index < facts.size() ? &facts[index] : nullptr,
+                                   run.entry);
                 page.text.add(run.entry);
             }
-            generator.endEntry(++position);
+            writer.endEntry(++position);
         }
-        const LinkedText footer = body(templates.EndBody, run.formats, generator.m_now(), album, k);
+        const LinkedText footer = body(templates.EndBody, run.formats, generator.now(), album, k);
         addLinked(page.text, footer.text, footer.links, page.links);
         run.out = nullptr;
         sink(std::move(page));
@@ -638,7 +630,7 @@ void PageSetRun::Impl::appendAlbumEntry(int child, const PagePlace &from, QStrin
             break;
         case EntryKey::Count: value += QString::number(album.total); break;
         case EntryKey::Kind: value += u"album"; break;
-        case EntryKey::Numb: value += QString::number(generator.m_state.ThumbnailNumber); break;
+        case EntryKey::Numb: value += QString::number(state.ThumbnailNumber); break;
         default: break; // the keys of a picture's facts stay as typed (EntryKind::Album)
         }
     });
@@ -700,7 +692,7 @@ qsizetype PageSetRun::picturesToRead() const
 
 bool PageSetRun::makesThumbnails() const
 {
-    const PageGenerator::Run probe(m_impl->templates, QLocale::c(), QString());
+    const PageRun probe(m_impl->templates, QLocale::c(), QString());
     return probe.wantThumbnails || m_impl->albumThumbnails;
 }
 
@@ -763,9 +755,8 @@ void PageSetRun::run(const PageGenerator::PictureRunner &runner, const PageSink 
     Impl &impl = *m_impl;
     impl.problems.clear();
     impl.picturesWritten = false;
-    impl.generator.m_problems.clear();
-    impl.generator.m_linksLeaveBase = false;
-    impl.started = impl.generator.m_now();
+    impl.linksLeaveBase = false;
+    impl.started = impl.generator.now();
     impl.thumbWay = std::make_shared<thumbs::FolderWay>();
     // The look-ahead had the cores to itself only until now; what it saw
     // serves this run alone.
@@ -803,8 +794,7 @@ void PageSetRun::run(const PageGenerator::PictureRunner &runner, const PageSink 
         throw;
     }
     writer.take();
-    impl.generator.m_problems = impl.problems;
-    impl.generator.m_linksLeaveBase = impl.picturesWritten && PageGenerator::leavesBase(impl.basePrefix);
+    impl.linksLeaveBase = impl.picturesWritten && pagerun::leavesBase(impl.basePrefix);
 }
 
 std::vector<int> PageSetRun::albumOrder() const
@@ -829,6 +819,11 @@ const std::vector<PictureProblem> &PageSetRun::problems() const
     return m_impl->problems;
 }
 
+bool PageSetRun::linksLeaveBase() const
+{
+    return m_impl->linksLeaveBase;
+}
+
 PageSet writePageSet(PageSetRun &run, const PageGenerator::PictureRunner &runner)
 {
     PageSet set;
@@ -837,6 +832,7 @@ PageSet writePageSet(PageSetRun &run, const PageGenerator::PictureRunner &runner
     set.pages.resize(run.places().size());
     run.run(runner, [&](SetPage page) { set.pages[std::size_t(page.index)] = std::move(page); });
     set.problems = run.problems();
+    set.linksLeaveBase = run.linksLeaveBase();
     set.albumOrder = run.albumOrder();
     set.albums = qsizetype(run.albums().size());
     set.pictures = run.albums().front().total;

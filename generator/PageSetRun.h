@@ -48,6 +48,7 @@ struct PageSet
     QByteArray thumbFolder; // the thumbnail folder, native: no page may be written into it
     std::vector<SetPage> pages; // in the order of PageSetRun::places()
     std::vector<PictureProblem> problems; // named by their path below the examined directory
+    bool linksLeaveBase = false; // PageSetRun::linksLeaveBase()
     // The albums (PagePlace::album) as the set's entries lead through them:
     // each before its sub-albums, these in the order of its page. Empty:
     // the order of the pages.
@@ -143,8 +144,11 @@ public:
     using PageSink = std::function<void(SetPage page)>;
     void run(const PageGenerator::PictureRunner &runner, const PageSink &sink);
     // What the run found wrong with single pictures, named below the
-    // examined directory; the generator's problems() says the same.
+    // examined directory.
     const std::vector<PictureProblem> &problems() const;
+    // Whether the run wrote a picture's entry whose link leaves the folder
+    // of the first page (PageGenerator::linksLeaveBase() of a set).
+    bool linksLeaveBase() const;
 
 private:
     struct Impl;

@@ -394,15 +394,12 @@ TEST_F(PageSetRunTest, LinksThatLeaveTheFirstPageFolderAreTold)
     dir.subdirectory("web");
     dir.subdirectory("viaje");
     const TemplateSet t = setTemplates(1, 0);
-    write(t, dir.directory() + QStringLiteral("web"));
-    EXPECT_FALSE(generator.linksLeaveBase()); // no picture, no link
+    EXPECT_FALSE(write(t, dir.directory() + QStringLiteral("web")).linksLeaveBase); // no picture, no link
 
     dir.file("viaje/a.jpg");
-    write(t, dir.directory() + QStringLiteral("web"));
-    EXPECT_TRUE(generator.linksLeaveBase());
+    EXPECT_TRUE(write(t, dir.directory() + QStringLiteral("web")).linksLeaveBase);
 
-    write(t);
-    EXPECT_FALSE(generator.linksLeaveBase());
+    EXPECT_FALSE(write(t).linksLeaveBase);
 }
 
 // The albums in the order the set leads through them: each before its

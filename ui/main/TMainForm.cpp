@@ -896,28 +896,29 @@ void TMainForm::showPage(OutputLines page)
 {
     m_resultForm->outputLines() = std::move(page);
     m_resultForm->ShowResult();
-    reportPictureProblems();
+    reportPictureProblems(m_generator.problems(), m_generator.linksLeaveBase());
 }
 
 void TMainForm::showPageSet(PageSet pages)
 {
     // The result window counts pages and albums; the pictures are the run's to tell.
     const QString status = setStatus(pages);
+    const std::vector<PictureProblem> problems = pages.problems;
+    const bool linksLeaveBase = pages.linksLeaveBase;
     m_resultForm->ShowPageSet(std::move(pages));
     if (m_resultForm->showsPageSet())
         m_resultForm->statusText->setText(status);
-    reportPictureProblems();
+    reportPictureProblems(problems, linksLeaveBase);
 }
 
-void TMainForm::reportPictureProblems()
+void TMainForm::reportPictureProblems(const std::vector<PictureProblem> &problems, bool linksLeaveBase)
 {
     QStringList messages;
-    for (const PictureProblem &problem : m_generator.problems())
+    for (const PictureProblem &problem : problems)
         messages.append(problem.message);
     m_resultForm->showPictureProblems(messages);
-    m_resultForm->showLinkWarning(m_generator.linksLeaveBase()
-                                      ? msg::linksLeaveBase().arg(m_generator.state().RelativePrefix)
-                                      : QString());
+    m_resultForm->showLinkWarning(
+        linksLeaveBase ? msg::linksLeaveBase().arg(m_generator.state().RelativePrefix) : QString());
 }
 
 // A stored setting the page run refuses would refuse every later run of the

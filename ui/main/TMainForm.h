@@ -202,7 +202,7 @@ private:
     void stopPictureWork();
     void showPage(OutputLines page);
     void showPageSet(PageSet pages);
-    void reportPictureProblems();
+    void reportPictureProblems(const std::vector<PictureProblem> &problems, bool linksLeaveBase);
 
     // The controls of the scheme's fields, by the field's value name.
     using FieldControl
