@@ -263,6 +263,7 @@ struct TMainForm::PictureJob
     OutputLines page; // written by the work's thread, read once it has finished
     PageSet pages; // the same, of a set
     std::exception_ptr failure; // Cancelled too: the work says how it ended, not the future
+    bool completed = false; // the work ran to its end; read once it has finished
     std::unique_ptr<QProgressDialog> progress;
     QProgressBar *bar = nullptr;
     // Told by the work's thread before it sets the future's range, read by the window after.
@@ -769,6 +770,7 @@ void TMainForm::startJob(const TemplateSet &chosen, const QString &base, const Q
         JobPictureRunner pictures(work, progress);
         try {
             runJob(*running, progress, pictures);
+            running->completed = true;
         } catch (...) {
             running->failure = std::current_exception();
         }
@@ -866,9 +868,12 @@ void TMainForm::pictureWorkFinished()
     const std::unique_ptr<PictureJob> job = std::move(m_pictureJob);
     job->progress.reset();
     guarded(this, [&] {
-        if (job->failure) {
+        // A job cancelled before the pool started it never ran at all.
+        const std::exception_ptr failure
+            = job->failure || job->completed ? job->failure : std::make_exception_ptr(Cancelled());
+        if (failure) {
             try {
-                std::rethrow_exception(job->failure);
+                std::rethrow_exception(failure);
             } catch (const Cancelled &stop) {
                 // The user's own choice: no error, but what was kept.
                 statusLine->setText(pictureWorkCancelled(job->thumbnails, stop.thumbnailsMade));

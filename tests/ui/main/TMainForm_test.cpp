@@ -29,10 +29,12 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
@@ -878,6 +880,40 @@ TEST_F(MainFormTest, TheAlbumWalkRunsBesideTheDialogAndCancelStopsIt)
     // Let be, the same run makes its set.
     generate();
     EXPECT_TRUE(result->showsPageSet());
+}
+
+// Cancelled before Qt's pool has a thread for it, the job never runs: that
+// is a cancel like any other, not an empty page.
+TEST_F(MainFormTest, ACancelBeforeTheWorkStartsMakesNothing)
+{
+    makeGallery();
+    start();
+    setSimpleTemplates();
+    form->selectPath(SchemeTree::Base, base);
+    form->selectPath(SchemeTree::Examined, examined);
+    auto *statusLine = form->findChild<QLabel *>(QStringLiteral("StatusLine"));
+    ASSERT_NE(statusLine, nullptr);
+
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    QSemaphore release;
+    std::atomic_int busy = 0;
+    const int threads = pool.maxThreadCount();
+    for (int i = 0; i < threads; ++i)
+        pool.start([&] {
+            ++busy;
+            release.acquire();
+        });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return busy == threads; }, 20000));
+
+    form->Button1Click();
+    auto *progress = form->findChild<QProgressDialog *>(QStringLiteral("PictureProgress"));
+    ASSERT_NE(progress, nullptr);
+    progress->findChild<QPushButton *>()->click();
+    release.release(threads);
+    ASSERT_TRUE(pictureWorkEnds());
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
+    EXPECT_FALSE(result->isVisible());
+    EXPECT_EQ(statusLine->text(), QStringLiteral("Cancelado: no se ha hecho ninguna página."));
 }
 
 // Cancelled from the dialog's button or by closing the dialog, the run
