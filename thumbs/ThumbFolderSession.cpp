@@ -69,9 +69,8 @@ void ThumbFolderSession::openThumbnails()
     if (thumbs::leftoversMayBeThere(m_directory.fd.get(), files.lock ? &*files.lock : nullptr)
         && m_writes.lock())
         thumbs::clearLeftovers(m_directory.fd.get());
-    m_journal.emplace(m_directory);
-    m_view.emplace(m_directory, m_source);
-    m_view->start(m_old.record(), read.identity, journal);
+    m_placing.emplace(m_directory, m_writes, m_source, m_place.thumbSize);
+    m_placing->start(m_old.record(), read.identity, journal);
     m_readAtStart = std::move(read);
 }
 
@@ -207,100 +206,18 @@ std::optional<RecordEntry> ThumbFolderSession::madeMeanwhile(const FileRecord &f
     }
     if (!occupied)
         return std::nullopt;
-    std::optional<RecordEntry> latest = m_view->latest(file.Name);
+    std::optional<RecordEntry> latest = m_placing->latest(file.Name);
     return latest && upToDate(&*latest, file) ? latest : std::nullopt;
-}
-
-// A file at the thumbnail's place is ours when the record or a journal
-// line, of this run or another, names it with its very identity.
-bool ThumbFolderSession::ours(const FileRecord &file, const QByteArray &thumbName, const FileIdentity &there,
-                              const RecordEntry *old)
-{
-    if (old && old->thumbName == thumbName && there == old->thumb)
-        return true;
-    const std::optional<RecordEntry> latest = m_view->latest(file.Name);
-    return latest && latest->thumbName == thumbName && latest->thumb == there;
-}
-
-// Puts the new thumbnail in its place, unless something not ours is there.
-void ThumbFolderSession::place(const FileRecord &file, const PictureFacts &facts, const Thumbnail &made,
-                               const QByteArray &thumbName, const RecordEntry *old, PictureOutcome &outcome)
-{
-    RecordEntry entry;
-    try {
-        NewFile newFile(m_directory, made.bytes, false);
-        // Under the lock the place cannot change hands, and the journal
-        // names the thumbnail from the moment it stands there.
-        FolderLock *folderLock = m_writes.lock();
-        if (!folderLock) {
-            outcome.fellBack = true;
-            return;
-        }
-        std::optional<FolderHold> hold;
-        m_writes.hold(*folderLock, hold);
-        const int dirFd = m_directory.fd.get();
-        const std::optional<FileIdentity> there = identityAt(dirFd, thumbName);
-        const bool replace = there && ours(file, thumbName, *there, old);
-        if (there && !replace)
-            return foreign(thumbName, old, outcome);
-        entry = newEntry(file, facts, made, thumbName, newFile.identity());
-        m_journal->append(journalLine(m_source, entry));
-        if (!newFile.moveTo(thumbName, replace)) {
-            if (errno == EEXIST)
-                return foreign(thumbName, old, outcome);
-            throw UnwritableFolder(
-                msg::thumbFolderCannotWrite().arg(shownName(m_directory.nativePath), systemReason(errno)));
-        }
-        if (old && old->thumbName != thumbName)
-            removeIfOurs(dirFd, old->thumbName, old->thumb);
-    } catch (const UnwritableFolder &error) {
-        m_writes.stop(error.message());
-        outcome.fellBack = true;
-        return;
-    }
-    outcome.take(std::move(entry));
-    outcome.placed = true;
-}
-
-RecordEntry ThumbFolderSession::newEntry(const FileRecord &file, const PictureFacts &facts,
-                                         const Thumbnail &made, const QByteArray &thumbName,
-                                         const FileIdentity &identity) const
-{
-    RecordEntry entry;
-    entry.thumbName = thumbName;
-    entry.pictureName = file.Name;
-    entry.pictureSize = file.Size;
-    entry.pictureTime = file.Time;
-    entry.pictureTimeNs = file.timeNs;
-    entry.box = m_place.thumbSize;
-    entry.thumb = identity;
-    entry.thumbWidth = made.width;
-    entry.thumbHeight = made.height;
-    entry.width = facts.width;
-    entry.height = facts.height;
-    entry.hasTaken = facts.hasTaken;
-    entry.takenDate = facts.takenDate;
-    entry.takenTime = facts.takenTime;
-    return entry;
-}
-
-void ThumbFolderSession::foreign(const QByteArray &thumbName, const RecordEntry *old,
-                                 PictureOutcome &outcome) const
-{
-    outcome.problem = msg::thumbForeign().arg(shownName(m_directory.link + '/' + thumbName));
-    // The file at our place is no longer the one we wrote: it is not ours to keep track of.
-    if (old && old->thumbName == thumbName)
-        outcome.drop();
 }
 
 void ThumbFolderSession::save(bool stoppedEarly, const std::vector<const FileRecord *> &files,
                               const std::vector<PictureOutcome> &outcomes)
 {
     // Nothing of this run's is in a folder it could not lock.
-    if (!m_journal || m_writes.lockRefused())
+    if (!m_placing || m_writes.lockRefused())
         return;
     try {
-        m_journal->close();
+        m_placing->closeJournal();
     } catch (const UnwritableFolder &error) {
         m_writes.stop(error.message());
     }
@@ -360,7 +277,7 @@ void ThumbFolderSession::writeMerged(bool stoppedEarly, const std::vector<const 
     // A record left as it was keeps its file: a rerun over nothing new writes nothing.
     if (!now.record || now.ignored > 0 || !sameRecord(record, *now.record))
         writeRecord(m_directory, record);
-    m_journal->remove(journal);
+    m_placing->removeJournal(journal);
 }
 
 // Every picture's thumbnail was up to date as the record read at the

@@ -7,6 +7,7 @@
 #include "thumbs/PictureFacts.h"
 #include "thumbs/PictureOutcome.h"
 #include "thumbs/ThumbFolder.h"
+#include "thumbs/ThumbPlacing.h"
 #include "thumbs/VipsPicture.h"
 
 #include <QByteArray>
@@ -69,7 +70,10 @@ public:
     std::optional<RecordEntry> madeMeanwhile(const FileRecord &file, const RecordEntry *old);
     // Puts the new thumbnail in its place, unless something not ours is there.
     void place(const FileRecord &file, const PictureFacts &facts, const Thumbnail &made,
-               const QByteArray &thumbName, const RecordEntry *old, PictureOutcome &outcome);
+               const QByteArray &thumbName, const RecordEntry *old, PictureOutcome &outcome)
+    {
+        m_placing->place(file, facts, made, thumbName, old, outcome);
+    }
 
     // Saves the record with what became of `files` (`outcomes`, in the same
     // order); a run `stoppedEarly` forgets no line of a picture it did not reach.
@@ -96,12 +100,6 @@ private:
     void takeRecord(const RecordRead &read, JournalPosition *journal);
     void checkSource(const RecordRead &read) const;
 
-    bool ours(const FileRecord &file, const QByteArray &thumbName, const FileIdentity &there,
-              const RecordEntry *old);
-    RecordEntry newEntry(const FileRecord &file, const PictureFacts &facts, const Thumbnail &made,
-                         const QByteArray &thumbName, const FileIdentity &identity) const;
-    void foreign(const QByteArray &thumbName, const RecordEntry *old, PictureOutcome &outcome) const;
-
     void writeMerged(bool stoppedEarly, const std::vector<const FileRecord *> &files,
                      const std::vector<PictureOutcome> &outcomes);
     bool everyPictureAsRecorded(const std::vector<PictureOutcome> &outcomes) const;
@@ -111,8 +109,7 @@ private:
     const QByteArray m_source; // the examined directory, native, as records name it
     ThumbDirectory m_directory;
     FolderWrites m_writes{m_directory, m_place.lockPatience};
-    std::optional<Journal> m_journal;
-    std::optional<FolderView> m_view;
+    std::optional<ThumbPlacing> m_placing; // once opened for thumbnails
     OldRecord m_old;
     qsizetype m_ignoredLines = 0;
     RecordRead m_readAtStart; // under the lock, before the journal was folded in
