@@ -22,7 +22,7 @@
 // is idle; on a rerun, reading an album's record and looking at the
 // thumbnails it names is most of that album's work. A look only reads, takes
 // no lock and writes nothing; what it saw is checked where it is used
-// (PictureWork.cpp), and anything that changed since is read afresh.
+// (ThumbFolderSession.cpp), and anything that changed since is read afresh.
 namespace galerix::thumbs {
 
 // One folder as it was when looked at.

@@ -13,9 +13,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
-#include <functional>
 
 namespace galerix::thumbs {
 
@@ -302,4 +300,5 @@ QByteArray ThumbFolderSession::thumbLink(const QByteArray &name) const
     std::memcpy(at + folder.size() + 1, name.constData(), std::size_t(name.size()));
     return link;
 }
+
 } // namespace galerix::thumbs
