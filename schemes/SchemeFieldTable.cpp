@@ -83,6 +83,42 @@ constexpr bool wordsFitTheirKinds()
 }
 
 static_assert(wordsFitTheirKinds());
+
+constexpr bool isSetting(const SchemeField &field)
+{
+    return field.kind == FieldKind::Line || field.kind == FieldKind::Number || field.kind == FieldKind::Choice
+        || field.kind == FieldKind::Flag;
+}
+
+// The window makes a control only for a setting, a list item for each word,
+// and places each setting of a tab on a line of its own; the command line
+// puts an option's value in a member of the page run's.
+constexpr bool controlsFitTheirRows()
+{
+    for (const SchemeField &field : SchemeFieldTable) {
+        if (field.tab != SettingTab::None && (!isSetting(field) || field.label.empty()))
+            return false;
+        if (field.kind == FieldKind::Number && field.minimum > field.maximum)
+            return false;
+        if (field.kind == FieldKind::Choice && field.captions.size() != field.words.size())
+            return false;
+        if (!field.option.empty()
+            && (field.kind == FieldKind::Directory || field.option.size() < 3 || field.option[0] != u'-'
+                || field.option[1] != u'-'))
+            return false;
+        for (const SchemeField &other : SchemeFieldTable) {
+            if (&other == &field)
+                continue;
+            if (field.tab != SettingTab::None && other.tab == field.tab && other.line == field.line)
+                return false;
+            if (!field.option.empty() && sameText(field.option, other.option))
+                return false;
+        }
+    }
+    return true;
+}
+
+static_assert(controlsFitTheirRows());
 static_assert(digitsValue(findSchemeField(u"ThumbSize")->fallback) == DefaultThumbSize);
 // A scheme without them makes the one page of old (TemplateSet's defaults).
 static_assert(digitsValue(findSchemeField(u"AlbumDepth")->fallback) == 0);
@@ -146,6 +182,25 @@ QString canonicalWord(const SchemeField &field, const QString &stored)
             return known.toString();
     }
     return stored;
+}
+
+const SchemeField *findSchemeOption(QStringView option)
+{
+    if (option.isEmpty())
+        return nullptr;
+    for (const SchemeField &field : SchemeFieldTable) {
+        if (field.option == option)
+            return &field;
+    }
+    return nullptr;
+}
+
+void putTemplate(TemplateSet &templates, const SchemeField &field, const QString &value)
+{
+    if (field.text)
+        templates.*field.text = value;
+    else if (field.number)
+        templates.*field.number = field.parse(value);
 }
 
 std::vector<const SchemeField *> checkedSchemeFields()

@@ -16,11 +16,20 @@
 #include <vector>
 
 // Every field of a scheme, one row each: where the store keeps it, what a
-// missing value loads as, the window's control that holds it and where the
-// page run takes it. Saving, loading, reading for the command line and the
-// window's fields all go over this table, so a new field is a new row, its
-// TemplateSet member and its control on the window.
+// missing value loads as, the window's control that holds it, the command
+// line's option that stands in for it, and where the page run takes it.
+// Saving, loading, reading for the command line, the window's settings and
+// the command line's overrides all go over this table, so a new setting is a
+// new row and its TemplateSet member.
 namespace galerix {
+
+// Where the window shows a setting's control: the tabs with a grid of
+// settings, a label on the left and the control on the right.
+enum class SettingTab {
+    None, // placed by its page's builder (the multi-line editors, the trees, the group size)
+    Thumbnails, // "Tags para Thumbnails", below the group size
+    Gallery, // "Galería", above the links
+};
 
 // How a field is held and loaded.
 enum class FieldKind {
@@ -67,7 +76,33 @@ struct SchemeField
     // Among the checked fields, the place of this one's check in the page
     // run, so that of two refused values the window tells the same one.
     int checkTurn = 0;
+
+    // The window's control, made from the row for a Line (a one-line edit), a
+    // Number (a spin box), a Choice (a drop-down list) and a Flag (a check
+    // box): its tab and its line in that tab's grid; its label's text, in
+    // Spanish with its mnemonic, and the label's objectName (a Flag has no
+    // label: the text is the box's own); its tooltip.
+    SettingTab tab = SettingTab::None;
+    int line = 0;
+    QStringView label = {};
+    QStringView labelName = {};
+    QStringView hint = {};
+    // Number: the control's range, which the command line's option holds to
+    // as well, and what the control shows at its minimum (empty: the number).
+    int minimum = 0;
+    int maximum = 0;
+    QStringView minimumText = {};
+    // Choice: what the list shows for each of the words, in their order.
+    std::span<const QStringView> captions = {};
+    // The option of --generate that stands in for the stored value for one
+    // run ("--album-depth"); empty when the command line has none. Its help
+    // lines are cli/CliMessages.h's.
+    QStringView option = {};
 };
+
+// The page orders as the "&Orden" list shows them, in PageOrderNames' order.
+inline constexpr std::array<QStringView, 4> PageOrderCaptions{
+    u"Por tipos (como siempre)", u"Por nombre", u"Por fecha de toma", u"Por última modificación"};
 
 // A stored group size: decimal text with an optional sign, brought into
 // 0..100. Raises "'<text>' is not a valid integer value".
@@ -133,14 +168,24 @@ inline constexpr std::array SchemeFieldTable{
                 .kind = FieldKind::Number,
                 .fallback = u"1",
                 .number = &TemplateSet::Group,
-                .parse = parseGroupSize},
+                .parse = parseGroupSize,
+                .label = u"Agrupar",
+                .labelName = u"Label2",
+                .minimum = layout::MinGroup,
+                .maximum = layout::MaxGroup},
     SchemeField{.section = layout::TagsSection,
                 .name = u"ThumbSize",
                 .control = u"ThumbSize",
                 .kind = FieldKind::Number,
                 .fallback = u"200",
                 .number = &TemplateSet::ThumbSize,
-                .parse = parseThumbSize},
+                .parse = parseThumbSize,
+                .tab = SettingTab::Thumbnails,
+                .line = 0,
+                .label = u"Lado de las miniaturas (píxeles)",
+                .labelName = u"Label17",
+                .minimum = layout::MinThumbSize,
+                .maximum = layout::MaxThumbSize},
     SchemeField{.section = layout::TagsSection,
                 .name = u"ThumbFolder",
                 .control = u"ThumbFolder",
@@ -148,7 +193,12 @@ inline constexpr std::array SchemeFieldTable{
                 .fallback = DefaultThumbFolder,
                 .text = &TemplateSet::ThumbFolder,
                 .check = checkThumbFolder,
-                .checkTurn = 2},
+                .checkTurn = 2,
+                .tab = SettingTab::Thumbnails,
+                .line = 1,
+                .label = u"Carpeta de miniaturas",
+                .labelName = u"Label18",
+                .hint = u"Dentro del directorio base; por ejemplo «miniaturas»."},
     SchemeField{.section = layout::TagsSection,
                 .name = u"PictureTypes",
                 .control = u"PictureTypes",
@@ -156,7 +206,12 @@ inline constexpr std::array SchemeFieldTable{
                 .fallback = DefaultPictureTypes,
                 .text = &TemplateSet::PictureTypes,
                 .check = checkPictureTypes,
-                .checkTurn = 1},
+                .checkTurn = 1,
+                .tab = SettingTab::Thumbnails,
+                .line = 2,
+                .label = u"Tipos de imagen",
+                .labelName = u"Label19",
+                .hint = u"Una pasada por tipo, en este orden: gif, jpg, png, webp, tif, heic, avif."},
     SchemeField{.section = layout::TagsSection,
                 .name = u"CaptionSources",
                 .control = u"CaptionSources",
@@ -164,7 +219,13 @@ inline constexpr std::array SchemeFieldTable{
                 .fallback = thumbs::DefaultCaptionSources,
                 .text = &TemplateSet::CaptionSources,
                 .check = checkCaptionSources,
-                .checkTurn = 5},
+                .checkTurn = 5,
+                .tab = SettingTab::Gallery,
+                .line = 2,
+                .label = u"&Fuentes de los pies de foto",
+                .labelName = u"Label21",
+                .hint
+                = u"Por ejemplo «txt xmp iptc exif», en el orden en que se buscan; none: sin pies de foto."},
     SchemeField{.section = layout::TagsSection,
                 .name = u"Order",
                 .control = u"Order",
@@ -173,7 +234,13 @@ inline constexpr std::array SchemeFieldTable{
                 .text = &TemplateSet::Order,
                 .words = PageOrderNames,
                 .check = checkPageOrder,
-                .checkTurn = 3},
+                .checkTurn = 3,
+                .tab = SettingTab::Gallery,
+                .line = 0,
+                .label = u"&Orden",
+                .labelName = u"Label20",
+                .hint = u"El orden de las entradas en la página.",
+                .captions = PageOrderCaptions},
     SchemeField{.section = layout::TagsSection,
                 .name = u"Reverse",
                 .control = u"Reverse",
@@ -182,21 +249,44 @@ inline constexpr std::array SchemeFieldTable{
                 .text = &TemplateSet::Reverse,
                 .words = ReverseNames,
                 .check = checkReverse,
-                .checkTurn = 4},
+                .checkTurn = 4,
+                .tab = SettingTab::Gallery,
+                .line = 1,
+                .label = u"Orden &inverso",
+                .hint = u"De la última entrada a la primera, en el orden elegido."},
     SchemeField{.section = layout::TagsSection,
                 .name = u"AlbumDepth",
                 .control = u"AlbumDepth",
                 .kind = FieldKind::Number,
                 .fallback = u"0",
                 .number = &TemplateSet::AlbumDepth,
-                .parse = parseAlbumDepth},
+                .parse = parseAlbumDepth,
+                // Line 3 is the bevel between the page's settings and the albums'.
+                .tab = SettingTab::Gallery,
+                .line = 4,
+                .label = u"Niveles de á&lbumes",
+                .labelName = u"Label22",
+                .hint = u"0: solo el directorio examinado; 1: también cada subcarpeta, como un álbum con su "
+                        u"página; 2: las subcarpetas de estas, y así.",
+                .minimum = 0,
+                .maximum = MaxAlbumDepth,
+                .option = u"--album-depth"},
     SchemeField{.section = layout::TagsSection,
                 .name = u"PageSize",
                 .control = u"PageSize",
                 .kind = FieldKind::Number,
                 .fallback = u"0",
                 .number = &TemplateSet::PageSize,
-                .parse = parsePageSize},
+                .parse = parsePageSize,
+                .tab = SettingTab::Gallery,
+                .line = 5,
+                .label = u"Entradas por &página",
+                .labelName = u"Label23",
+                .hint = u"0: todas en una página.",
+                .minimum = 0,
+                .maximum = MaxPageSize,
+                .minimumText = u"todas",
+                .option = u"--page-size"},
     // Small templates of the header and footer: their line breaks follow
     // the header's, should the user spread one over several lines.
     SchemeField{.section = layout::TagsSection,
@@ -261,6 +351,13 @@ constexpr const SchemeField *findSchemeField(QStringView name)
     }
     return nullptr;
 }
+
+// The row of a command-line option ("--page-size"); nullptr when there is none.
+const SchemeField *findSchemeOption(QStringView option);
+
+// Puts a field's value, as the store holds it once loaded, where the page
+// run takes it; a Number through the row's parse, which may raise.
+void putTemplate(TemplateSet &templates, const SchemeField &field, const QString &value);
 
 // The rows with a check, in the order the page run makes its checks.
 std::vector<const SchemeField *> checkedSchemeFields();

@@ -71,15 +71,6 @@ const QString &textOf(const Loaded &loaded)
     return std::get<QString>(loaded);
 }
 
-// Puts a field's value where the page run takes it.
-void putTemplate(TemplateSet &templates, const SchemeField &field, const QString &value)
-{
-    if (field.text)
-        templates.*field.text = value;
-    else if (field.number)
-        templates.*field.number = field.parse(value);
-}
-
 } // namespace
 
 QString adjustLineBreaks(QStringView text)

@@ -1,21 +1,18 @@
 #include "ui/main/TMainForm.h"
 
 #include "dirtree/DirTree.h"
-#include "generator/AlbumSettings.h"
 #include "generator/GeneratePage.h"
 #include "generator/JobProgress.h"
 #include "generator/PageGenerator.h"
 #include "generator/PageLinkMessages.h"
-#include "generator/PageOrder.h"
 #include "generator/PageSetRun.h"
 #include "generator/TemplateSet.h"
 #include "platform/base/Error.h"
 #include "platform/volumes/Paths.h"
-#include "schemes/SchemeLayout.h"
 #include "schemes/SchemeManager.h"
 #include "schemes/SchemeStore.h"
-#include "thumbs/CaptionSources.h"
 #include "ui/dlg/TGetStringDlg.h"
+#include "ui/main/SettingControls.h"
 #include "ui/result/TResultForm.h"
 #include "ui/support/ErrorReport.h"
 #include "ui/support/WindowPlacement.h"
@@ -44,7 +41,6 @@
 #include <atomic>
 #include <climits>
 #include <exception>
-#include <iterator>
 
 namespace galerix {
 
@@ -99,64 +95,6 @@ QString setStatus(const PageSet &set)
         .arg(counted(qsizetype(set.pages.size()), QStringLiteral("1 página"), QStringLiteral("%1 páginas")),
              counted(set.albums, QStringLiteral("1 álbum"), QStringLiteral("%1 álbumes")),
              counted(set.pictures, QStringLiteral("1 foto"), QStringLiteral("%1 fotos")));
-}
-
-// The page orders as the "&Orden" list shows them, in PageOrderNames' order.
-const QString &pageOrderCaption(std::size_t order)
-{
-    static const QString captions[] = {
-        QStringLiteral("Por tipos (como siempre)"),
-        QStringLiteral("Por nombre"),
-        QStringLiteral("Por fecha de toma"),
-        QStringLiteral("Por última modificación"),
-    };
-    static_assert(std::size(captions) == PageOrderNames.size());
-    return captions[order];
-}
-
-// A stored word the list does not know: shown as it is, so that "&Generar"
-// tells the user about it rather than storing a known word in its place.
-QString unknownWordCaption()
-{
-    return QStringLiteral("«%1» (desconocido)");
-}
-
-// Marks the item of such a word, and the stored text a check box in its
-// third state stands for.
-constexpr int UnknownWordRole = Qt::UserRole + 1;
-constexpr const char *StoredTextProperty = "galerixStoredText";
-
-// The list selects the item of word; a word it does not know gets an item
-// of its own, which replaces any other such item.
-void selectWord(QComboBox *list, const QString &word)
-{
-    const int unknown = list->findData(true, UnknownWordRole);
-    if (unknown >= 0)
-        list->removeItem(unknown);
-    int index = list->findData(word);
-    if (index < 0) {
-        list->addItem(unknownWordCaption().arg(word), word);
-        index = list->count() - 1;
-        list->setItemData(index, true, UnknownWordRole);
-    }
-    list->setCurrentIndex(index);
-}
-
-// A check box shows the row's two words as its two states; any other stored
-// text puts it in its third state, holding the text until the user clicks it.
-void setFlag(QCheckBox *box, const SchemeField &field, const QString &text)
-{
-    const bool known = text == field.words[0] || text == field.words[1];
-    box->setTristate(!known);
-    box->setProperty(StoredTextProperty, known ? QVariant() : QVariant(text));
-    box->setCheckState(!known ? Qt::PartiallyChecked : text == field.words[1] ? Qt::Checked : Qt::Unchecked);
-}
-
-QString flagValue(const QCheckBox *box, const SchemeField &field)
-{
-    if (box->checkState() == Qt::PartiallyChecked)
-        return box->property(StoredTextProperty).toString();
-    return field.words[box->isChecked() ? 1 : 0].toString();
 }
 
 // Editors hold lines; the rest of the program speaks CR LF.
@@ -353,6 +291,7 @@ TMainForm::TMainForm(Registry &registry, PageGenerator &generator, const VolumeS
     grid->setColumnStretch(0, 2);
     grid->setColumnStretch(1, 3);
 
+    findSettingControls();
     findFieldControls();
     m_schemes = std::make_unique<SchemeManager>(registry, *this, *this, *this);
     connectHandlers();
@@ -455,55 +394,21 @@ QWidget *TMainForm::buildGroupPage()
                       "StartGroup2");
     addLabelledEditor(page, Label7, "Label7", QStringLiteral("Tag Final de Grupo 2"), EndGroup2, "EndGroup2");
 
-    Label2 = makeLabel(QStringLiteral("Label2"), QStringLiteral("Agrupar"), TabSheet2);
-    GroupCant = new QSpinBox(TabSheet2);
-    GroupCant->setObjectName(QStringLiteral("GroupCant"));
-    GroupCant->setRange(0, 100);
-    GroupCant->setSingleStep(1);
-    GroupCant->setWrapping(false);
-    GroupCant->setValue(0);
-    Label2->setBuddy(GroupCant);
+    // The group size sits under its label, beneath the templates, as it always has.
+    const SettingControl group = makeSettingControl(*findSchemeField(u"Group"), TabSheet2);
+    Label2 = group.label;
+    GroupCant = static_cast<QSpinBox *>(group.control);
+    GroupCant->setValue(0); // until a scheme loads, as the window of old
     auto *groupRow = new QHBoxLayout;
     groupRow->addWidget(GroupCant);
     groupRow->addStretch(1);
     page->addWidget(Label2);
     page->addLayout(groupRow);
-    buildThumbnailRows(page);
-    return TabSheet2;
-}
-
-void TMainForm::buildThumbnailRows(QVBoxLayout *page)
-{
-    label17
-        = makeLabel(QStringLiteral("Label17"), QStringLiteral("Lado de las miniaturas (píxeles)"), TabSheet2);
-    ThumbSize = new QSpinBox(TabSheet2);
-    ThumbSize->setObjectName(QStringLiteral("ThumbSize"));
-    ThumbSize->setRange(layout::MinThumbSize, layout::MaxThumbSize);
-    ThumbSize->setValue(DefaultThumbSize);
-    label17->setBuddy(ThumbSize);
-
-    label18 = makeLabel(QStringLiteral("Label18"), QStringLiteral("Carpeta de miniaturas"), TabSheet2);
-    ThumbFolder = new QLineEdit(DefaultThumbFolder.toString(), TabSheet2);
-    ThumbFolder->setObjectName(QStringLiteral("ThumbFolder"));
-    ThumbFolder->setToolTip(QStringLiteral("Dentro del directorio base; por ejemplo «miniaturas»."));
-    label18->setBuddy(ThumbFolder);
-
-    label19 = makeLabel(QStringLiteral("Label19"), QStringLiteral("Tipos de imagen"), TabSheet2);
-    PictureTypes = new QLineEdit(DefaultPictureTypes.toString(), TabSheet2);
-    PictureTypes->setObjectName(QStringLiteral("PictureTypes"));
-    PictureTypes->setToolTip(
-        QStringLiteral("Una pasada por tipo, en este orden: gif, jpg, png, webp, tif, heic, avif."));
-    label19->setBuddy(PictureTypes);
-
     auto *grid = new QGridLayout;
-    grid->addWidget(label17, 0, 0);
-    grid->addWidget(ThumbSize, 0, 1, Qt::AlignLeft);
-    grid->addWidget(label18, 1, 0);
-    grid->addWidget(ThumbFolder, 1, 1);
-    grid->addWidget(label19, 2, 0);
-    grid->addWidget(PictureTypes, 2, 1);
+    placeSettings(grid, SettingTab::Thumbnails, TabSheet2);
     grid->setColumnStretch(1, 1);
     page->addLayout(grid);
+    return TabSheet2;
 }
 
 QWidget *TMainForm::buildDefinitionPage()
@@ -556,74 +461,21 @@ QWidget *TMainForm::buildGalleryPage()
 {
     TabSheet4 = new QWidget;
     TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
-
-    label20 = makeLabel(QStringLiteral("Label20"), QStringLiteral("&Orden"), TabSheet4);
-    Order = new QComboBox(TabSheet4);
-    Order->setObjectName(QStringLiteral("Order"));
-    Order->setEditable(false);
-    for (std::size_t i = 0; i < PageOrderNames.size(); ++i)
-        Order->addItem(pageOrderCaption(i), PageOrderNames[i].toString());
-    Order->setToolTip(QStringLiteral("El orden de las entradas en la página."));
-    label20->setBuddy(Order);
-
-    Reverse = new QCheckBox(QStringLiteral("Orden &inverso"), TabSheet4);
-    Reverse->setObjectName(QStringLiteral("Reverse"));
-    Reverse->setToolTip(QStringLiteral("De la última entrada a la primera, en el orden elegido."));
-    // A click settles a stored text the box did not know (its third state).
-    connect(Reverse, &QCheckBox::clicked, this, [this] {
-        if (Reverse->checkState() != Qt::PartiallyChecked)
-            Reverse->setTristate(false);
-    });
-
-    label21 = makeLabel(QStringLiteral("Label21"), QStringLiteral("&Fuentes de los pies de foto"), TabSheet4);
-    CaptionSources = new QLineEdit(thumbs::DefaultCaptionSources.toString(), TabSheet4);
-    CaptionSources->setObjectName(QStringLiteral("CaptionSources"));
-    CaptionSources->setToolTip(QStringLiteral(
-        "Por ejemplo «txt xmp iptc exif», en el orden en que se buscan; none: sin pies de foto."));
-    label21->setBuddy(CaptionSources);
-
     auto *grid = new QGridLayout;
-    grid->addWidget(label20, 0, 0);
-    grid->addWidget(Order, 0, 1, Qt::AlignLeft);
-    grid->addWidget(Reverse, 1, 1);
-    grid->addWidget(label21, 2, 0);
-    grid->addWidget(CaptionSources, 2, 1);
+    placeSettings(grid, SettingTab::Gallery, TabSheet4);
+    // Above the albums' settings, apart from the page's own.
+    grid->addWidget(makeBevel(QStringLiteral("Bevel2"), TabSheet4), findSchemeField(u"AlbumDepth")->line - 1,
+                    0, 1, 2);
     grid->setColumnStretch(1, 1);
 
     auto *page = new QVBoxLayout(TabSheet4);
     page->addLayout(grid);
-    buildAlbumRows(grid, page);
+    buildLinkRows(page);
     return TabSheet4;
 }
 
-void TMainForm::buildAlbumRows(QGridLayout *grid, QVBoxLayout *page)
+void TMainForm::buildLinkRows(QVBoxLayout *page)
 {
-    QFrame *bevel = makeBevel(QStringLiteral("Bevel2"), TabSheet4);
-
-    label22 = makeLabel(QStringLiteral("Label22"), QStringLiteral("Niveles de á&lbumes"), TabSheet4);
-    AlbumDepth = new QSpinBox(TabSheet4);
-    AlbumDepth->setObjectName(QStringLiteral("AlbumDepth"));
-    AlbumDepth->setRange(0, MaxAlbumDepth);
-    AlbumDepth->setToolTip(QStringLiteral(
-        "0: solo el directorio examinado; 1: también cada subcarpeta, como un álbum con su página; 2: "
-        "las subcarpetas de estas, y así."));
-    label22->setBuddy(AlbumDepth);
-
-    label23 = makeLabel(QStringLiteral("Label23"), QStringLiteral("Entradas por &página"), TabSheet4);
-    PageSize = new QSpinBox(TabSheet4);
-    PageSize->setObjectName(QStringLiteral("PageSize"));
-    PageSize->setRange(0, MaxPageSize);
-    PageSize->setSpecialValueText(QStringLiteral("todas"));
-    PageSize->setToolTip(QStringLiteral("0: todas en una página."));
-    label23->setBuddy(PageSize);
-
-    const int row = grid->rowCount();
-    grid->addWidget(bevel, row, 0, 1, 2);
-    grid->addWidget(label22, row + 1, 0);
-    grid->addWidget(AlbumDepth, row + 1, 1, Qt::AlignLeft);
-    grid->addWidget(label23, row + 2, 0);
-    grid->addWidget(PageSize, row + 2, 1, Qt::AlignLeft);
-
     // The links are one line each as given, but may grow: a multi-line
     // editor that wraps, with the header's line breaks.
     const auto addLink = [&](QLabel *&label, const char *labelName, const QString &caption,
@@ -666,6 +518,31 @@ void TMainForm::setTabOrder()
         for (qsizetype i = 1; i < stops.size(); ++i)
             QWidget::setTabOrder(stops[i - 1], stops[i]);
     }
+}
+
+// The settings' controls are made from their rows; the members keep the
+// names the window has always had.
+void TMainForm::findSettingControls()
+{
+    const auto child = [this]<class T>(T *&member, const char *name) {
+        member = findChild<T *>(QString::fromLatin1(name));
+        Q_ASSERT(member);
+    };
+    child(label17, "Label17");
+    child(ThumbSize, "ThumbSize");
+    child(label18, "Label18");
+    child(ThumbFolder, "ThumbFolder");
+    child(label19, "Label19");
+    child(PictureTypes, "PictureTypes");
+    child(label20, "Label20");
+    child(Order, "Order");
+    child(Reverse, "Reverse");
+    child(label21, "Label21");
+    child(CaptionSources, "CaptionSources");
+    child(label22, "Label22");
+    child(AlbumDepth, "AlbumDepth");
+    child(label23, "Label23");
+    child(PageSize, "PageSize");
 }
 
 void TMainForm::findFieldControls()

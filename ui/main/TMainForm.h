@@ -188,8 +188,8 @@ private:
     bool checkSelected(const QString &path, const QLabel *treeLabel);
     void checkSettings();
     void showFieldControl(const SchemeField &field);
-    void buildThumbnailRows(QVBoxLayout *page);
-    void buildAlbumRows(QGridLayout *grid, QVBoxLayout *page);
+    void buildLinkRows(QVBoxLayout *page);
+    void findSettingControls();
     struct PictureJob;
     class PromiseProgress;
     void startJob(const TemplateSet &chosen, const QString &base, const QString &examined);

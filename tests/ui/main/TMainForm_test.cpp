@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -281,6 +282,64 @@ TEST_F(MainFormTest, EveryFieldHasAControlOfItsKind)
             break;
         case FieldKind::Choice: EXPECT_NE(qobject_cast<QComboBox *>(control), nullptr); break;
         case FieldKind::Flag: EXPECT_NE(qobject_cast<QCheckBox *>(control), nullptr); break;
+        }
+    }
+}
+
+// A setting's row is all the window needs: its control, label, tooltip,
+// range or items, and its place on its tab come from the row.
+TEST_F(MainFormTest, EverySettingsControlIsMadeFromItsRow)
+{
+    start();
+    const QMap<SettingTab, QWidget *> tabs{{SettingTab::Thumbnails, form->TabSheet2},
+                                           {SettingTab::Gallery, form->TabSheet4}};
+    for (const SchemeField &field : SchemeFieldTable) {
+        if (field.kind == FieldKind::Template || field.kind == FieldKind::Definition
+            || field.kind == FieldKind::Directory)
+            continue;
+        SCOPED_TRACE(field.name.toString().toStdString());
+        QWidget *control = form->fieldControl(field);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->toolTip(), field.hint);
+        QWidget *label = control;
+        if (field.kind == FieldKind::Flag) {
+            EXPECT_EQ(qobject_cast<QCheckBox *>(control)->text(), field.label);
+        } else {
+            auto *caption = form->findChild<QLabel *>(field.labelName.toString());
+            ASSERT_NE(caption, nullptr);
+            EXPECT_EQ(caption->text(), field.label);
+            EXPECT_EQ(caption->buddy(), control);
+            label = caption;
+        }
+        if (auto *spin = qobject_cast<QSpinBox *>(control)) {
+            EXPECT_EQ(spin->minimum(), field.minimum);
+            EXPECT_EQ(spin->maximum(), field.maximum);
+            EXPECT_EQ(spin->specialValueText(), field.minimumText);
+        }
+        if (auto *list = qobject_cast<QComboBox *>(control)) {
+            ASSERT_EQ(std::size_t(list->count()), field.words.size());
+            for (int i = 0; i < list->count(); ++i) {
+                EXPECT_EQ(list->itemText(i), field.captions[i]);
+                EXPECT_EQ(list->itemData(i).toString(), field.words[i]);
+            }
+        }
+        if (field.tab == SettingTab::None)
+            continue;
+        // On its tab's grid, at its line: the label on the left, the control on the right.
+        QWidget *page = tabs.value(field.tab);
+        ASSERT_TRUE(page && page->isAncestorOf(control));
+        const auto *grid = page->findChild<QGridLayout *>();
+        ASSERT_NE(grid, nullptr);
+        const auto placeOf = [&](QWidget *widget) {
+            int row = -1, column = -1, rows = 0, columns = 0;
+            const int index = grid->indexOf(widget);
+            if (index >= 0)
+                grid->getItemPosition(index, &row, &column, &rows, &columns);
+            return std::pair(row, column);
+        };
+        EXPECT_EQ(placeOf(control), std::pair(field.line, 1));
+        if (label != control) {
+            EXPECT_EQ(placeOf(label), std::pair(field.line, 0));
         }
     }
 }
