@@ -1,9 +1,10 @@
 #include "cli/Arguments.h"
 
 #include "cli/CliMessages.h"
-#include "generator/AlbumSettings.h"
+#include "schemes/SchemeFieldTable.h"
 
 #include <array>
+#include <map>
 
 namespace galerix {
 
@@ -12,7 +13,7 @@ namespace {
 using Command = CommandArguments::Command;
 
 enum class Role { Command, GenerateOption };
-enum class Slot { None, Scheme, Base, Examine, Output, Jobs, AlbumDepth, PageSize };
+enum class Slot { None, Scheme, Base, Examine, Output, Jobs };
 
 struct Option
 {
@@ -23,7 +24,8 @@ struct Option
     Slot slot = Slot::None; // Role::GenerateOption
 };
 
-constexpr std::array<Option, 14> Options{{
+// The options that stand in for a scheme's settings are the rows' (SchemeField::option).
+constexpr std::array<Option, 12> Options{{
     {u"--generate", Role::Command, false, Command::Generate},
     {u"--list-schemes", Role::Command, false, Command::ListSchemes},
     {u"--export", Role::Command, true, Command::Export},
@@ -36,8 +38,6 @@ constexpr std::array<Option, 14> Options{{
     {u"--examine", Role::GenerateOption, true, {}, Slot::Examine},
     {u"--output", Role::GenerateOption, true, {}, Slot::Output},
     {u"--jobs", Role::GenerateOption, true, {}, Slot::Jobs},
-    {u"--album-depth", Role::GenerateOption, true, {}, Slot::AlbumDepth},
-    {u"--page-size", Role::GenerateOption, true, {}, Slot::PageSize},
 }};
 
 // More threads than this only wait on the disk.
@@ -59,6 +59,26 @@ int parseWholeNumber(QStringView option, const QString &text, int minimum, int m
     const int value = text.toInt(&ok);
     if (!ok || value < minimum || value > maximum)
         throw UsageError(msg::cliBadWholeNumber().arg(option).arg(minimum).arg(maximum).arg(text));
+    return value;
+}
+
+// A setting option's value as the store holds it once loaded: a whole
+// number within the row's range, the row's word it names, or a text the
+// row's check takes.
+QString settingValue(const SchemeField &field, const QString &text)
+{
+    QString value = text;
+    if (field.kind == FieldKind::Number)
+        value = QString::number(parseWholeNumber(field.option, text, field.minimum, field.maximum));
+    else if (field.kind == FieldKind::Choice || field.kind == FieldKind::Flag)
+        value = canonicalWord(field, text);
+    if (field.check) {
+        try {
+            field.check(value);
+        } catch (const Error &error) {
+            throw UsageError(error.message());
+        }
+    }
     return value;
 }
 
@@ -93,8 +113,11 @@ public:
         m_result.command = *m_command;
         m_result.scheme = m_scheme.value_or(QString());
         m_result.jobs = parseOptional(u"--jobs", m_jobs, 1, MaxJobs).value_or(0);
-        m_result.albumDepth = parseOptional(u"--album-depth", m_albumDepth, 0, MaxAlbumDepth);
-        m_result.pageSize = parseOptional(u"--page-size", m_pageSize, 0, MaxPageSize);
+        // Checked in the table's order, whatever the arguments' order.
+        for (const SchemeField &field : SchemeFieldTable) {
+            if (const auto given = m_settings.find(&field); given != m_settings.end())
+                m_result.settings.push_back({&field, settingValue(field, given->second)});
+        }
         return m_result;
     }
 
@@ -106,21 +129,25 @@ private:
         const qsizetype equals = argument.indexOf(u'=');
         const QString name = equals < 0 ? argument : argument.left(equals);
         const Option *option = findOption(name);
-        if (!option)
+        const SchemeField *setting = option ? nullptr : findSchemeOption(name);
+        if (!option && !setting)
             return fail(msg::cliUnknownOption().arg(name));
 
+        const bool takesValue = setting || option->takesValue;
         std::optional<QString> value;
         if (equals >= 0) {
-            if (!option->takesValue)
+            if (!takesValue)
                 return fail(msg::cliNoValueTaken().arg(name));
             value = argument.mid(equals + 1);
-        } else if (option->takesValue) {
+        } else if (takesValue) {
             if (m_index + 1 >= m_arguments.size())
                 return fail(msg::cliMissingValue().arg(name));
             value = m_arguments[++m_index];
         }
 
-        if (option->role == Role::Command)
+        if (setting)
+            takeSetting(*setting, *value);
+        else if (option->role == Role::Command)
             takeCommand(*option, value);
         else
             takeGenerateOption(*option, value);
@@ -157,13 +184,22 @@ private:
             m_firstGenerateOption = option.name.toString();
     }
 
+    void takeSetting(const SchemeField &setting, const QString &value)
+    {
+        if (m_settings.contains(&setting))
+            return fail(msg::cliOptionTwice().arg(setting.option));
+        if (value.isEmpty())
+            return fail(msg::cliEmptyValue().arg(setting.option));
+        m_settings.emplace(&setting, value);
+        if (m_firstGenerateOption.isEmpty())
+            m_firstGenerateOption = setting.option.toString();
+    }
+
     std::optional<QString> *slotOf(Slot slot)
     {
         switch (slot) {
         case Slot::Scheme: return &m_scheme;
         case Slot::Jobs: return &m_jobs;
-        case Slot::AlbumDepth: return &m_albumDepth;
-        case Slot::PageSize: return &m_pageSize;
         case Slot::Base: return &m_result.base;
         case Slot::Examine: return &m_result.examine;
         case Slot::Output: return &m_result.output;
@@ -183,8 +219,7 @@ private:
     CommandArguments m_result;
     std::optional<QString> m_scheme;
     std::optional<QString> m_jobs;
-    std::optional<QString> m_albumDepth;
-    std::optional<QString> m_pageSize;
+    std::map<const SchemeField *, QString> m_settings; // as given
     std::optional<Command> m_command;
     QString m_commandName;
     QString m_firstGenerateOption;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/SettingOverride.h"
 #include "platform/base/Error.h"
 
 #include <QString>
@@ -21,9 +22,8 @@ struct CommandArguments
     std::optional<QString> examine;
     std::optional<QString> output; // none or "-": standard output
     int jobs = 0; // threads that read pictures; 0: one per core
-    // Stand in for the scheme's AlbumDepth and PageSize for this run only.
-    std::optional<int> albumDepth;
-    std::optional<int> pageSize;
+    // Stand in for the scheme's settings for this run only (--album-depth...).
+    SettingOverrides settings;
     // --export and --import: the registry file, "-" for the standard streams.
     QString file;
 };

@@ -321,7 +321,7 @@ int generate(const CommandArguments &arguments, Console &console, const CommandC
     {
         Registry registry(context.databasePath, Registry::Access::ReadOnly);
         const GenerateRequest request{arguments.scheme, arguments.base, arguments.examine,
-                                      arguments.albumDepth, arguments.pageSize};
+                                      arguments.settings};
         job = preparePage(registry, request, context.workingDirectory, context.defaultDirectory);
     }
     if (makesPageSet(job.templates))

@@ -131,8 +131,8 @@ PageJob preparePage(Registry &registry, const GenerateRequest &request, const QS
     const StoredScheme scheme = readRequestedScheme(registry, request.scheme, defaultDirectory);
     PageJob job;
     job.templates = scheme.templates;
-    job.templates.AlbumDepth = request.albumDepth.value_or(job.templates.AlbumDepth);
-    job.templates.PageSize = request.pageSize.value_or(job.templates.PageSize);
+    for (const SettingOverride &setting : request.settings)
+        putTemplate(job.templates, *setting.field, setting.value);
     job.examined
         = settleDirectory(request.examine, scheme.startPath2,
                           {QStringLiteral("examined"), QStringLiteral("--examine")}, workingDirectory);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/SettingOverride.h"
 #include "generator/OutputLines.h"
 #include "generator/TemplateSet.h"
 
@@ -22,9 +23,8 @@ struct GenerateRequest
     QString scheme; // empty: the default scheme
     std::optional<QString> base; // replaces the scheme's base directory
     std::optional<QString> examine; // replaces the scheme's directory to examine
-    // Replace the scheme's AlbumDepth and PageSize, already within their ranges.
-    std::optional<int> albumDepth = {};
-    std::optional<int> pageSize = {};
+    // Replace the scheme's settings, already checked.
+    SettingOverrides settings = {};
 };
 
 // One page to write: the scheme's templates and both directories, each as

@@ -1,5 +1,7 @@
 #include "cli/Arguments.h"
 
+#include "cli/CliMessages.h"
+
 #include <gtest/gtest.h>
 
 using namespace galerix;
@@ -41,16 +43,72 @@ TEST(Arguments, JobsCountsTheThreadsThatReadPictures)
     EXPECT_EQ(parseCommandArguments(words({"--jobs=256", "--generate"})).jobs, 256);
 }
 
+// The value a setting's option gave, by the row's value name.
+std::optional<QString> setting(const CommandArguments &arguments, QStringView name)
+{
+    for (const SettingOverride &given : arguments.settings) {
+        if (given.field->name == name)
+            return given.value;
+    }
+    return std::nullopt;
+}
+
 TEST(Arguments, AlbumDepthAndPageSizeAreTakenWhereGiven)
 {
     const auto none = parseCommandArguments(words({"--generate"}));
-    EXPECT_FALSE(none.albumDepth || none.pageSize); // the scheme's own
+    EXPECT_TRUE(none.settings.empty()); // the scheme's own
     const auto parsed
         = parseCommandArguments(words({"--album-depth=0", "--generate", "--page-size", "100000"}));
-    EXPECT_EQ(parsed.albumDepth, 0);
-    EXPECT_EQ(parsed.pageSize, 100000);
-    EXPECT_EQ(parseCommandArguments(words({"--generate", "--album-depth", "32", "--page-size=0"})).albumDepth,
-              32);
+    EXPECT_EQ(setting(parsed, u"AlbumDepth"), QStringLiteral("0"));
+    EXPECT_EQ(setting(parsed, u"PageSize"), QStringLiteral("100000"));
+    EXPECT_EQ(setting(parseCommandArguments(words({"--generate", "--album-depth", "32", "--page-size=0"})),
+                      u"AlbumDepth"),
+              QStringLiteral("32"));
+}
+
+// A row that names an option gets it on the command line, held to the row's
+// range, and listed in the usage and the help.
+TEST(Arguments, EveryRowThatNamesAnOptionStandsInForItsSetting)
+{
+    for (const SchemeField &field : SchemeFieldTable) {
+        if (field.option.isEmpty())
+            continue;
+        const QString option = field.option.toString();
+        SCOPED_TRACE(option.toStdString());
+        ASSERT_EQ(field.kind, FieldKind::Number); // the only kind given so far
+        for (const int value : {field.minimum, field.maximum}) {
+            const auto parsed
+                = parseCommandArguments({QStringLiteral("--generate"), option, QString::number(value)});
+            EXPECT_EQ(parsed.settings, SettingOverrides({{&field, QString::number(value)}}));
+        }
+        for (const int value : {field.minimum - 1, field.maximum + 1}) {
+            try {
+                parseCommandArguments({QStringLiteral("--generate"), option + u'=' + QString::number(value)});
+                ADD_FAILURE() << "accepted " << value;
+            } catch (const UsageError &error) {
+                EXPECT_EQ(error.message(),
+                          QStringLiteral("option '%1' needs a whole number from %2 to %3, not '%4'")
+                              .arg(option)
+                              .arg(field.minimum)
+                              .arg(field.maximum)
+                              .arg(value));
+            }
+        }
+        EXPECT_TRUE(msg::cliUsage().contains(QStringLiteral("[%1 N]").arg(option)));
+        EXPECT_TRUE(msg::cliHelp().contains(QStringLiteral("    %1 N ").arg(option)));
+    }
+}
+
+// Of two refused settings, the one first in the table is told, whatever the arguments' order.
+TEST(Arguments, RefusedSettingsAreToldInTheTablesOrder)
+{
+    try {
+        parseCommandArguments(words({"--generate", "--page-size", "-1", "--album-depth", "33"}));
+        ADD_FAILURE() << "accepted";
+    } catch (const UsageError &error) {
+        EXPECT_EQ(error.message(),
+                  QStringLiteral("option '--album-depth' needs a whole number from 0 to 32, not '33'"));
+    }
 }
 
 TEST(Arguments, OptionsMayComeBeforeTheCommand)

@@ -227,8 +227,10 @@ TEST_F(PageJobTest, AlbumSettingsOfTheRequestStandInForTheSchemes)
     };
     for (const auto &c : cases) {
         GenerateRequest request;
-        request.albumDepth = c.albumDepth;
-        request.pageSize = c.pageSize;
+        if (c.albumDepth)
+            request.settings.push_back({findSchemeField(u"AlbumDepth"), QString::number(*c.albumDepth)});
+        if (c.pageSize)
+            request.settings.push_back({findSchemeField(u"PageSize"), QString::number(*c.pageSize)});
         const PageJob job = preparePage(*m_registry, request, m_dir.path(), path("Web/"));
         EXPECT_EQ(job.templates.AlbumDepth, c.depth);
         EXPECT_EQ(job.templates.PageSize, c.size);
