@@ -4,7 +4,9 @@
 // them: a bare listing of the same directory (readdir and stat), and the
 // page shown the plain way, one step after the other without the saves: the
 // page run, then the code view filled with the whole text at once and
-// painted. Prints the peak memory of the process too.
+// painted. Prints the peak memory of the process too. And "&Generar" of a
+// set over 5,000 albums: from the click to its progress dialog on the screen,
+// against the walk of those albums alone.
 //
 //   generate_window_bench [--benchmark_filter=...]   (Release or RelWithDebInfo build)
 //
@@ -14,6 +16,7 @@
 #include "BenchSupport.h"
 #include "generator/PageGenerator.h"
 #include "generator/TemplateSet.h"
+#include "platform/pictures/AlbumTree.h"
 #include "platform/store/Registry.h"
 #include "platform/volumes/Volumes.h"
 #include "schemes/SchemeControls.h"
@@ -180,6 +183,92 @@ void BM_GenerateToWindow(benchmark::State &state)
 }
 
 BENCHMARK(BM_GenerateToWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// A tree of 5,000 albums, one picture each, for the walk before any picture is read.
+class AlbumTree
+{
+public:
+    AlbumTree()
+    {
+        m_base = m_dir.path() + QStringLiteral("/web/");
+        m_pictures = m_base + QStringLiteral("Viajes/");
+        ::mkdir(QFile::encodeName(m_base).constData(), 0755);
+        ::mkdir(QFile::encodeName(m_pictures).constData(), 0755);
+        const QByteArray top = QFile::encodeName(m_pictures);
+        for (int i = 0; i < AlbumCount; ++i) {
+            char folder[64];
+            std::snprintf(folder, sizeof folder, "Viaje %05d", i);
+            ::mkdir((top + folder).constData(), 0755);
+            const int fd
+                = ::open((top + folder + "/foto.jpg").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    static constexpr int AlbumCount = 5000;
+    const QString &base() const { return m_base; }
+    const QString &pictures() const { return m_pictures; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_base;
+    QString m_pictures;
+};
+
+// "&Generar" of a set over 5,000 albums: from the click to the progress
+// dialog on the screen (the goal: 100 ms, while the albums are still being
+// found), and to the set shown; beside them, the walk of the albums alone.
+void BM_ProgressDialogOnAlbums(benchmark::State &state)
+{
+    static AlbumTree tree;
+    galerix::Registry registry(galerix::Registry::defaultDatabasePath());
+    galerix::PageGenerator generator;
+    galerix::TMainForm form(registry, generator, galerix::VolumeSources{});
+    form.FormCreate();
+    galerix::TResultForm result(galerix::HtmlViewFactory{});
+    form.setResultForm(&result);
+    setTemplates(form);
+    form.findChild<QSpinBox *>(QStringLiteral("AlbumDepth"))->setValue(1);
+    form.show();
+    form.selectPath(galerix::SchemeTree::Base, tree.base());
+    form.selectPath(galerix::SchemeTree::Examined, tree.pictures());
+    QApplication::processEvents();
+
+    double toDialog = 0, toSet = 0, walk = 0;
+    for (auto _ : state) {
+        result.hide();
+        QApplication::processEvents();
+        const double click = wallMs();
+        form.Button1Click();
+        QWidget *dialog = nullptr;
+        while (!dialog || !dialog->isVisible()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            dialog = form.findChild<QWidget *>(QStringLiteral("PictureProgress"));
+            if (result.isVisible())
+                break; // over before the dialog was due
+        }
+        toDialog += wallMs() - click;
+        while (!result.isVisible())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        toSet += wallMs() - click;
+
+        const double w = wallMs();
+        galerix::AlbumRules rules;
+        rules.depth = 1;
+        galerix::findAlbums(QFile::encodeName(tree.pictures()), rules);
+        walk += wallMs() - w;
+        state.SetIterationTime((wallMs() - click) / 1e3);
+    }
+    const double n = double(state.iterations());
+    state.counters["click_to_dialog_ms"] = toDialog / n;
+    state.counters["click_to_set_ms"] = toSet / n;
+    state.counters["walk_ms"] = walk / n;
+    std::printf("\nclick to the progress dialog %.0f ms (goal 100), to the set shown %.0f ms; the walk of "
+                "%d albums alone %.0f ms: ratio %.2f of the dialog to the walk\n",
+                toDialog / n, toSet / n, AlbumTree::AlbumCount, walk / n, walk > 0 ? toDialog / walk : 0.0);
+}
+
+BENCHMARK(BM_ProgressDialogOnAlbums)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
 

@@ -301,7 +301,7 @@ TMainForm::TMainForm(Registry &registry, PageGenerator &generator, const VolumeS
     connect(m_pictureWatcher, &QFutureWatcher<void>::progressRangeChanged, this,
             [this](int, int total) { guarded(this, [&] { showPictureCount(total); }); });
     connect(m_pictureWatcher, &QFutureWatcher<void>::finished, this, [this] { pictureWorkFinished(); });
-    setTabOrder();
+    orderTabStops();
     setFixedSize(sizeHint());
 
     // Both trees have their settings: read the volumes and select the start directories.
@@ -504,7 +504,7 @@ void TMainForm::connectHandlers()
             = [this](std::exception_ptr error) { guarded(this, [&] { std::rethrow_exception(error); }); };
 }
 
-void TMainForm::setTabOrder()
+void TMainForm::orderTabStops()
 {
     QWidget::setTabOrder(DirTree1, Button1);
     QWidget::setTabOrder(Button1, PageControl1);
@@ -697,7 +697,8 @@ std::unique_ptr<QProgressDialog> TMainForm::makeProgressDialog()
     bar->setRange(0, 0);
     bar->setValue(0); // at its minimum the dialog starts counting its minimum duration
     progress.setBar(bar);
-    progress.setMinimumDuration(400); // then it shows itself, if the work still goes on
+    // Then it shows itself, if the work still goes on: soon enough to answer the click.
+    progress.setMinimumDuration(50);
     // The dialog would hide itself at the click; it stays, saying that the work
     // is winding down, until the last picture in hand is done.
     QObject::disconnect(&progress, SIGNAL(canceled()), &progress, SLOT(cancel()));

@@ -182,7 +182,7 @@ private:
     QWidget *buildDefinitionPage();
     QWidget *buildGalleryPage();
     void connectHandlers();
-    void setTabOrder();
+    void orderTabStops();
     void findFieldControls();
     TDirTree *tree(SchemeTree which) const;
     bool checkSelected(const QString &path, const QLabel *treeLabel);
