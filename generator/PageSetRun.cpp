@@ -4,8 +4,8 @@
 #include "generator/HtmlText.h"
 #include "generator/NameOrder.h"
 #include "generator/PageRun.h"
-#include "generator/PageWriter.h"
 #include "generator/RelativePath.h"
+#include "generator/SetPageWriter.h"
 #include "platform/pictures/LocaleFormats.h"
 #include "platform/volumes/Paths.h"
 #include "thumbs/Captions.h"
@@ -31,117 +31,15 @@
 
 namespace galerix {
 
+using namespace setpath;
+
 namespace {
-
-QByteArray folderOf(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash < 0 ? QByteArray() : path.first(slash);
-}
-
-QByteArray lastName(const QByteArray &relative)
-{
-    return relative.sliced(relative.lastIndexOf('/') + 1);
-}
 
 // The name of a directory as ProperPathName spells it; the root's is "/".
 QString lastName(const QString &directory)
 {
     const QString name = directory.sliced(directory.lastIndexOf(u'/') + 1);
     return name.isEmpty() ? directory : name;
-}
-
-QByteArray joined(const QByteArray &folder, const QByteArray &name)
-{
-    return folder.isEmpty() ? name : folder + '/' + name;
-}
-
-int depthOf(const QByteArray &folder)
-{
-    return folder.isEmpty() ? 0 : int(folder.count('/')) + 1;
-}
-
-QString upLevels(int depth)
-{
-    return QStringLiteral("../").repeated(depth);
-}
-
-// A text with the places of the links to other pages that it holds.
-struct LinkedText
-{
-    QString text;
-    std::vector<PageLink> links;
-};
-
-struct LinkedKey
-{
-    QStringView key;
-    const LinkedText *value;
-};
-
-// replaceKeys (Substitution.h) for values that hold links: one scan, the
-// longest key where several match, values never searched again.
-LinkedText replaceLinked(QStringView text, std::initializer_list<LinkedKey> keys)
-{
-    LinkedText out;
-    out.text.reserve(text.size());
-    qsizetype copied = 0;
-    qsizetype i = 0;
-    while ((i = text.indexOf(u'$', i)) >= 0) {
-        const QStringView rest = text.sliced(i);
-        const LinkedKey *match = nullptr;
-        for (const LinkedKey &candidate : keys) {
-            if (rest.startsWith(candidate.key) && (!match || candidate.key.size() > match->key.size()))
-                match = &candidate;
-        }
-        if (!match) {
-            ++i;
-            continue;
-        }
-        out.text += text.sliced(copied, i - copied);
-        for (PageLink link : match->value->links) {
-            link.offset += out.text.size();
-            out.links.push_back(link);
-        }
-        out.text += match->value->text;
-        i += match->key.size();
-        copied = i;
-    }
-    out.text += text.sliced(copied);
-    return out;
-}
-
-LinkedText plain(QString text)
-{
-    return {std::move(text), {}};
-}
-
-LinkedText escaped(const QString &text)
-{
-    LinkedText out;
-    appendHtmlText(out.text, text);
-    return out;
-}
-
-// Adds an item to the page and its links to the page's, where add() puts
-// them: every lone CR or LF before a link becomes CR LF.
-void addLinked(OutputLines &out, QStringView item, const std::vector<PageLink> &links,
-               std::vector<PageLink> &pageLinks)
-{
-    const qsizetype start = out.text().size();
-    out.add(item);
-    qsizetype shift = 0;
-    qsizetype scanned = 0;
-    for (PageLink link : links) {
-        for (; scanned < link.offset; ++scanned) {
-            const QChar c = item[scanned];
-            if ((c == u'\r' && (scanned + 1 >= item.size() || item[scanned + 1] != u'\n'))
-                || (c == u'\n' && (scanned == 0 || item[scanned - 1] != u'\r')))
-                ++shift;
-        }
-        link.offset += start + shift;
-        pageLinks.push_back(link);
-    }
 }
 
 // A picture named folder.* is its album's cover, whatever its letter case.
@@ -158,62 +56,7 @@ bool makesPageSet(const TemplateSet &templates)
     return templates.AlbumDepth > 0 || templates.PageSize > 0;
 }
 
-QString pageLink(const PagePlace &from, const PagePlace &to, const QByteArray &firstName)
-{
-    const QList<QByteArray> here = folderOf(from.path).split('/');
-    const QList<QByteArray> there = folderOf(to.path).split('/');
-    // An empty folder splits into one empty name.
-    const qsizetype hereCount = folderOf(from.path).isEmpty() ? 0 : here.size();
-    const qsizetype thereCount = folderOf(to.path).isEmpty() ? 0 : there.size();
-    qsizetype common = 0;
-    while (common < hereCount && common < thereCount && here[common] == there[common])
-        ++common;
-    QByteArray path;
-    for (qsizetype i = common; i < hereCount; ++i)
-        path += "../";
-    for (qsizetype i = common; i < thereCount; ++i)
-        path += there[i] + '/';
-    path += pageFileName(firstName, to.page);
-    QString link;
-    appendLinkPath(link, path);
-    return link;
-}
-
-void renamePageSet(PageSet &set, const QByteArray &firstName)
-{
-    if (set.firstName == firstName)
-        return;
-    for (SetPage &page : set.pages)
-        page.place.path = joined(folderOf(page.place.path), pageFileName(firstName, page.place.page));
-    for (SetPage &page : set.pages) {
-        const QString &old = page.text.text();
-        QString text;
-        text.reserve(old.size() + 16 * qsizetype(page.links.size()));
-        qsizetype copied = 0;
-        for (PageLink &link : page.links) {
-            text += QStringView(old).sliced(copied, link.offset - copied);
-            copied = link.offset + link.length;
-            const QString target = pageLink(page.place, set.pages[std::size_t(link.target)].place, firstName);
-            link.offset = text.size();
-            link.length = target.size();
-            text += target;
-        }
-        text += QStringView(old).sliced(copied);
-        page.text.assign(std::move(text));
-    }
-    set.firstName = firstName;
-}
-
-// What a parent's page needs of an album written before it.
-struct AlbumCover
-{
-    QByteArray picture; // below the examined directory; empty: none
-    QByteArray thumb; // the thumbnail's link from the base directory; empty: none
-    int thumbWidth = 0;
-    int thumbHeight = 0;
-};
-
-struct PageSetRun::Impl
+struct PageSetRun::Impl : SetLayout
 {
     // One album read and put in order, its pages still to be written.
     struct ReadAlbum
@@ -237,35 +80,20 @@ struct PageSetRun::Impl
     void noteCover(int album, const PageRun &run, const std::vector<std::uint32_t> &order,
                    const std::vector<PictureFacts> &facts);
     void writePages(ReadAlbum &read, const PageSink &sink);
-    LinkedText body(QStringView bodyTemplate, const RegionalFormats &formats, const QDateTime &when,
-                    int album, int page) const;
-    LinkedText link(QStringView linkTemplate, int from, int to, const QString &title) const;
-    void appendAlbumEntry(int child, const PagePlace &from, QString &out, std::vector<PageLink> &links) const;
-    void appendCover(const AlbumCover &cover, const QByteArray &pageFolder, QString &out) const;
     void keepProblems(const QByteArray &folder, std::vector<PictureProblem> found);
 
     PageGenerator &generator;
-    const TemplateSet templates;
-    QByteArray firstName;
     QString examined; // as ProperPathName spells it
     QByteArray thumbFolderPath; // native
-    QString basePrefix; // the link from the first page's folder to the examined directory
-    EntryTemplate albumEntry;
     bool albumThumbnails = false;
     bool readsPictures = false;
     FileDetails listingDetails = FileDetails::NamesOnly;
     std::vector<PictureType> pictureTypes;
     std::optional<RegionalFormats> formats; // each album's run takes its own copy
-    std::vector<AlbumFolder> albums;
-    std::vector<std::vector<int>> children; // each album's sub-albums, in name order
-    std::vector<AlbumText> texts;
-    std::vector<AlbumCover> covers;
-    std::vector<PagePlace> places;
-    std::vector<int> firstPlace; // each album's first page in `places`
     std::vector<PictureProblem> problems;
     bool picturesWritten = false; // an entry of a picture is on some page
     bool linksLeaveBase = false; // and its link leaves the first page's folder
-    GenerationState state; // of the page being written, on the writer's thread
+    SetPageWriter writer; // on the writer's thread
     std::shared_ptr<thumbs::FolderWay> thumbWay; // while a run goes on
     std::shared_ptr<thumbs::LookAhead> lookAhead; // from the walk to the run
     QDateTime started;
@@ -274,10 +102,9 @@ struct PageSetRun::Impl
 PageSetRun::Impl::Impl(PageGenerator &generator, const TemplateSet &chosen, const QString &base,
                        const QString &examinedDirectory, const QByteArray &name,
                        const std::function<bool()> &stopRequested)
-    : generator(generator)
-    , templates(chosen)
-    , firstName(name)
-    , albumEntry(templates.DefTextAlbum, EntryKind::Album)
+    : SetLayout(chosen, name)
+    , generator(generator)
+    , writer(*this, [&generator] { return generator.now(); })
 {
     const QString properBase = ProperPathName(base);
     examined = ProperPathName(examinedDirectory);
@@ -507,153 +334,7 @@ void PageSetRun::Impl::noteCover(int album, const PageRun &run, const std::vecto
 
 void PageSetRun::Impl::writePages(ReadAlbum &read, const PageSink &sink)
 {
-    const int album = read.album;
-    PageRun &run = *read.run;
-    const std::vector<std::uint32_t> &order = read.order;
-    const std::vector<PictureFacts> &facts = read.facts;
-    const std::vector<int> &below = children[std::size_t(album)];
-    const qsizetype albumEntries = qsizetype(below.size());
-    const qsizetype entries = albumEntries + qsizetype(order.size());
-    const int first = firstPlace[std::size_t(album)];
-    const int pages = places[std::size_t(first)].pages;
-    const qsizetype perPage = templates.PageSize > 0 ? templates.PageSize : qMax<qsizetype>(entries, 1);
-    PageWriter writer(run, state);
-    state.ThumbnailNumber = 1;
-    for (int k = 0; k < pages; ++k) {
-        SetPage page;
-        page.index = first + k;
-        page.place = places[std::size_t(page.index)];
-        page.title = texts[std::size_t(album)].title;
-        writer.startPage(page.text);
-        const qsizetype from = k * perPage;
-        const qsizetype to = qMin(entries, from + perPage);
-        page.text.reserve((to - from) * (qMax(run.pairs.literalLength(), albumEntry.literalLength()) + 160));
-
-        page.text.add(GeneratedByComment);
-        const LinkedText header = body(templates.StartBody, run.formats, started, album, k);
-        addLinked(page.text, header.text, header.links, page.links);
-        int position = 0;
-        std::vector<PageLink> entryLinks;
-        for (qsizetype e = from; e < to; ++e) {
-            writer.beginEntry();
-            run.entry.resize(0);
-            if (e < albumEntries) {
-                entryLinks.clear();
-                appendAlbumEntry(below[std::size_t(e)], page.place, run.entry, entryLinks);
-                addLinked(page.text, run.entry, entryLinks, page.links);
-            } else {
-                const std::uint32_t index = order[std::size_t(e - albumEntries)];
-                writer.appendEntry(*run.files[index], index < facts.size() ? &facts[index] : nullptr,
-                                   run.entry);
-                page.text.add(run.entry);
-            }
-            writer.endEntry(++position);
-        }
-        const LinkedText footer = body(templates.EndBody, run.formats, generator.now(), album, k);
-        addLinked(page.text, footer.text, footer.links, page.links);
-        run.out = nullptr;
-        sink(std::move(page));
-    }
-}
-
-LinkedText PageSetRun::Impl::body(QStringView bodyTemplate, const RegionalFormats &formats,
-                                  const QDateTime &when, int album, int page) const
-{
-    const AlbumFolder &folder = albums[std::size_t(album)];
-    const AlbumText &text = texts[std::size_t(album)];
-    const int first = firstPlace[std::size_t(album)];
-    const int pages = places[std::size_t(first)].pages;
-    const int here = first + page;
-    const LinkedText date = plain(formats.shortDate(when.date()));
-    const LinkedText time = plain(formats.longTime(when.time()));
-    const LinkedText title = escaped(text.title);
-    const LinkedText caption = escaped(text.caption);
-    const LinkedText number = plain(QString::number(page + 1));
-    const LinkedText last = plain(QString::number(pages));
-    const LinkedText up = folder.parent < 0
-        ? LinkedText()
-        : link(templates.LinkUp, here, firstPlace[std::size_t(folder.parent)],
-               texts[std::size_t(folder.parent)].title);
-    const LinkedText previous
-        = page == 0 ? LinkedText() : link(templates.LinkPrev, here, here - 1, text.title);
-    const LinkedText next
-        = page + 1 >= pages ? LinkedText() : link(templates.LinkNext, here, here + 1, text.title);
-    return replaceLinked(bodyTemplate,
-                         {{u"$DATE", &date},
-                          {u"$TIME", &time},
-                          {u"$TITLE", &title},
-                          {u"$CAPTION", &caption},
-                          {u"$PAGE", &number},
-                          {u"$LASTPAGE", &last},
-                          {u"$UP", &up},
-                          {u"$PREV", &previous},
-                          {u"$NEXT", &next}});
-}
-
-LinkedText PageSetRun::Impl::link(QStringView linkTemplate, int from, int to, const QString &title) const
-{
-    LinkedText file;
-    file.text = pageLink(places[std::size_t(from)], places[std::size_t(to)], firstName);
-    file.links.push_back({0, file.text.size(), to});
-    const LinkedText titleText = escaped(title);
-    return replaceLinked(linkTemplate, {{u"$FILE", &file}, {u"$TITLE", &titleText}});
-}
-
-void PageSetRun::Impl::appendAlbumEntry(int child, const PagePlace &from, QString &out,
-                                        std::vector<PageLink> &links) const
-{
-    const AlbumFolder &album = albums[std::size_t(child)];
-    const AlbumText &text = texts[std::size_t(child)];
-    const AlbumCover &cover = covers[std::size_t(child)];
-    const QByteArray pageFolder = folderOf(from.path);
-    albumEntry.expand(out, [&](EntryKey key, QString &value) {
-        switch (key) {
-        case EntryKey::File: {
-            const int target = firstPlace[std::size_t(child)];
-            const QString path = pageLink(from, places[std::size_t(target)], firstName);
-            links.push_back({value.size(), path.size(), target});
-            value += path;
-            break;
-        }
-        case EntryKey::Name: appendHtmlName(value, lastName(album.relative)); break;
-        case EntryKey::Title: appendHtmlText(value, text.title); break;
-        case EntryKey::Caption: appendHtmlText(value, text.caption); break;
-        case EntryKey::Alt: appendHtmlText(value, text.caption.isEmpty() ? text.title : text.caption); break;
-        case EntryKey::Thumb: appendCover(cover, pageFolder, value); break;
-        case EntryKey::TWidth:
-            if (!cover.thumb.isEmpty())
-                value += QString::number(cover.thumbWidth);
-            break;
-        case EntryKey::THeight:
-            if (!cover.thumb.isEmpty())
-                value += QString::number(cover.thumbHeight);
-            break;
-        case EntryKey::Count: value += QString::number(album.total); break;
-        case EntryKey::Kind: value += u"album"; break;
-        case EntryKey::Numb: value += QString::number(state.ThumbnailNumber); break;
-        default: break; // the keys of a picture's facts stay as typed (EntryKind::Album)
-        }
-    });
-}
-
-// The cover's thumbnail, else the cover itself, seen from the page's folder.
-void PageSetRun::Impl::appendCover(const AlbumCover &cover, const QByteArray &pageFolder, QString &out) const
-{
-    const int depth = depthOf(pageFolder);
-    if (!cover.thumb.isEmpty()) {
-        out += upLevels(depth);
-        appendLinkPath(out, cover.thumb);
-    } else if (cover.picture.isEmpty()) {
-        return;
-    } else if (basePrefix.isEmpty()) {
-        // The pictures lie beside the pages: the cover is below this page's folder.
-        appendLinkPath(out,
-                       pageFolder.isEmpty() ? cover.picture : cover.picture.sliced(pageFolder.size() + 1));
-    } else {
-        out += upLevels(depth);
-        out += basePrefix;
-        appendLinkPath(out, cover.picture);
-    }
+    writer.writeAlbum(read.album, *read.run, read.order, read.facts, started, sink);
 }
 
 PageSetRun::PageSetRun(PageGenerator &generator, const TemplateSet &templates, const QString &base,
@@ -770,7 +451,7 @@ void PageSetRun::run(const PageGenerator::PictureRunner &runner, const PageSink 
     // is about as long as the reading beside it, and a listing kept waiting
     // for a core would hold the reading up.
     AlongsideTask<PictureListing> listers[ListedAhead];
-    AlongsideTask<void> writer;
+    AlongsideTask<void> pageWriter;
     try {
         // Deepest first: a parent's page shows its sub-albums' covers.
         const auto list = [&](int album) {
@@ -784,16 +465,16 @@ void PageSetRun::run(const PageGenerator::PictureRunner &runner, const PageSink 
             PictureListing found = listers[album % ListedAhead].take();
             list(album - ListedAhead);
             auto read = std::make_shared<Impl::ReadAlbum>(impl.readAlbum(album, std::move(found), runner));
-            writer.take(); // the album before: what stopped its pages stops the run
-            writer.start([&impl, &sink, read] { impl.writePages(*read, sink); });
+            pageWriter.take(); // the album before: what stopped its pages stops the run
+            pageWriter.start([&impl, &sink, read] { impl.writePages(*read, sink); });
         }
     } catch (...) {
         // The pages of the album read before are written first, and what
         // stopped them came first.
-        writer.take();
+        pageWriter.take();
         throw;
     }
-    writer.take();
+    pageWriter.take();
     impl.linksLeaveBase = impl.picturesWritten && pagerun::leavesBase(impl.basePrefix);
 }
 

@@ -3,6 +3,7 @@
 #include "generator/OutputLines.h"
 #include "generator/PageGenerator.h"
 #include "generator/PageSet.h"
+#include "generator/SetPages.h"
 #include "generator/TemplateSet.h"
 
 #include <QByteArray>
@@ -21,49 +22,6 @@ inline constexpr char DefaultFirstPageName[] = "index.html";
 // one page of old (GeneratePage), which a set of one page would not match
 // byte for byte.
 bool makesPageSet(const TemplateSet &templates);
-
-// Where a page names another page of its set: the characters of its text
-// that the link takes, and the page it leads to (an index into the set).
-struct PageLink
-{
-    qsizetype offset = 0;
-    qsizetype length = 0;
-    int target = 0;
-};
-
-// One page of a set, as the run wrote it.
-struct SetPage
-{
-    int index = 0; // its place in the set (PageSetRun::places())
-    PagePlace place;
-    QString title; // its album's title, plain text, for choosing the page
-    OutputLines text;
-    std::vector<PageLink> links; // in the order they stand in the text
-};
-
-// Every page of a run, first page first.
-struct PageSet
-{
-    QByteArray firstName; // the file name of the first page the links were made for
-    QByteArray thumbFolder; // the thumbnail folder, native: no page may be written into it
-    std::vector<SetPage> pages; // in the order of PageSetRun::places()
-    std::vector<PictureProblem> problems; // named by their path below the examined directory
-    bool linksLeaveBase = false; // PageSetRun::linksLeaveBase()
-    // The albums (PagePlace::album) as the set's entries lead through them:
-    // each before its sub-albums, these in the order of its page. Empty:
-    // the order of the pages.
-    std::vector<int> albumOrder;
-    qsizetype albums = 0; // how many albums the pages show
-    qsizetype pictures = 0; // and how many listed pictures, each once
-};
-
-// The link that page `from` writes to page `to` when the first page is called
-// `firstName`: relative, and percent-encoded as every link of a page.
-QString pageLink(const PagePlace &from, const PagePlace &to, const QByteArray &firstName);
-
-// Gives the set the names it has when its first page is called `firstName`:
-// every page's path and every link between its pages.
-void renamePageSet(PageSet &set, const QByteArray &firstName);
 
 // The run that makes the linked pages of a whole tree: one album for the
 // examined directory and one for each subfolder down to AlbumDepth levels
