@@ -2,7 +2,6 @@
 
 #include "dirtree/DirTree.h"
 #include "generator/GeneratePage.h"
-#include "generator/JobProgress.h"
 #include "generator/PageGenerator.h"
 #include "generator/PageLinkMessages.h"
 #include "generator/PageSetRun.h"
@@ -12,6 +11,7 @@
 #include "schemes/SchemeManager.h"
 #include "schemes/SchemeStore.h"
 #include "ui/dlg/TGetStringDlg.h"
+#include "ui/main/GenerateRun.h"
 #include "ui/main/SettingControls.h"
 #include "ui/result/TResultForm.h"
 #include "ui/support/ErrorReport.h"
@@ -29,17 +29,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProgressBar>
-#include <QProgressDialog>
-#include <QPromise>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <atomic>
-#include <climits>
 #include <exception>
 
 namespace galerix {
@@ -50,39 +44,6 @@ namespace {
 QString chooseDirectoryMessage()
 {
     return QStringLiteral("Elija un directorio en el árbol «%1» y vuelva a pulsar Generar.");
-}
-
-// The progress dialog while the pictures are read: %1 done, %2 all.
-QString pictureWorkReading()
-{
-    return QStringLiteral("Leyendo las imágenes: %1 de %2");
-}
-QString pictureWorkThumbnails()
-{
-    return QStringLiteral("Haciendo las miniaturas: %1 de %2");
-}
-// Until the pictures are found and counted.
-QString pictureWorkStarting()
-{
-    return QStringLiteral("Buscando las imágenes…");
-}
-QString pictureWorkCancelling()
-{
-    return QStringLiteral("Cancelando… Las miniaturas ya terminadas se conservan.");
-}
-// After "&Cancelar": what stayed on the disk, when thumbnails were being made.
-QString pictureWorkCancelled(bool thumbnails, qsizetype made)
-{
-    if (!thumbnails)
-        return QStringLiteral("Cancelado: no se ha hecho ninguna página.");
-    if (made == 0)
-        return QStringLiteral("Cancelado: no se ha hecho ninguna miniatura ni ninguna página.");
-    if (made == 1)
-        return QStringLiteral("Cancelado: se ha hecho 1 miniatura, que se conserva; no se ha hecho ninguna "
-                              "página.");
-    return QStringLiteral("Cancelado: se han hecho %1 miniaturas, que se conservan; no se ha hecho ninguna "
-                          "página.")
-        .arg(made);
 }
 
 // The status line of a set: how much it holds.
@@ -189,54 +150,6 @@ template<class... Handlers> struct Overloaded : Handlers...
 
 } // namespace
 
-// One "&Generar" under way, from the walk of its folders to its written
-// page or set: what the work's thread gives back, and the dialog that shows
-// how far it is.
-struct TMainForm::PictureJob
-{
-    TemplateSet templates;
-    QString base;
-    QString examined;
-    std::unique_ptr<PageSetRun> setRun; // a set's, once its albums are found
-    OutputLines page; // written by the work's thread, read once it has finished
-    PageSet pages; // the same, of a set
-    std::exception_ptr failure; // Cancelled too: the work says how it ended, not the future
-    bool completed = false; // the work ran to its end; read once it has finished
-    std::unique_ptr<QProgressDialog> progress;
-    QProgressBar *bar = nullptr;
-    // Told by the work's thread before it sets the future's range, read by the window after.
-    std::atomic_bool thumbnails = false; // thumbnails are made, not only facts read
-    int total = 0; // the pictures to read; the window's copy of the future's range
-    QString format; // the dialog's text once they are counted: %1 done, %2 all
-};
-
-// The progress dialog's side of a job on Qt's pool: the future carries the
-// count to the window, and its cancel the user's "&Cancelar".
-class TMainForm::PromiseProgress : public JobProgress
-{
-public:
-    PromiseProgress(QPromise<void> &promise, std::atomic_bool &thumbnails)
-        : m_promise(promise)
-        , m_thumbnails(thumbnails)
-    {
-    }
-    // Once, before any picture is read: the dialog leaves its busy state.
-    void picturesToRead(qsizetype total, bool thumbnails)
-    {
-        m_thumbnails = thumbnails;
-        m_promise.setProgressRange(0, int(qMin<qsizetype>(total, INT_MAX)));
-    }
-    void picturesRead(qsizetype done, qsizetype, bool) override
-    {
-        m_promise.setProgressValue(int(qMin<qsizetype>(done, INT_MAX)));
-    }
-    bool stopRequested() override { return m_promise.isCanceled(); }
-
-private:
-    QPromise<void> &m_promise;
-    std::atomic_bool &m_thumbnails;
-};
-
 TMainForm::TMainForm(Registry &registry, PageGenerator &generator, const VolumeSources &volumes,
                      QWidget *parent)
     : QWidget(parent)
@@ -295,12 +208,11 @@ TMainForm::TMainForm(Registry &registry, PageGenerator &generator, const VolumeS
     findFieldControls();
     m_schemes = std::make_unique<SchemeManager>(registry, *this, *this, *this);
     connectHandlers();
-    m_pictureWatcher = new QFutureWatcher<void>(this);
-    connect(m_pictureWatcher, &QFutureWatcher<void>::progressValueChanged, this,
-            [this](int done) { guarded(this, [&] { showPictureProgress(done); }); });
-    connect(m_pictureWatcher, &QFutureWatcher<void>::progressRangeChanged, this,
-            [this](int, int total) { guarded(this, [&] { showPictureCount(total); }); });
-    connect(m_pictureWatcher, &QFutureWatcher<void>::finished, this, [this] { pictureWorkFinished(); });
+    m_generateRun = std::make_unique<GenerateRun>(
+        this, generator,
+        GenerateRun::Handlers{[this](OutputLines page) { showPage(std::move(page)); },
+                              [this](PageSet pages) { showPageSet(std::move(pages)); },
+                              [this](const QString &status) { statusLine->setText(status); }});
     orderTabStops();
     setFixedSize(sizeHint());
 
@@ -309,9 +221,14 @@ TMainForm::TMainForm(Registry &registry, PageGenerator &generator, const VolumeS
     DirTree2->loaded();
 }
 
+void TMainForm::setPictureWork(PictureWork work)
+{
+    m_generateRun->setPictureWork(std::move(work));
+}
+
 TMainForm::~TMainForm()
 {
-    stopPictureWork();
+    m_generateRun->stop();
 }
 
 void TMainForm::buildLeftColumn()
@@ -593,7 +510,7 @@ void TMainForm::closeEvent(QCloseEvent *event)
     // Closing the main window ends the program at once, whatever else is open.
     QWidget::closeEvent(event);
     if (event->isAccepted()) {
-        stopPictureWork(); // no page is shown after the window has gone
+        m_generateRun->stop(); // no page is shown after the window has gone
         QCoreApplication::quit();
     }
 }
@@ -616,7 +533,7 @@ void TMainForm::Button1Click()
     guarded(this, [this] {
         // One page at a time: a click that slips past the progress dialog
         // neither stores the scheme nor starts another run.
-        if (m_pictureJob)
+        if (m_generateRun->isRunning())
             return;
         statusLine->clear();
         checkSettings();
@@ -627,152 +544,8 @@ void TMainForm::Button1Click()
             return;
         if (!m_resultForm)
             return;
-        startJob(templates(), base, examined);
+        m_generateRun->start(templates(), base, examined);
     });
-}
-
-void TMainForm::startJob(const TemplateSet &chosen, const QString &base, const QString &examined)
-{
-    auto job = std::make_unique<PictureJob>();
-    job->templates = chosen;
-    job->base = base;
-    job->examined = examined;
-    job->progress = makeProgressDialog();
-    job->bar = job->progress->findChild<QProgressBar *>();
-    m_pictureJob = std::move(job);
-    PictureJob *running = m_pictureJob.get();
-    const PictureWork work = m_pictureWork;
-    m_pictureWatcher->setFuture(QtConcurrent::run([this, running, work](QPromise<void> &promise) {
-        PromiseProgress progress(promise, running->thumbnails);
-        JobPictureRunner pictures(work, progress);
-        try {
-            runJob(*running, progress, pictures);
-            running->completed = true;
-        } catch (...) {
-            running->failure = std::current_exception();
-        }
-    }));
-}
-
-// On the work's thread: the set's albums are found here too, and their walk
-// hears "&Cancelar". Nothing of the window is touched; the generator is the
-// window's own only while the modal dialog keeps the rest of it still.
-void TMainForm::runJob(PictureJob &job, PromiseProgress &progress, JobPictureRunner &pictures) const
-{
-    if (makesPageSet(job.templates)) {
-        job.setRun = std::make_unique<PageSetRun>(m_generator, job.templates, job.base, job.examined,
-                                                  DefaultFirstPageName,
-                                                  [&progress] { return progress.stopRequested(); });
-        const qsizetype total = job.setRun->picturesToRead();
-        pictures.setTotal(total);
-        progress.picturesToRead(total, job.setRun->makesThumbnails());
-        job.pages = writePageSet(*job.setRun, pictures.runner());
-        return;
-    }
-    PagePlan plan = planGeneratedPage(m_generator, job.templates, job.base, job.examined);
-    std::optional<PictureWorkResult> read;
-    if (plan.needsPictureWork()) {
-        PictureWorkRequest request = plan.pictureRequest();
-        progress.picturesToRead(qsizetype(plan.pictureFiles().size()), request.thumbnails);
-        read = pictures.runner()(request, plan.pictureFiles());
-    }
-    m_generator.writePlannedPage(std::move(plan), std::move(read), job.page);
-}
-
-std::unique_ptr<QProgressDialog> TMainForm::makeProgressDialog()
-{
-    auto dialog
-        = std::make_unique<QProgressDialog>(pictureWorkStarting(), QStringLiteral("&Cancelar"), 0, 0, this);
-    QProgressDialog &progress = *dialog;
-    progress.setObjectName(QStringLiteral("PictureProgress"));
-    progress.setWindowTitle(QStringLiteral("Galerix"));
-    // Nothing else may change while the page is made.
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    // The dialog's own setValue() runs the pending events of a modal dialog,
-    // the end of the work among them, from within the update: the bar is set
-    // directly instead. Until the pictures are counted it only says it is busy.
-    auto *bar = new QProgressBar;
-    bar->setRange(0, 0);
-    bar->setValue(0); // at its minimum the dialog starts counting its minimum duration
-    progress.setBar(bar);
-    // Then it shows itself, if the work still goes on: soon enough to answer the click.
-    progress.setMinimumDuration(50);
-    // The dialog would hide itself at the click; it stays, saying that the work
-    // is winding down, until the last picture in hand is done.
-    QObject::disconnect(&progress, SIGNAL(canceled()), &progress, SLOT(cancel()));
-    connect(&progress, &QProgressDialog::canceled, this,
-            [this] { guarded(this, [this] { cancelPictureWork(); }); });
-    return dialog;
-}
-
-void TMainForm::showPictureCount(int total)
-{
-    if (!m_pictureJob || m_pictureWatcher->isCanceled())
-        return;
-    PictureJob &job = *m_pictureJob;
-    job.total = total;
-    job.format = job.thumbnails ? pictureWorkThumbnails() : pictureWorkReading();
-    job.bar->setRange(0, total);
-    job.bar->setValue(0);
-    job.progress->setLabelText(job.format.arg(0).arg(total));
-}
-
-void TMainForm::showPictureProgress(int done)
-{
-    if (!m_pictureJob || m_pictureWatcher->isCanceled())
-        return;
-    PictureJob &job = *m_pictureJob;
-    const int value = qMin(done, job.total);
-    job.bar->setValue(value);
-    job.progress->setLabelText(job.format.arg(value).arg(job.total));
-}
-
-void TMainForm::cancelPictureWork()
-{
-    if (!m_pictureJob || m_pictureWatcher->isCanceled())
-        return;
-    m_pictureWatcher->cancel();
-    QProgressDialog &progress = *m_pictureJob->progress;
-    progress.setLabelText(pictureWorkCancelling());
-    progress.setCancelButton(nullptr);
-}
-
-void TMainForm::pictureWorkFinished()
-{
-    if (!m_pictureJob)
-        return; // given up by stopPictureWork
-    const std::unique_ptr<PictureJob> job = std::move(m_pictureJob);
-    job->progress.reset();
-    guarded(this, [&] {
-        // A job cancelled before the pool started it never ran at all.
-        const std::exception_ptr failure
-            = job->failure || job->completed ? job->failure : std::make_exception_ptr(Cancelled());
-        if (failure) {
-            try {
-                std::rethrow_exception(failure);
-            } catch (const Cancelled &stop) {
-                // The user's own choice: no error, but what was kept.
-                statusLine->setText(pictureWorkCancelled(job->thumbnails, stop.thumbnailsMade));
-                return;
-            }
-        }
-        if (job->setRun)
-            showPageSet(std::move(job->pages));
-        else
-            showPage(std::move(job->page));
-    });
-}
-
-// The work stops between two pictures; what it finished is kept, its page is not written.
-void TMainForm::stopPictureWork()
-{
-    if (!m_pictureJob)
-        return;
-    m_pictureWatcher->cancel();
-    m_pictureWatcher->waitForFinished();
-    m_pictureJob.reset();
 }
 
 void TMainForm::showPage(OutputLines page)

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "generator/JobProgress.h"
 #include "generator/OutputLines.h"
 #include "generator/PageGenerator.h"
 #include "generator/TemplateSet.h"
 #include "schemes/SchemeControls.h"
 #include "thumbs/PictureWork.h"
 
-#include <QFutureWatcher>
 #include <QHash>
 #include <QStringView>
 #include <QWidget>
@@ -24,13 +22,14 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QProgressDialog;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QVBoxLayout;
 
 namespace galerix {
+
+class GenerateRun;
 
 class PageSetRun;
 class Registry;
@@ -63,7 +62,7 @@ public:
     // pool beside the progress dialog; runPictureWork unless a test stands in.
     using PictureWork = std::function<PictureWorkResult(const PictureWorkRequest &request,
                                                         const std::vector<const FileRecord *> &files)>;
-    void setPictureWork(PictureWork work) { m_pictureWork = std::move(work); }
+    void setPictureWork(PictureWork work);
 
     // The creation step: restores the default scheme and lists the named ones.
     void FormCreate();
@@ -190,16 +189,6 @@ private:
     void showFieldControl(const SchemeField &field);
     void buildLinkRows(QVBoxLayout *page);
     void findSettingControls();
-    struct PictureJob;
-    class PromiseProgress;
-    void startJob(const TemplateSet &chosen, const QString &base, const QString &examined);
-    void runJob(PictureJob &job, PromiseProgress &progress, JobPictureRunner &pictures) const;
-    std::unique_ptr<QProgressDialog> makeProgressDialog();
-    void showPictureCount(int total);
-    void showPictureProgress(int done);
-    void cancelPictureWork();
-    void pictureWorkFinished();
-    void stopPictureWork();
     void showPage(OutputLines page);
     void showPageSet(PageSet pages);
     void reportPictureProblems(const std::vector<PictureProblem> &problems, bool linksLeaveBase);
@@ -213,9 +202,7 @@ private:
     std::unique_ptr<SchemeManager> m_schemes;
     TResultForm *m_resultForm = nullptr;
     TGetStringDlg *m_nameDialog = nullptr;
-    PictureWork m_pictureWork;
-    std::unique_ptr<PictureJob> m_pictureJob; // while the pictures of a page are read
-    QFutureWatcher<void> *m_pictureWatcher = nullptr;
+    std::unique_ptr<GenerateRun> m_generateRun;
     bool m_placed = false;
 };
 
