@@ -50,34 +50,51 @@ using galerix::bench::wallMs;
 
 constexpr int PictureCount = 100000;
 
-// A home with a web folder and 100,000 pictures below it, and its own store.
-class Setting
+// A temporary home with a web folder, and the folder of pictures below it.
+class WebFolders
 {
 public:
-    Setting()
+    explicit WebFolders(const QString &examined)
     {
         m_base = m_dir.path() + QStringLiteral("/web/");
-        m_pictures = m_base + QStringLiteral("Fotos/");
+        m_pictures = m_base + examined + u'/';
         ::mkdir(QFile::encodeName(m_base).constData(), 0755);
         ::mkdir(QFile::encodeName(m_pictures).constData(), 0755);
-        const QByteArray pictures = QFile::encodeName(m_pictures);
-        for (int i = 0; i < PictureCount; ++i) {
-            char name[64];
-            std::snprintf(name, sizeof name, "Vacaciones %06d.%s", i, i % 2 ? "gif" : "jpg");
-            const int fd = ::open((pictures + name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0)
-                ::close(fd);
-        }
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/config")));
-        qputenv("HOME", QFile::encodeName(m_dir.path()));
     }
     const QString &base() const { return m_base; }
     const QString &pictures() const { return m_pictures; }
+    QString home() const { return m_dir.path(); }
+
+    // An empty file: the page run and the walk look at names only.
+    static void touch(const QByteArray &path)
+    {
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0)
+            ::close(fd);
+    }
 
 private:
     QTemporaryDir m_dir;
     QString m_base;
     QString m_pictures;
+};
+
+// A home with a web folder and 100,000 pictures below it, and its own store.
+class Setting : public WebFolders
+{
+public:
+    Setting()
+        : WebFolders(QStringLiteral("Fotos"))
+    {
+        const QByteArray folder = QFile::encodeName(pictures());
+        for (int i = 0; i < PictureCount; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "Vacaciones %06d.%s", i, i % 2 ? "gif" : "jpg");
+            touch(folder + name);
+        }
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home() + QStringLiteral("/config")));
+        qputenv("HOME", QFile::encodeName(home()));
+    }
 };
 
 Setting &setting()
@@ -185,34 +202,21 @@ void BM_GenerateToWindow(benchmark::State &state)
 BENCHMARK(BM_GenerateToWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 // A tree of 5,000 albums, one picture each, for the walk before any picture is read.
-class AlbumTree
+class AlbumTree : public WebFolders
 {
 public:
     AlbumTree()
+        : WebFolders(QStringLiteral("Viajes"))
     {
-        m_base = m_dir.path() + QStringLiteral("/web/");
-        m_pictures = m_base + QStringLiteral("Viajes/");
-        ::mkdir(QFile::encodeName(m_base).constData(), 0755);
-        ::mkdir(QFile::encodeName(m_pictures).constData(), 0755);
-        const QByteArray top = QFile::encodeName(m_pictures);
+        const QByteArray top = QFile::encodeName(pictures());
         for (int i = 0; i < AlbumCount; ++i) {
             char folder[64];
             std::snprintf(folder, sizeof folder, "Viaje %05d", i);
             ::mkdir((top + folder).constData(), 0755);
-            const int fd
-                = ::open((top + folder + "/foto.jpg").constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0)
-                ::close(fd);
+            touch(top + folder + "/foto.jpg");
         }
     }
     static constexpr int AlbumCount = 5000;
-    const QString &base() const { return m_base; }
-    const QString &pictures() const { return m_pictures; }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_base;
-    QString m_pictures;
 };
 
 // "&Generar" of a set over 5,000 albums: from the click to the progress
