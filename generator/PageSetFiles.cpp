@@ -5,6 +5,7 @@
 #include "platform/base/DirectoryFiles.h"
 #include "platform/base/Error.h"
 #include "platform/base/FileIo.h"
+#include "platform/base/FileReplace.h"
 #include "platform/base/ShownName.h"
 
 #include <QCryptographicHash>
@@ -691,33 +692,32 @@ struct PageSetFiles::Impl
         }
     }
 
-    // The renames of the pages last till a crash only once their folders are on the disk.
+    // The renames of the pages last till a crash only once their folders are
+    // on the disk: once for each folder, not after every page.
     void syncFolders()
     {
         for (const QByteArray &dir : std::as_const(writtenFolders)) {
+            UniqueFd fd;
             try {
-                const UniqueFd fd = openBelow(dir, false);
-                if (fd.valid())
-                    ::fsync(fd.get());
+                fd = openBelow(dir, false);
             } catch (const Error &) {
-                // Gone since: nothing of ours to keep there.
+                continue; // gone since: nothing of ours to keep there
             }
+            // A record naming pages a crash could take back would vouch for them.
+            if (fd.valid() && !syncFolder(fd.get()))
+                fail(msg::pageSetCannotWriteRecord(), pageRecordName(firstName), errno);
         }
     }
 
     void writeRecord(const Entries &entries)
     {
         const QByteArray name = pageRecordName(firstName);
+        // The journal goes only once the record that holds it all is sure to outlive a crash.
         try {
-            StagedFile file(folderFd.get(), recordText(firstName, entries), true);
-            if (!file.moveTo(name, true))
-                fail(msg::pageSetCannotWriteRecord(), name, errno);
+            replaceFileAt(folderFd.get(), name, recordText(firstName, entries));
         } catch (const FileWriteError &error) {
             throw Error(msg::pageSetCannotWriteRecord().arg(shown(name), error.reason()));
         }
-        // The journal goes only once the record that holds it all is sure to outlive a crash.
-        if (::fsync(folderFd.get()) != 0 && errno != EINVAL)
-            fail(msg::pageSetCannotWriteRecord(), name, errno);
     }
 
     void finish()

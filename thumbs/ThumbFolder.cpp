@@ -1,6 +1,6 @@
 #include "thumbs/ThumbFolder.h"
 
-#include "platform/base/FileIo.h"
+#include "platform/base/FileReplace.h"
 #include "platform/base/ShownName.h"
 #include "thumbs/ThumbMessages.h"
 
@@ -272,13 +272,13 @@ NewFile::NewFile(const ThumbDirectory &directory, const QByteArray &bytes, bool 
 
 void writeRecord(const ThumbDirectory &directory, const ThumbRecord &record)
 {
-    NewFile file(directory, serializeRecord(record), true);
-    if (!file.moveTo(RecordName, true))
-        cannotWrite(directory, errno);
-    // The journal goes only once the new record is sure to outlive a crash;
-    // a file system that cannot sync a folder keeps it in order by itself.
-    if (::fsync(directory.fd.get()) != 0 && errno != EINVAL)
-        cannotWrite(directory, errno);
+    // The journal goes only once the new record is sure to outlive a crash.
+    try {
+        replaceFileAt(directory.fd.get(), RecordName, serializeRecord(record));
+    } catch (const FileWriteError &error) {
+        throw UnwritableFolder(
+            msg::thumbFolderCannotWrite().arg(shown(directory.nativePath), error.reason()));
+    }
 }
 
 FolderLock::FolderLock(const ThumbDirectory &directory)

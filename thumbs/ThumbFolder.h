@@ -2,6 +2,7 @@
 
 #include "platform/base/DirectoryFiles.h"
 #include "platform/base/Error.h"
+#include "platform/base/FileReplace.h"
 #include "thumbs/ThumbRecord.h"
 
 #include <QByteArray>

@@ -1,7 +1,5 @@
 #include "platform/base/DirectoryFiles.h"
 
-#include "platform/base/FileIo.h"
-
 #include <QCryptographicHash>
 #include <QList>
 #include <QRandomGenerator>
@@ -186,51 +184,6 @@ int removeLeftovers(int dirFd, int *kept)
         *kept = seen - removed; // a listing cut short by an error vouches for nothing
     ::closedir(dir);
     return removed;
-}
-
-StagedFile::StagedFile(int dirFd, QByteArrayView bytes, bool sync)
-    : m_dirFd(dirFd)
-{
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 10; ++attempt) {
-        m_name = temporaryName(::getpid());
-        fd = ::openat(m_dirFd, m_name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      0644);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        m_placed = true; // nothing to remove
-        throw FileWriteError(QString(), errno);
-    }
-    bool written = writeAll(fd, bytes) && (!sync || syncFile(fd)) && ::fstat(fd, &m_status) == 0;
-    int error = errno;
-    if (!written)
-        ::close(fd);
-    else if (!closeFile(fd)) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
-        ::unlinkat(m_dirFd, m_name.constData(), 0);
-        m_placed = true;
-        throw FileWriteError(QString(), error);
-    }
-}
-
-StagedFile::~StagedFile()
-{
-    if (!m_placed)
-        ::unlinkat(m_dirFd, m_name.constData(), 0);
-}
-
-bool StagedFile::moveTo(const QByteArray &name, bool replace)
-{
-    const int status = replace
-        ? ::renameat(m_dirFd, m_name.constData(), m_dirFd, name.constData())
-        : ::renameat2(m_dirFd, m_name.constData(), m_dirFd, name.constData(), RENAME_NOREPLACE);
-    m_placed = status == 0;
-    return m_placed;
 }
 
 bool lockWithin(int fd, std::chrono::milliseconds patience)

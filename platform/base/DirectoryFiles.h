@@ -78,7 +78,7 @@ std::optional<FileStamp> regularFileStampAt(int dirFd, const QByteArray &name);
 // when the file still ends there.
 bool readRest(int fd, qint64 offset, qint64 limit, QByteArray &text, qint64 knownEnd = -1);
 
-// The temporary name StagedFile gives a file made by process `pid` of this
+// The temporary name StagedFile (FileReplace.h) gives a file made by process `pid` of this
 // machine: ".galerix-tmp-<machine>-<pid>-<count>-<random>".
 QByteArray temporaryName(pid_t pid);
 // Removes what runs that died between writing a file and renaming it left:
@@ -87,32 +87,6 @@ QByteArray temporaryName(pid_t pid);
 // exists. A process id in use keeps its file, whoever uses it now. Returns how many were removed; in
 // *kept, how many names of the kind stay (-1: the folder could not be listed).
 int removeLeftovers(int dirFd, int *kept = nullptr);
-
-// A new file made whole in the folder under a temporary name. It is removed
-// on destruction unless it was renamed into place.
-class StagedFile
-{
-public:
-    // Every write checked, forced to the disk when `sync`, then closed;
-    // raises FileWriteError (with no path: the caller names the place) with
-    // the system's reason, leaving nothing behind, when that fails.
-    StagedFile(int dirFd, QByteArrayView bytes, bool sync);
-    ~StagedFile();
-    StagedFile(const StagedFile &) = delete;
-    StagedFile &operator=(const StagedFile &) = delete;
-
-    // The file as written, before it was renamed.
-    const struct stat &status() const { return m_status; }
-    // Renames it to `name`. With `replace` false an entry already there is
-    // kept: false with errno EEXIST. False with errno for other failures.
-    bool moveTo(const QByteArray &name, bool replace);
-
-private:
-    int m_dirFd;
-    QByteArray m_name;
-    struct stat m_status = {};
-    bool m_placed = false;
-};
 
 // Takes the exclusive lock (flock) of `fd`, waiting while another holder
 // keeps it, for `patience` at most. False with errno: EWOULDBLOCK when the

@@ -2,6 +2,7 @@
 
 #include "platform/base/Error.h"
 #include "platform/base/FileIo.h"
+#include "platform/base/FileReplace.h"
 #include "platform/base/ShownName.h"
 
 #include <QFile>
@@ -20,12 +21,6 @@ namespace {
 [[noreturn]] void cannotCreate(const QString &path)
 {
     throw Error(msg::cannotCreateFile().arg(shownName(path)));
-}
-
-[[noreturn]] void cannotWrite(const QString &path, int cause)
-{
-    const FileWriteError error(path, cause);
-    throw Error(msg::cannotWriteFile().arg(shownName(path), error.reason()));
 }
 
 } // namespace
@@ -64,37 +59,15 @@ WrittenFile writeFileReplacing(const QString &path, const QByteArray &data)
     const QFileInfo info(path);
     if (!info.isAbsolute() || info.fileName().isEmpty())
         cannotCreate(path);
-    QByteArray directory = QFile::encodeName(info.path());
-    if (!directory.endsWith('/'))
-        directory += '/';
     const QByteArray target = QFile::encodeName(path);
-
-    QByteArray tempPath;
-    const int fd = createFileBeside(directory, QFile::encodeName(info.fileName()), tempPath);
-    if (fd < 0)
-        cannotWrite(path, errno);
-    if (!writeAll(fd, data) || ::rename(tempPath.constData(), target.constData()) != 0) {
-        const int cause = errno;
-        ::close(fd);
-        ::unlink(tempPath.constData());
-        cannotWrite(path, cause);
+    try {
+        StagedFile file(target);
+        file.write(data);
+        file.place(target);
+        return {path, file.placedStamp()};
+    } catch (const FileWriteError &error) {
+        throw Error(msg::cannotWriteFile().arg(shownName(path), error.reason()));
     }
-    // Taken after the rename, which changes the file's status time.
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        const int cause = errno;
-        ::close(fd);
-        cannotWrite(path, cause);
-    }
-    const WrittenFile written{path, stampOf(st)};
-    // A network file system may report a failed write only here; the file
-    // left in place would be cut short, and it is still the one written.
-    if (!closeFile(fd)) {
-        const int cause = errno;
-        deleteWrittenFile(written);
-        cannotWrite(path, cause);
-    }
-    return written;
 }
 
 void saveUserFile(const QString &path, const QByteArray &data)

@@ -47,9 +47,10 @@ struct WrittenFile
     bool isEmpty() const { return path.isEmpty(); }
 };
 
-// Writes `data` as the file `path` through a new file in the same directory
-// that is then renamed over `path`: whatever stood there, a symbolic link
-// included, is replaced and never written through, and no reader ever sees a
+// Writes `data` as the file `path` the way every file is replaced
+// (StagedFile): a new file in the same directory, forced to the disk, then
+// renamed over `path`: whatever stood there, a symbolic link included, is
+// replaced and never written through, and no reader ever sees a
 // half-written file. Raises "No se puede escribir el archivo <path>: <why>"
 // on any failure, and then leaves no temporary file behind; a `path` that is
 // not absolute is refused with "Cannot create file <path>".

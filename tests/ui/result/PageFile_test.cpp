@@ -125,6 +125,22 @@ TEST_F(WriteFileReplacing, AFailureReportedOnlyAtCloseLeavesNoFileCutShort)
     EXPECT_THAT(entriesOf(dir.path()), IsEmpty());
 }
 
+// A crash right after the preview took the name leaves it whole, not empty.
+TEST_F(WriteFileReplacing, TheNewFileIsOnTheDiskBeforeItTakesTheName)
+{
+    writeFileReplacing(target(), "previous");
+    QByteArrayList atSync;
+    const ScopedFileCalls calls(FileCalls{.fsync = [&](int fd) {
+        QFile file(target());
+        atSync.append(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        return ::fsync(fd);
+    }});
+
+    writeFileReplacing(target(), "next");
+
+    EXPECT_THAT(atSync, ElementsAre(QByteArray("previous")));
+}
+
 TEST_F(WriteFileReplacing, RefusesAPathThatIsNotAbsolute)
 {
     EXPECT_EQ(errorOf([] { writeFileReplacing(QStringLiteral("?~velmora.html"), "x"); }),
