@@ -6,6 +6,7 @@
 #include "cli/RegistryFile.h"
 #include "cli/RegistryFileMessages.h"
 #include "generator/JobProgress.h"
+#include "generator/PageBytes.h"
 #include "generator/PageGenerator.h"
 #include "generator/PageLinkMessages.h"
 #include "generator/PageSetFiles.h"
@@ -281,7 +282,7 @@ int generateSet(const PageJob &job, const CommandArguments &arguments, Console &
         // One page, as a single page goes: to standard output.
         const PageSet set = writePageSet(run, pictures.runner());
         reportProblems(run, generator, console);
-        deliver([&](const ByteSink &write) { writeSavedPage(set.pages.front().text.text(), write); },
+        deliver([&](const ByteSink &write) { writePageBytes(set.pages.front().text.text(), write); },
                 arguments.output, console, context);
         reportSet(run, pictures, console);
         return Success;
@@ -295,7 +296,7 @@ int generateSet(const PageJob &job, const CommandArguments &arguments, Console &
     files.prepare();
     try {
         run.run(pictures.runner(),
-                [&](SetPage page) { files.write(page.index, savedPageBytes(page.text.text())); });
+                [&](SetPage page) { files.write(page.index, pageBytes(page.text.text())); });
     } catch (const Cancelled &) {
         pictures.finish();
         files.finish(); // the pages written so far are recorded, for the next run to replace
@@ -339,7 +340,7 @@ int generate(const CommandArguments &arguments, Console &console, const CommandC
         return Interrupted;
     }
     reportProblems(generator, console);
-    deliver([&](const ByteSink &write) { writeSavedPage(page.text(), write); }, arguments.output, console,
+    deliver([&](const ByteSink &write) { writePageBytes(page.text(), write); }, arguments.output, console,
             context);
     return Success;
 }

@@ -3,6 +3,7 @@
 #include "cli/CliMessages.h"
 #include "generator/GeneratePage.h"
 #include "generator/OutputLines.h"
+#include "generator/PageBytes.h"
 #include "generator/PageGenerator.h"
 #include "platform/base/Error.h"
 #include "platform/base/ShownName.h"
@@ -15,10 +16,8 @@
 #include "schemes/SchemeStore.h"
 
 #include <QDir>
-#include <QStringEncoder>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 
 namespace galerix {
@@ -97,32 +96,6 @@ void checkReadableDirectory(const QString &path)
     }
 }
 
-// The first unit from `i` on, before `stop`, that may end a line: every
-// line end is below U+000E or from U+2029 on. Eight units are looked at
-// at once; a page is mostly long runs between line ends.
-qsizetype nextLineEndCandidate(const char16_t *chars, qsizetype i, qsizetype stop)
-{
-    using Units = std::uint16_t __attribute__((vector_size(16)));
-    for (; stop - i >= 8; i += 8) {
-        Units units;
-        std::memcpy(&units, chars + i, sizeof units);
-        const Units plain = (units - std::uint16_t(0x0E)) < std::uint16_t(0x2029 - 0x0E);
-        std::uint64_t halves[2];
-        std::memcpy(halves, &plain, sizeof halves);
-        if ((halves[0] & halves[1]) != ~std::uint64_t(0))
-            break;
-    }
-    while (i < stop && char16_t(chars[i] - 0x0E) < char16_t(0x2029 - 0x0E))
-        ++i;
-    return i;
-}
-
-bool endsLine(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == u'\r' || u == u'\n' || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1;
-}
-
 } // namespace
 
 PageJob preparePage(Registry &registry, const GenerateRequest &request, const QString &workingDirectory,
@@ -152,66 +125,9 @@ OutputLines writePageText(const PageJob &job, PageGenerator &generator)
     return page;
 }
 
-void writeSavedPage(QStringView text, const std::function<void(QByteArrayView)> &write)
-{
-    // Runs are never cut inside a pair of surrogates, so each converts alone
-    // exactly as the whole text would.
-    constexpr qsizetype RunLimit = 1 << 16;
-    constexpr qsizetype FlushAt = 1 << 20;
-    const qsizetype n = text.size();
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    // A UTF-16 unit takes at most three bytes, a lone line end two: a page
-    // smaller than the flush size fits whole.
-    QByteArray buffer(qMin(FlushAt + 3 * RunLimit, 3 * n) + 16, Qt::Uninitialized);
-    char *out = buffer.data();
-    auto flush = [&] {
-        write(QByteArrayView(buffer.constData(), out - buffer.constData()));
-        out = buffer.data();
-    };
-    auto encodeRun = [&](QStringView run) {
-        out = encoder.appendToBuffer(out, run);
-        if (out - buffer.constData() >= FlushAt)
-            flush();
-    };
-
-    qsizetype start = 0;
-    const char16_t *chars = text.utf16();
-    for (qsizetype i = 0; i < n; ++i) {
-        i = nextLineEndCandidate(chars, i, qMin(n, start + RunLimit));
-        if (i == n)
-            break;
-        if (i - start >= RunLimit && !text[i].isLowSurrogate()) {
-            encodeRun(text.sliced(start, i - start));
-            start = i;
-        }
-        const char16_t c = text[i].unicode();
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') {
-            ++i; // already a CR LF
-            continue;
-        }
-        if (!endsLine(QChar(c)))
-            continue;
-        encodeRun(text.sliced(start, i - start));
-        *out++ = '\r';
-        *out++ = '\n';
-        start = i + 1;
-    }
-    encodeRun(text.sliced(start));
-    if (out != buffer.constData())
-        flush();
-}
-
-QByteArray savedPageBytes(QStringView pageText)
-{
-    QByteArray bytes;
-    bytes.reserve(pageText.size() + pageText.size() / 8);
-    writeSavedPage(pageText, [&](QByteArrayView piece) { bytes.append(piece); });
-    return bytes;
-}
-
 QByteArray writePage(const PageJob &job, PageGenerator &generator)
 {
-    return savedPageBytes(writePageText(job, generator).text());
+    return pageBytes(writePageText(job, generator).text());
 }
 
 } // namespace galerix

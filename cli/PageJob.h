@@ -5,11 +5,8 @@
 #include "generator/TemplateSet.h"
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QString>
-#include <QStringView>
 
-#include <functional>
 #include <optional>
 
 namespace galerix {
@@ -53,15 +50,7 @@ PageJob preparePage(Registry &registry, const GenerateRequest &request, const QS
 // the result window receives it.
 OutputLines writePageText(const PageJob &job, PageGenerator &generator);
 
-// Hands `write` the bytes of the file that saving the page text from the
-// result window gives, a piece at a time, so that a page of many megabytes
-// is never held twice. The window's code view takes every CR LF, LF, CR,
-// U+2029 and U+FDD0/U+FDD1 for the end of a line, and its file ends each
-// line with CR LF; UTF-8.
-void writeSavedPage(QStringView pageText, const std::function<void(QByteArrayView)> &write);
-
-// The same bytes at once.
-QByteArray savedPageBytes(QStringView pageText);
+// The page of the job as saved (pageBytes, generator/PageBytes.h).
 QByteArray writePage(const PageJob &job, PageGenerator &generator);
 
 } // namespace galerix

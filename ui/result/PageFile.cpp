@@ -41,19 +41,6 @@ QString pageFileText(const QString &rawEditorText)
     return text;
 }
 
-QByteArray pageFileBytes(const QString &rawEditorText)
-{
-    return pageFileText(rawEditorText).toUtf8();
-}
-
-QByteArray pageFileBytes(const OutputLines &page)
-{
-    // The editor takes each CR LF for the end of a paragraph.
-    QString raw = page.text();
-    raw.replace(QStringLiteral("\r\n"), QString(QChar::ParagraphSeparator));
-    return pageFileBytes(raw);
-}
-
 WrittenFile writeFileReplacing(const QString &path, const QByteArray &data)
 {
     const QFileInfo info(path);

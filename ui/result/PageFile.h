@@ -1,6 +1,5 @@
 #pragma once
 
-#include "generator/OutputLines.h"
 #include "platform/base/DirectoryFiles.h"
 
 #include <QByteArray>
@@ -31,11 +30,6 @@ inline QString previewFileName()
 // it (QTextDocument::toRawText, with paragraph separators between the lines):
 // every line ended by CR LF, nothing added before or after.
 QString pageFileText(const QString &rawEditorText);
-// The same in UTF-8, as page files hold it.
-QByteArray pageFileBytes(const QString &rawEditorText);
-// The bytes of a generated page as the code view would save it: the same as
-// pageFileBytes of the editor's text once the page is put into it.
-QByteArray pageFileBytes(const OutputLines &page);
 
 // A file this program wrote, as it left it: what tells it apart from a file
 // of the same name that someone else put there later.

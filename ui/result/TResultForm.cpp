@@ -1,5 +1,6 @@
 #include "ui/result/TResultForm.h"
 
+#include "generator/PageBytes.h"
 #include "generator/PageSetFiles.h"
 #include "generator/PageSetRun.h"
 #include "platform/base/Error.h"
@@ -445,7 +446,7 @@ std::optional<QByteArray> TResultForm::previewedPage(const QString &path) const
     const int index = setPageAt(path);
     if (index < 0)
         return std::nullopt;
-    return pageFileBytes(m_set->pages[size_t(index)].text);
+    return pageBytes(m_set->pages[size_t(index)].text.text());
 }
 
 // The set from memory, where its first page will lie: nothing is written.
@@ -551,7 +552,7 @@ void TResultForm::Preview()
     const QString path = previewPathIn(base);
     if (!isUsableBase(base))
         throw Error(msg::cannotCreateFile().arg(shownName(path)));
-    const WrittenFile written = writeFileReplacing(path, pageFileBytes(codeText()));
+    const WrittenFile written = writeFileReplacing(path, pageBytes(codeText()));
     if (m_writtenPreview.path != path)
         deleteWrittenFile(m_writtenPreview);
     m_writtenPreview = written;
@@ -639,7 +640,7 @@ void TResultForm::SaveButtonClick()
     const QString path = m_chooseSaveFile(this, saveFolder(), true);
     if (path.isEmpty())
         return;
-    saveUserFile(path, pageFileBytes(codeText()));
+    saveUserFile(path, pageBytes(codeText()));
     close();
 }
 
@@ -674,7 +675,7 @@ void TResultForm::savePageSet()
     if (!replaced.empty() && !m_askToReplace(this, replaceQuestionText(chosen.absolutePath(), replaced)))
         return;
     for (size_t index = 0; index < set.pages.size(); ++index)
-        files.write(int(index), pageFileBytes(set.pages[index].text));
+        files.write(int(index), pageBytes(set.pages[index].text.text()));
     files.finish();
     close();
 }

@@ -45,15 +45,6 @@ QString errorOf(const std::function<void()> &call)
     return QStringLiteral("<no error>");
 }
 
-TEST(PageFileBytes, EndsEveryLineWithCrLfInUtf8AndAddsNothing)
-{
-    const QChar separator = QChar::ParagraphSeparator;
-    EXPECT_EQ(pageFileBytes(QStringLiteral("a") + separator + QStringLiteral("ñ") + separator),
-              QByteArray("a\r\n\xc3\xb1\r\n"));
-    EXPECT_EQ(pageFileBytes(QStringLiteral("sin fin")), QByteArray("sin fin"));
-    EXPECT_EQ(pageFileBytes(QString()), QByteArray());
-}
-
 class WriteFileReplacing : public ::testing::Test
 {
 protected:

@@ -1,6 +1,7 @@
 // The result window with a set of pages: choosing a page, the preview from
 // memory, and saving the whole set.
 #include "ResultFormFixture.h"
+#include "generator/PageBytes.h"
 #include "generator/PageSetFiles.h"
 #include "tests/shared/FailingWrites.h"
 #include "ui/result/PageFile.h"
@@ -211,8 +212,8 @@ TEST_F(ResultFormSet, ThePreviewShowsTheSetFromMemoryWhereItsFirstPageWillLie)
     ASSERT_THAT(log->pagesShown, ElementsAre(base() + QStringLiteral("2024/index.html")));
     ASSERT_TRUE(log->pages);
     EXPECT_EQ(log->pages(base() + QStringLiteral("2024/viaje/index-2.html")),
-              pageFileBytes(set.pages[4].text));
-    EXPECT_EQ(log->pages(base() + QStringLiteral("index.html")), pageFileBytes(set.pages[0].text));
+              pageBytes(set.pages[4].text.text()));
+    EXPECT_EQ(log->pages(base() + QStringLiteral("index.html")), pageBytes(set.pages[0].text.text()));
     // Anything else is the disk's to give.
     EXPECT_EQ(log->pages(base() + QStringLiteral("2024/foto.jpg")), std::nullopt);
     EXPECT_EQ(log->pages(QStringLiteral("/elsewhere/index.html")), std::nullopt);
@@ -278,7 +279,7 @@ TEST_F(ResultFormSet, SaveWritesEveryPageAsASinglePagesSaveWouldAndCloses)
         EXPECT_EQ(saved, page.text.text().toUtf8());
         // Byte for byte what "Guardar" writes of the same page shown alone.
         ResultForm::generate(codeOf(page).chopped(2));
-        EXPECT_EQ(pageFileBytes(form->Memo1->document()->toRawText()), saved);
+        EXPECT_EQ(pageBytes(form->Memo1->document()->toRawText()), saved);
         showSet();
     }
     EXPECT_TRUE(QFile::exists(dir.filePath(QString::fromLatin1(pageRecordName("index.html")))));
