@@ -9,8 +9,8 @@
 #include "generator/PageBytes.h"
 #include "generator/PageGenerator.h"
 #include "generator/PageLinkMessages.h"
-#include "generator/PageSetFiles.h"
 #include "generator/PageSetRun.h"
+#include "generator/PageSetSave.h"
 #include "platform/base/Error.h"
 #include "platform/base/FileIo.h"
 #include "platform/base/Language.h"
@@ -288,29 +288,20 @@ int generateSet(const PageJob &job, const CommandArguments &arguments, Console &
         return Success;
     }
 
-    std::vector<QByteArray> paths;
+    PageSetTarget target{QFile::encodeName(first.absolutePath()), firstName, {}, run.thumbFolder()};
     for (const PagePlace &place : run.places())
-        paths.push_back(place.path);
-    PageSetFiles files(QFile::encodeName(first.absolutePath()), firstName, std::move(paths), true);
-    files.keepOutOf(run.thumbFolder());
-    files.prepare();
+        target.paths.push_back(place.path);
+    // --output names the first page: the pages this program wrote before are
+    // replaced without a question, as a shell's redirection replaces a file.
     try {
-        run.run(pictures.runner(),
-                [&](SetPage page) { files.write(page.index, pageBytes(page.text.text())); });
+        saveWholePageSet(target, {}, [&](const PageSetWrite &write) {
+            run.run(pictures.runner(), [&](SetPage page) { write(page.index, page.text.text()); });
+        });
     } catch (const Cancelled &) {
         pictures.finish();
-        files.finish(); // the pages written so far are recorded, for the next run to replace
         console.writeError(errorLine(msg::cliSetInterrupted()));
         return Interrupted;
-    } catch (...) {
-        try {
-            files.finish();
-        } catch (const Error &) {
-            // The first failure is the one to tell.
-        }
-        throw;
     }
-    files.finish();
     reportProblems(run, generator, console);
     reportSet(run, pictures, console);
     return Success;

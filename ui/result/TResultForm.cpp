@@ -1,8 +1,8 @@
 #include "ui/result/TResultForm.h"
 
 #include "generator/PageBytes.h"
-#include "generator/PageSetFiles.h"
 #include "generator/PageSetRun.h"
+#include "generator/PageSetSave.h"
 #include "platform/base/Error.h"
 #include "platform/base/ShownName.h"
 #include "platform/volumes/Paths.h"
@@ -666,18 +666,18 @@ void TResultForm::savePageSet()
         renamePageSet(*renamed, firstName);
     }
     const PageSet &set = renamed ? *renamed : *m_set;
-    std::vector<QByteArray> paths;
+    PageSetTarget target{QFile::encodeName(chosen.absolutePath()), set.firstName, {}, set.thumbFolder};
     for (const SetPage &page : set.pages)
-        paths.push_back(page.place.path);
-    PageSetFiles files(QFile::encodeName(chosen.absolutePath()), set.firstName, std::move(paths), true);
-    files.keepOutOf(set.thumbFolder);
-    const std::vector<QByteArray> replaced = files.prepare();
-    if (!replaced.empty() && !m_askToReplace(this, replaceQuestionText(chosen.absolutePath(), replaced)))
-        return;
-    for (size_t index = 0; index < set.pages.size(); ++index)
-        files.write(int(index), pageBytes(set.pages[index].text.text()));
-    files.finish();
-    close();
+        target.paths.push_back(page.place.path);
+    const auto mayReplace = [&](const std::vector<QByteArray> &replaced) {
+        return m_askToReplace(this, replaceQuestionText(chosen.absolutePath(), replaced));
+    };
+    const bool saved = saveWholePageSet(target, mayReplace, [&](const PageSetWrite &write) {
+        for (size_t index = 0; index < set.pages.size(); ++index)
+            write(int(index), set.pages[index].text.text());
+    });
+    if (saved)
+        close();
 }
 
 void TResultForm::CloseButtonClick()

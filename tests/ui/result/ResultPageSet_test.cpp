@@ -24,6 +24,11 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace galerix {
 namespace {
 
@@ -374,6 +379,40 @@ TEST_F(ResultFormSet, SaveRefusesTheThumbnailFolderAndALinkAndWritesNothing)
         EXPECT_EQ(filesIn(dir.path()), before);
         EXPECT_TRUE(form->isVisible());
     }
+}
+
+// The record names the pages written before the failure, not those of the
+// save before, so the next save replaces them as its own.
+TEST_F(ResultFormSet, ASaveThatFailsPartWayRecordsThePagesItWroteAndSaysWhy)
+{
+    showSet();
+    chosenFile = dir.filePath(QStringLiteral("index.html"));
+    form->SaveButton->trigger();
+    ASSERT_THAT(errors, IsEmpty());
+    const QByteArray firstRecord = readFile(dir.filePath(QString::fromLatin1(pageRecordName("index.html"))));
+    for (SetPage &page : set.pages)
+        page.text.add(QStringLiteral("<!-- otra vez -->"));
+    const QByteArray third = set.pages[2].text.text().toUtf8();
+    showSet();
+    {
+        const test::ScopedFileCalls full(
+            FileCalls{.write = [&](int fd, const void *data, size_t size) -> ssize_t {
+                if (QByteArrayView(static_cast<const char *>(data), qsizetype(size)) == third) {
+                    errno = ENOSPC;
+                    return -1;
+                }
+                return ::write(fd, data, size);
+            }});
+        form->SaveButton->trigger();
+    }
+
+    EXPECT_THAT(errors,
+                ElementsAre(QStringLiteral("No se puede escribir la página «%1/2024/index.html»: %2.")
+                                .arg(dir.path(), QString::fromLocal8Bit(std::strerror(ENOSPC)))));
+    EXPECT_EQ(readFile(dir.filePath(QStringLiteral("index-2.html"))), set.pages[1].text.text().toUtf8());
+    EXPECT_NE(readFile(dir.filePath(QString::fromLatin1(pageRecordName("index.html")))), firstRecord);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QString::fromLatin1(pageJournalName("index.html")))));
+    EXPECT_TRUE(form->isVisible());
 }
 
 TEST_F(ResultFormSet, CancellingTheSaveOfASetWritesNothing)
