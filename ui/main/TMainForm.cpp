@@ -12,6 +12,7 @@
 #include "schemes/SchemeStore.h"
 #include "ui/dlg/TGetStringDlg.h"
 #include "ui/main/GenerateRun.h"
+#include "ui/main/MainFormPages.h"
 #include "ui/main/SettingControls.h"
 #include "ui/result/TResultForm.h"
 #include "ui/support/ErrorReport.h"
@@ -77,72 +78,6 @@ QString fromEditorText(const QPlainTextEdit *edit)
     return text;
 }
 
-QPlainTextEdit *makeEditor(const QString &name, bool scrolls, QWidget *parent)
-{
-    auto *edit = new QPlainTextEdit(parent);
-    edit->setObjectName(name);
-    edit->setTabChangesFocus(true);
-    if (scrolls) {
-        edit->setLineWrapMode(QPlainTextEdit::NoWrap);
-        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    } else {
-        edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-        edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
-    return edit;
-}
-
-QLabel *makeLabel(const QString &name, const QString &caption, QWidget *parent)
-{
-    auto *label = new QLabel(caption, parent);
-    label->setObjectName(name);
-    return label;
-}
-
-QFrame *makeBevel(const QString &name, QWidget *parent)
-{
-    auto *bevel = new QFrame(parent);
-    bevel->setObjectName(name);
-    bevel->setFrameShape(QFrame::HLine);
-    bevel->setFrameShadow(QFrame::Sunken);
-    return bevel;
-}
-
-// A label above its editor, which takes its share of the page's height.
-void addLabelledEditor(QVBoxLayout *page, QLabel *&label, const char *labelName, const QString &caption,
-                       QPlainTextEdit *&edit, const char *editName)
-{
-    QWidget *parent = page->parentWidget();
-    label = makeLabel(QString::fromLatin1(labelName), caption, parent);
-    edit = makeEditor(QString::fromLatin1(editName), false, parent);
-    label->setBuddy(edit);
-    page->addWidget(label);
-    page->addWidget(edit, 1);
-}
-
-QPushButton *makeButton(const QString &name, const QString &caption, QWidget *parent)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    return button;
-}
-
-// The controls Tab can reach in a layout, in the order they are placed.
-void collectTabStops(const QLayout *layout, QList<QWidget *> &stops)
-{
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem *item = layout->itemAt(i);
-        if (QWidget *widget = item->widget()) {
-            if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
-                stops.append(widget);
-        } else if (const QLayout *inner = item->layout()) {
-            collectTabStops(inner, stops);
-        }
-    }
-}
-
 template<class... Handlers> struct Overloaded : Handlers...
 {
     using Handlers::operator()...;
@@ -165,20 +100,20 @@ TMainForm::TMainForm(Registry &registry, PageGenerator &generator, const VolumeS
     DirTree1->setObjectName(QStringLiteral("DirTree1"));
     DirTree2 = new TDirTree(volumes, this);
     DirTree2->setObjectName(QStringLiteral("DirTree2"));
-    buildLeftColumn();
+    mainform::buildLeftColumn(*this);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->addTab(buildHeaderPage(), QStringLiteral("Cabecera y Pie"));
-    PageControl1->addTab(buildGroupPage(), QStringLiteral("Tags para Thumbnails"));
-    PageControl1->addTab(buildDefinitionPage(), QStringLiteral("Definición de Tag"));
-    PageControl1->addTab(buildGalleryPage(), QStringLiteral("Galería"));
+    PageControl1->addTab(mainform::buildHeaderPage(*this), QStringLiteral("Cabecera y Pie"));
+    PageControl1->addTab(mainform::buildGroupPage(*this), QStringLiteral("Tags para Thumbnails"));
+    PageControl1->addTab(mainform::buildDefinitionPage(*this), QStringLiteral("Definición de Tag"));
+    PageControl1->addTab(mainform::buildGalleryPage(*this), QStringLiteral("Galería"));
     // Every page's tab stays in sight, in any font.
     PageControl1->setUsesScrollButtons(false);
 
-    Button1 = makeButton(QStringLiteral("Button1"), QStringLiteral("&Generar"), this);
+    Button1 = mainform::makeButton(QStringLiteral("Button1"), QStringLiteral("&Generar"), this);
     Button1->setDefault(true);
-    Button2 = makeButton(QStringLiteral("Button2"), QStringLiteral("&Cerrar"), this);
+    Button2 = mainform::makeButton(QStringLiteral("Button2"), QStringLiteral("&Cerrar"), this);
 
     auto *left = new QVBoxLayout;
     left->addWidget(Label16);
@@ -213,7 +148,7 @@ TMainForm::TMainForm(Registry &registry, PageGenerator &generator, const VolumeS
         GenerateRun::Handlers{[this](OutputLines page) { showPage(std::move(page)); },
                               [this](PageSet pages) { showPageSet(std::move(pages)); },
                               [this](const QString &status) { statusLine->setText(status); }});
-    orderTabStops();
+    mainform::orderTabStops(*this);
     setFixedSize(sizeHint());
 
     // Both trees have their settings: read the volumes and select the start directories.
@@ -231,183 +166,6 @@ TMainForm::~TMainForm()
     m_generateRun->stop();
 }
 
-void TMainForm::buildLeftColumn()
-{
-    Label16 = makeLabel(QStringLiteral("Label16"), QStringLiteral("Directorio base:"), this);
-    Label16->setBuddy(DirTree1);
-    Label1 = makeLabel(QStringLiteral("Label1"), QStringLiteral("Directorio para Examinar:"), this);
-    Label1->setBuddy(DirTree2);
-
-    // The base directory may be any directory; the examined one lists plain
-    // directories, hidden and system ones included, and goes below trash folders.
-    DirTree1->setDirTypes({dtReadOnly, dtHidden, dtSystem, dtArchive, dtNormal, dtAll});
-    DirTree1->setGoBelowRecycleBin(false);
-    DirTree2->setDirTypes({dtNormal, dtAll});
-    DirTree2->setGoBelowRecycleBin(true);
-    for (TDirTree *tree : {DirTree1, DirTree2}) {
-        tree->setReadOnStart(true);
-        tree->setFastLoad(false);
-        tree->setDriveTypes(AllDriveTypes);
-        tree->setHideSelection(false);
-        tree->setMinimumSize(240, 180);
-    }
-    DirTree1->setInitialDirectory(QStringLiteral("/"));
-    // Any start serves for the examined tree: the stored scheme replaces it.
-    DirTree2->setInitialDirectory(QString());
-}
-
-QWidget *TMainForm::buildHeaderPage()
-{
-    TabSheet1 = new QWidget;
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    Label4 = makeLabel(QStringLiteral("Label4"), QStringLiteral("Tag de Comienzo:"), TabSheet1);
-    StartBody = makeEditor(QStringLiteral("StartBody"), true, TabSheet1);
-    Label5 = makeLabel(QStringLiteral("Label5"), QStringLiteral("Tag del Final:"), TabSheet1);
-    EndBody = makeEditor(QStringLiteral("EndBody"), true, TabSheet1);
-    Label14 = makeLabel(QStringLiteral("Label14"), QStringLiteral("Variables Permitidas: $TIME, $DATE"),
-                        TabSheet1);
-    Label14->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label14->setWordWrap(true);
-    QFrame *bevel = makeBevel(QStringLiteral("Bevel1"), TabSheet1);
-    Label15 = makeLabel(QStringLiteral("Label15"), QStringLiteral("Esquema: "), TabSheet1);
-    ComboBox1 = new QComboBox(TabSheet1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(false);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    ComboBox1->setMinimumContentsLength(14);
-    Label15->setBuddy(ComboBox1);
-    Button3 = makeButton(QStringLiteral("Button3"), QStringLiteral("&Nuevo"), TabSheet1);
-    Button4 = makeButton(QStringLiteral("Button4"), QStringLiteral("&Eliminar"), TabSheet1);
-
-    auto *schemeRow = new QHBoxLayout;
-    schemeRow->addWidget(ComboBox1, 1);
-    schemeRow->addWidget(Button3);
-    schemeRow->addWidget(Button4);
-
-    auto *page = new QVBoxLayout(TabSheet1);
-    page->addWidget(Label4);
-    page->addWidget(StartBody, 1);
-    page->addWidget(Label5);
-    page->addWidget(EndBody, 1);
-    page->addWidget(Label14);
-    page->addWidget(bevel);
-    page->addWidget(Label15);
-    page->addLayout(schemeRow);
-    return TabSheet1;
-}
-
-QWidget *TMainForm::buildGroupPage()
-{
-    TabSheet2 = new QWidget;
-    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    auto *page = new QVBoxLayout(TabSheet2);
-    addLabelledEditor(page, Label6, "Label6", QStringLiteral("Tag Inicio de Grupo 1"), StartGroup1,
-                      "StartGroup1");
-    addLabelledEditor(page, Label3, "Label3", QStringLiteral("Tag Final de Grupo 1"), EndGroup1, "EndGroup1");
-    addLabelledEditor(page, Label8, "Label8", QStringLiteral("Tag entre Thumbnails"), MiddleThumbnail,
-                      "MiddleThumbnail");
-    addLabelledEditor(page, Label13, "Label13", QStringLiteral("Tag Inicio de Grupo 2"), StartGroup2,
-                      "StartGroup2");
-    addLabelledEditor(page, Label7, "Label7", QStringLiteral("Tag Final de Grupo 2"), EndGroup2, "EndGroup2");
-
-    // The group size sits under its label, beneath the templates, as it always has.
-    const SettingControl group = makeSettingControl(*findSchemeField(u"Group"), TabSheet2);
-    Label2 = group.label;
-    GroupCant = static_cast<QSpinBox *>(group.control);
-    GroupCant->setValue(0); // until a scheme loads, as the window of old
-    auto *groupRow = new QHBoxLayout;
-    groupRow->addWidget(GroupCant);
-    groupRow->addStretch(1);
-    page->addWidget(Label2);
-    page->addLayout(groupRow);
-    auto *grid = new QGridLayout;
-    placeSettings(grid, SettingTab::Thumbnails, TabSheet2);
-    grid->setColumnStretch(1, 1);
-    page->addLayout(grid);
-    return TabSheet2;
-}
-
-QWidget *TMainForm::buildDefinitionPage()
-{
-    TabSheet3 = new QWidget;
-    TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
-    Label9 = makeLabel(QStringLiteral("Label9"), QStringLiteral("String de Definición Pares"), TabSheet3);
-    DefTextPairs = makeEditor(QStringLiteral("DefTextPairs"), true, TabSheet3);
-    Label9->setBuddy(DefTextPairs);
-    Label12 = makeLabel(QStringLiteral("Label12"), QStringLiteral("String de Definición Nones"), TabSheet3);
-    DefTextNones = makeEditor(QStringLiteral("DefTextNones"), true, TabSheet3);
-    Label12->setBuddy(DefTextNones);
-    label27 = makeLabel(QStringLiteral("Label27"), QStringLiteral("String de Definición Álbumes"), TabSheet3);
-    DefTextAlbum = makeEditor(QStringLiteral("DefTextAlbum"), true, TabSheet3);
-    DefTextAlbum->setToolTip(
-        QStringLiteral("La entrada de cada subcarpeta que es un álbum (pestaña Galería)."));
-    label27->setBuddy(DefTextAlbum);
-    Label10 = makeLabel(QStringLiteral("Label10"),
-                        QStringLiteral("Corresponde a un string con el texto a poner en el thumbnail "
-                                       "Las claves válidas son $FILE, $NAME, $SIZE, $DATE, $TIME, "
-                                       "$NUMB, $KSIZE, $WIDTH, $HEIGHT, $TAKEN, $THUMB, $TWIDTH, "
-                                       "$THEIGHT, $CAPTION, $ALT, $KIND. En los álbumes: $FILE, $NAME, "
-                                       "$TITLE, $CAPTION, $ALT, $THUMB, $TWIDTH, $THEIGHT, $COUNT, $KIND, "
-                                       "$NUMB. Con álbumes o páginas, la cabecera y el pie admiten además "
-                                       "$TITLE, $CAPTION, $PAGE, $LASTPAGE, $UP, $PREV y $NEXT."),
-                        TabSheet3);
-    // Three editors share what the other pages leave: their size hints
-    // would make the fixed window taller than any other page needs.
-    for (QPlainTextEdit *edit : {DefTextPairs, DefTextNones, DefTextAlbum}) {
-        edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
-        edit->setMinimumHeight(edit->minimumSizeHint().height() + edit->fontMetrics().lineSpacing());
-    }
-    Label10->setWordWrap(true);
-    // Its long list wraps to the width the other pages give, rather than widening the window.
-    Label10->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    Label10->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-    auto *page = new QVBoxLayout(TabSheet3);
-    page->addWidget(Label9);
-    page->addWidget(DefTextPairs, 1);
-    page->addWidget(Label12);
-    page->addWidget(DefTextNones, 1);
-    page->addWidget(label27);
-    page->addWidget(DefTextAlbum, 1);
-    page->addWidget(Label10);
-    return TabSheet3;
-}
-
-QWidget *TMainForm::buildGalleryPage()
-{
-    TabSheet4 = new QWidget;
-    TabSheet4->setObjectName(QStringLiteral("TabSheet4"));
-    auto *grid = new QGridLayout;
-    placeSettings(grid, SettingTab::Gallery, TabSheet4);
-    // Above the albums' settings, apart from the page's own.
-    grid->addWidget(makeBevel(QStringLiteral("Bevel2"), TabSheet4), findSchemeField(u"AlbumDepth")->line - 1,
-                    0, 1, 2);
-    grid->setColumnStretch(1, 1);
-
-    auto *page = new QVBoxLayout(TabSheet4);
-    page->addLayout(grid);
-    buildLinkRows(page);
-    return TabSheet4;
-}
-
-void TMainForm::buildLinkRows(QVBoxLayout *page)
-{
-    // The links are one line each as given, but may grow: a multi-line
-    // editor that wraps, with the header's line breaks.
-    const auto addLink = [&](QLabel *&label, const char *labelName, const QString &caption,
-                             QPlainTextEdit *&edit, const char *editName, const QString &hint) {
-        addLabelledEditor(page, label, labelName, caption, edit, editName);
-        edit->setToolTip(hint);
-    };
-    addLink(label24, "Label24", QStringLiteral("Enlace &arriba ($UP)"), LinkUp, "LinkUp",
-            QStringLiteral("El enlace al álbum que contiene este; $FILE su página, $TITLE su título."));
-    addLink(label25, "Label25", QStringLiteral("Enlace a la página an&terior ($PREV)"), LinkPrev, "LinkPrev",
-            QStringLiteral("$FILE: la página anterior del mismo álbum; $TITLE: el título del álbum."));
-    addLink(label26, "Label26", QStringLiteral("Enlace a la página &siguiente ($NEXT)"), LinkNext, "LinkNext",
-            QStringLiteral("$FILE: la página siguiente del mismo álbum; $TITLE: el título del álbum."));
-}
-
 void TMainForm::connectHandlers()
 {
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
@@ -419,22 +177,6 @@ void TMainForm::connectHandlers()
     for (TDirTree *tree : {DirTree1, DirTree2})
         tree->onError
             = [this](std::exception_ptr error) { guarded(this, [&] { std::rethrow_exception(error); }); };
-}
-
-void TMainForm::orderTabStops()
-{
-    QWidget::setTabOrder(DirTree1, Button1);
-    QWidget::setTabOrder(Button1, PageControl1);
-    QWidget::setTabOrder(PageControl1, Button2);
-    QWidget::setTabOrder(Button2, DirTree2);
-    // Within a page, Tab follows the controls as they are placed, top to
-    // bottom; the thumbnail page does not show its fields in store order.
-    for (const QWidget *page : {TabSheet1, TabSheet2, TabSheet3, TabSheet4}) {
-        QList<QWidget *> stops;
-        collectTabStops(page->layout(), stops);
-        for (qsizetype i = 1; i < stops.size(); ++i)
-            QWidget::setTabOrder(stops[i - 1], stops[i]);
-    }
 }
 
 // The settings' controls are made from their rows; the members keep the

@@ -175,19 +175,12 @@ protected:
 
 private:
     void FormShow();
-    void buildLeftColumn();
-    QWidget *buildHeaderPage();
-    QWidget *buildGroupPage();
-    QWidget *buildDefinitionPage();
-    QWidget *buildGalleryPage();
     void connectHandlers();
-    void orderTabStops();
     void findFieldControls();
     TDirTree *tree(SchemeTree which) const;
     bool checkSelected(const QString &path, const QLabel *treeLabel);
     void checkSettings();
     void showFieldControl(const SchemeField &field);
-    void buildLinkRows(QVBoxLayout *page);
     void findSettingControls();
     void showPage(OutputLines page);
     void showPageSet(PageSet pages);
