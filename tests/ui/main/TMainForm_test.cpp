@@ -813,11 +813,17 @@ TEST_F(MainFormTest, PictureWorkRunsBesideAProgressDialogThatCanCancel)
     // The click returns at once; the window goes on while the work waits to be cancelled.
     form->setPictureWork(blocking.work());
     form->Button1Click();
+    // Busy until the work has counted the pictures, which it tells through the event loop.
+    auto *starting = form->findChild<QProgressDialog *>(QStringLiteral("PictureProgress"));
+    ASSERT_NE(starting, nullptr);
+    EXPECT_EQ(starting->labelText(), QStringLiteral("Buscando las imágenes…"));
     QProgressDialog *progress = shownProgress();
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->windowTitle(), QStringLiteral("Galerix"));
     EXPECT_EQ(progress->windowModality(), Qt::ApplicationModal);
-    EXPECT_EQ(progress->labelText(), QStringLiteral("Haciendo las miniaturas: 0 de 3"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return progress->labelText() == QStringLiteral("Haciendo las miniaturas: 0 de 3"); }, 20000))
+        << qPrintable(progress->labelText());
     auto *cancelButton = progress->findChild<QPushButton *>();
     ASSERT_NE(cancelButton, nullptr);
     EXPECT_EQ(cancelButton->text(), QStringLiteral("&Cancelar"));
