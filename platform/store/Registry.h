@@ -1,5 +1,9 @@
 #pragma once
 
+#include "platform/store/RegistryPath.h"
+#include "platform/store/RegistryValue.h"
+#include "platform/store/StoreFailure.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -14,48 +18,7 @@ namespace galerix {
 
 class SqliteDatabase;
 class SqliteError;
-
-// Registry value types, with the numbers registry files use.
-namespace RegType {
-inline constexpr quint32 None = 0;
-inline constexpr quint32 Sz = 1; // text
-inline constexpr quint32 ExpandSz = 2; // text with %VARIABLES%, read as stored
-inline constexpr quint32 Binary = 3;
-inline constexpr quint32 Dword = 4; // 32 bits, little-endian
-inline constexpr quint32 DwordBigEndian = 5;
-inline constexpr quint32 Link = 6;
-inline constexpr quint32 MultiSz = 7;
-inline constexpr quint32 Qword = 11;
-} // namespace RegType
-
-struct RegistryValue
-{
-    QString name; // as spelled when it was created
-    quint32 type = RegType::None;
-    QByteArray data; // raw bytes; text is UTF-8 without a terminating zero
-};
-
-// The text of a REG_SZ or REG_EXPAND_SZ value, up to its first zero byte.
-// Raises "Invalid data type for '<name>'" for any other type.
-QString registryText(const RegistryValue &value);
-
-// Key and value names compare as the registry compares them: each character
-// upper-cased by the simple Unicode mapping, without locale rules.
-QString foldRegistryName(QStringView name);
-
-// The keys of a path from the top of the hive: a backslash separates keys,
-// one leading and one trailing backslash are ignored, so "\Software\A\" and
-// "Software\A" name the same key; the empty path is the top of the hive.
-// Empty when a key name along the path is empty (two backslashes in a row).
-std::optional<QStringList> splitRegistryPath(QStringView path);
-// "a" and "b" make "a\b"; either may be empty.
-QString joinRegistryPath(QStringView path, QStringView subkey);
-
-inline constexpr qsizetype MaxRegistryKeyName = 255;
-// Keys below the top of the hive, as the registry allows them: a path of at
-// most 512 key names.
-inline constexpr qsizetype MaxRegistryKeyDepth = 512;
-inline constexpr qsizetype MaxRegistryValueName = 16383;
+class RegistryTables;
 
 // The hive of the current user: a tree of keys holding typed values, kept in
 // one SQLite database file. Every call stands alone and is atomic; a
@@ -156,23 +119,19 @@ public:
     void writeString(QStringView path, QStringView name, const QString &text);
 
 private:
-    enum class Work { Open, Read, Write };
+    using Work = StoreWork;
 
     Registry(const QString &databasePath, const QString &refusal);
 
     void open();
-    void connect(const QString &address, int flags);
-    void checkFileHeader() const;
-    void checkOrCreateSchema();
-    void createSchema();
     [[noreturn]] void fail(const SqliteError &error, Work work) const;
     void requireWritable() const;
 
     std::optional<qint64> findKey(const QStringList &parts) const;
     std::optional<qint64> findKey(QStringView path) const;
     qint64 createKeyParts(const QStringList &parts, QStringView pathForMessage);
-    std::optional<qint64> findValue(qint64 key, const QString &folded) const;
-    void walkFrom(qint64 top, const QString &topPath, const KeyVisitor &visit) const;
+    // The SQL of the open store; there is one whenever m_db is set.
+    RegistryTables tables() const;
 
     void beginTransaction(int depth, Transaction::Kind kind);
     void commitTransaction(int depth);
