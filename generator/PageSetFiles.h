@@ -1,5 +1,7 @@
 #pragma once
 
+#include "generator/PageSetRecord.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -8,17 +10,6 @@
 #include <vector>
 
 namespace galerix {
-
-// The lock that runs over one folder take turns by, beside the first page.
-inline constexpr char PageSetLockName[] = ".galerix-pages-lock";
-// How long a run waits for another that writes pages in the same folder.
-inline constexpr std::chrono::milliseconds PageSetLockPatience{15000};
-
-// The record of the pages a set whose first page is `firstName` wrote, kept
-// beside that page (".galerix-pages.index.html"), and its journal: one of
-// each per first page's name, so that two sets can share a folder.
-QByteArray pageRecordName(const QByteArray &firstName);
-QByteArray pageJournalName(const QByteArray &firstName);
 
 // Writes the pages of a set into the folder of its first page, and keeps a
 // record there of what it wrote, so that a later run can tell its own pages
