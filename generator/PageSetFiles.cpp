@@ -3,6 +3,7 @@
 #include "generator/PageSetFilesMessages.h"
 #include "generator/PageSetFolder.h"
 #include "generator/PageSetKeptOut.h"
+#include "generator/PageSetKnown.h"
 #include "platform/base/DirectoryFiles.h"
 #include "platform/base/Error.h"
 #include "platform/base/FileIo.h"
@@ -38,16 +39,13 @@ struct PageSetFiles::Impl
     std::chrono::milliseconds patience;
     State state = State::New;
 
-    // The pages known to be ours: the record's, and its journal's since.
-    Entries known;
-    Entries written; // by this run
-    std::optional<Entries> recorded; // the record as this run found it
-    bool journalFound = false;
+    PageSetKnown known;
     QSet<QByteArray> writtenFolders;
 
     Impl(const QByteArray &folderPath, const QByteArray &first)
         : folder(folderPath, first)
         , firstName(first)
+        , known(folder, first)
     {
     }
 
@@ -58,22 +56,6 @@ struct PageSetFiles::Impl
         if (userChoseFirst && ::fstatat(folder.fd(), paths.front().constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
             && S_ISLNK(st.st_mode))
             folder.fail(msg::pageSetLink(), paths.front());
-    }
-
-    void readRecord()
-    {
-        const QByteArray name = pageRecordName(firstName);
-        if (const std::optional<QByteArray> text = folder.readOwnFile(name)) {
-            std::optional<Entries> entries = pagerecord::parseRecord(*text, firstName);
-            if (!entries)
-                folder.fail(msg::pageSetRecordDamaged(), name);
-            known = std::move(*entries);
-            recorded = known;
-        }
-        if (const std::optional<QByteArray> journal = folder.readOwnFile(pageJournalName(firstName))) {
-            pagerecord::foldJournal(*journal, firstName, known);
-            journalFound = true;
-        }
     }
 
     // Whether writing page `index` replaces a file; raises for one that it
@@ -94,7 +76,7 @@ struct PageSetFiles::Impl
                 folder.fail(msg::pageSetLink(), path);
             return true;
         }
-        if (S_ISREG(st.st_mode) && known.contains(path) && known.value(path) == stampOf(st))
+        if (S_ISREG(st.st_mode) && known.vouchesFor(path, stampOf(st)))
             return true;
         folder.fail(S_ISLNK(st.st_mode) ? msg::pageSetLink() : msg::pageSetForeignFile(), path);
     }
@@ -108,7 +90,7 @@ struct PageSetFiles::Impl
         checkChosenFirst();
         folder.checkOwnFiles();
         folder.takeLock(patience);
-        readRecord();
+        known.read();
         std::vector<QByteArray> replaced;
         QSet<QByteArray> cleaned;
         for (size_t index = 0; index < paths.size(); ++index) {
@@ -127,21 +109,14 @@ struct PageSetFiles::Impl
         return replaced;
     }
 
-    void keep(const QByteArray &path, const FileStamp &stamp)
-    {
-        known.insert(path, stamp);
-        written.insert(path, stamp);
-    }
-
     // The first page where the user chose it, as a save writes it.
     void writeChosen(int dirFd, QByteArrayView bytes)
     {
         const QByteArray &path = paths.front();
         replaces(0, dirFd);
-        const auto ours = known.constFind(path);
-        if (ours != known.cend() && regularFileStampAt(dirFd, lastPart(path)) == *ours
-            && holds(dirFd, lastPart(path), bytes)) {
-            keep(path, *ours);
+        const std::optional<FileStamp> there = regularFileStampAt(dirFd, lastPart(path));
+        if (there && known.vouchesFor(path, *there) && holds(dirFd, lastPart(path), bytes)) {
+            known.keep(path, *there);
             return;
         }
         writtenFolders.insert(folderPart(path));
@@ -154,13 +129,12 @@ struct PageSetFiles::Impl
         // Written into a FIFO or a device, it is not ours to look after.
         const std::optional<FileStamp> stamp = regularFileStampAt(dirFd, lastPart(path));
         if (!stamp) {
-            known.remove(path);
-            written.remove(path);
+            known.forget(path);
             return;
         }
         if (!folder.appendJournal(entryLine(path, *stamp)))
             folder.fail(msg::pageSetCannotWriteRecord(), pageJournalName(firstName), errno);
-        keep(path, *stamp);
+        known.keep(path, *stamp);
     }
 
     // Whether our page `name` holds exactly `bytes`.
@@ -188,7 +162,7 @@ struct PageSetFiles::Impl
         if (present && holds(dirFd, lastPart(path), bytes)) {
             // Left as it is: a rerun over an unchanged album writes nothing,
             // and the page keeps its time for whatever copies it on.
-            keep(path, known.value(path));
+            known.keep(path, known.knownStamp(path));
             return;
         }
         writtenFolders.insert(folderPart(path));
@@ -216,35 +190,7 @@ struct PageSetFiles::Impl
                 ::unlinkat(dirFd, name.constData(), 0);
             folder.fail(msg::pageSetCannotWritePage(), path, error);
         }
-        keep(path, *stamp);
-    }
-
-    bool stillThere(const QByteArray &path, const FileStamp &stamp)
-    {
-        const int dirFd = folder.folderOf(path, false);
-        return dirFd >= 0 && regularFileStampAt(dirFd, lastPart(path)) == stamp;
-    }
-
-    bool stillOurs(const QByteArray &path, const FileStamp &stamp)
-    {
-        try {
-            return stillThere(path, stamp);
-        } catch (const Error &) {
-            return false; // its folder is a link or a file now
-        }
-    }
-
-    // Removes a page of the last run that this one did not write, while it is still that page.
-    bool removeStale(const QByteArray &path, const FileStamp &stamp)
-    {
-        try {
-            if (!stillThere(path, stamp))
-                return true; // gone, or the user's now
-            return ::unlinkat(folder.folderOf(path, false), lastPart(path).constData(), 0) == 0
-                || errno == ENOENT;
-        } catch (const Error &) {
-            return true; // its folder is a link or a file now: nothing there is ours
-        }
+        known.keep(path, *stamp);
     }
 
     // The renames of the pages last till a crash only once their folders are
@@ -268,24 +214,8 @@ struct PageSetFiles::Impl
     {
         if (state != State::Prepared)
             throw std::logic_error("PageSetFiles::finish out of turn");
-        const QSet<QByteArray> inSet(paths.begin(), paths.end());
-        QSet<QByteArray> setFolders;
-        for (const QByteArray &path : paths)
-            setFolders.insert(folderPart(path));
-        Entries record;
-        for (auto it = known.cbegin(); it != known.cend(); ++it) {
-            bool keep = false;
-            if (inSet.contains(it.key()))
-                keep = written.contains(it.key()) || stillThere(it.key(), it.value());
-            else if (setFolders.contains(folderPart(it.key())))
-                keep = !removeStale(it.key(), it.value());
-            else
-                keep = stillOurs(it.key(), it.value()); // a folder this set has no pages in: left alone
-            if (keep)
-                record.insert(it.key(), it.value());
-        }
-        // A run that changed nothing leaves the record as it was too.
-        if (journalFound || !writtenFolders.isEmpty() || !recorded || *recorded != record) {
+        const Entries record = known.settle(paths);
+        if (known.needsWriting(record, !writtenFolders.isEmpty())) {
             syncFolders();
             folder.writeRecord(record);
             folder.dropJournal();
