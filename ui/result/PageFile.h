@@ -26,6 +26,12 @@ inline QString previewFileName()
     return QStringLiteral("~velmora.html");
 }
 
+// A folder's path with the "/" a file name can follow.
+inline QString withTrailingSlash(const QString &directory)
+{
+    return directory.endsWith(u'/') ? directory : directory + u'/';
+}
+
 // The text of a page file for an editor text, as the editor's document holds
 // it (QTextDocument::toRawText, with paragraph separators between the lines):
 // every line ended by CR LF, nothing added before or after.

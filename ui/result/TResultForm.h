@@ -3,14 +3,14 @@
 #include "generator/OutputLines.h"
 #include "generator/PageSetRun.h"
 #include "ui/result/HtmlView.h"
-#include "ui/result/PageFile.h"
+#include "ui/result/PageSaving.h"
+#include "ui/result/PreviewPane.h"
 
 #include <QMainWindow>
 
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class QAction;
 class QComboBox;
@@ -25,6 +25,8 @@ class QToolBar;
 namespace galerix {
 
 class CodeViewFill;
+class ResultStatusLine;
+class SetPageChooser;
 
 // The result window: the generated page as editable code ("Código") and
 // rendered ("Vista Previa"), copied, saved or closed from its tool bar.
@@ -52,12 +54,11 @@ public:
     // Asks the user for the file to save to, starting in `start` (a folder,
     // or the file offered), asking before replacing a file when told to; the
     // empty text when the user cancels.
-    using SaveFileChooser
-        = std::function<QString(QWidget *parent, const QString &start, bool askBeforeReplacing)>;
+    using SaveFileChooser = PageSaving::SaveFileChooser;
     void setSaveFileChooser(SaveFileChooser chooser);
 
     // Asks whether a save of a set may replace the files `text` names: true for yes.
-    using ReplaceQuestion = std::function<bool(QWidget *parent, const QString &text)>;
+    using ReplaceQuestion = PageSaving::ReplaceQuestion;
     void setReplaceQuestion(ReplaceQuestion question);
 
     // The page text as generation writes it. ShowResult puts it into Memo1.
@@ -92,9 +93,9 @@ public:
     QString editorText();
 
     // Whether the window offers the preview; false once no view could be made.
-    bool hasBrowser() const { return m_hasBrowser; }
+    bool hasBrowser() const { return m_preview.offered(); }
     // Whether the HTML view has been made (it is made on first need).
-    bool browserStarted() const { return m_view != nullptr; }
+    bool browserStarted() const { return m_preview.started(); }
 
     // Deletes the preview file this window wrote, while it is still that
     // file; for the end of the program while the window is open.
@@ -141,22 +142,13 @@ private:
     void FormCreate();
     void FormShow();
     void FormClose();
-    QLabel *addStatusNote(const QString &name);
     void createToolBar();
     void createPages();
-    QWidget *createPageChooser();
     void bringToFront();
     void dropPageSet();
-    void fillPageChooser();
     void showSetPage(int index, bool previewToo);
-    void albumChosen(int entry);
-    void pageChosen(int number);
-    int setPageAt(const QString &path) const;
     void followPreview(const QString &path);
     void previewSet();
-    std::optional<QByteArray> previewedPage(const QString &path) const;
-    void savePageSet();
-    QString saveFolder() const;
     bool startBrowser();
     void dropBrowser();
     void setActivePage(QWidget *page);
@@ -167,22 +159,15 @@ private:
     // The code editor's whole text, as the page's consumers need it.
     QString codeText();
 
-    HtmlViewFactory m_viewFactory;
     CodeViewFill *m_fill = nullptr;
-    std::unique_ptr<HtmlView> m_view;
-    bool m_hasBrowser = false;
+    std::unique_ptr<SetPageChooser> m_chooser;
+    std::unique_ptr<ResultStatusLine> m_statusLine;
     PathSource m_basePath;
-    SaveFileChooser m_chooseSaveFile;
-    ReplaceQuestion m_askToReplace;
+    PageSaving m_saving;
     OutputLines m_output;
     std::optional<PageSet> m_set;
     int m_shownPage = 0;
-    std::vector<int> m_albumStarts; // the first page of each entry of the album chooser
-    bool m_choosing = false; // the program sets the chooser: no page change of the user's
-    // The folder the preview shows the set in: the base directory when it was turned to.
-    QString m_previewFolder;
-    // The preview file this window wrote and has not deleted yet.
-    WrittenFile m_writtenPreview;
+    PreviewPane m_preview; // reads m_set
     bool m_settingPage = false;
     QWidget *m_lastPage = nullptr;
     bool m_placed = false;
