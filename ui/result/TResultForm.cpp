@@ -4,7 +4,7 @@
 #include "platform/volumes/Paths.h"
 #include "ui/result/CodeViewFill.h"
 #include "ui/result/PageFile.h"
-#include "ui/result/ResultLook.h"
+#include "ui/result/ResultFormPages.h"
 #include "ui/result/ResultMessages.h"
 #include "ui/result/ResultStatusLine.h"
 #include "ui/result/SetPageChooser.h"
@@ -15,17 +15,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QShowEvent>
-#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QToolBar>
-#include <QVBoxLayout>
 
 namespace galerix {
 
@@ -87,7 +83,7 @@ void TResultForm::createToolBar()
     addToolBar(Qt::LeftToolBarArea, ToolBar1);
 
     auto add = [this](const char *icon, QStyle::StandardPixmap fallback, const QString &hint, auto handler) {
-        QAction *action = ToolBar1->addAction(toolIcon(this, icon, fallback), hint);
+        QAction *action = ToolBar1->addAction(resultform::toolIcon(this, icon, fallback), hint);
         action->setToolTip(hint);
         connect(action, &QAction::triggered, this,
                 [this, handler] { guarded(this, [this, handler] { (this->*handler)(); }); });
@@ -110,44 +106,12 @@ void TResultForm::createToolBar()
 
 void TResultForm::createPages()
 {
-    auto *central = new QWidget(this);
-    auto *centralLayout = new QVBoxLayout(central);
-    centralLayout->setContentsMargins(0, 0, 0, 0);
     m_chooser = std::make_unique<SetPageChooser>(this, [this](int index) { showSetPage(index, true); });
     pageChooserBar = m_chooser->bar();
     albumChooser = m_chooser->albums();
     pageChooser = m_chooser->pages();
-    centralLayout->addWidget(pageChooserBar);
-    PageControl1 = new QTabWidget(central);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    centralLayout->addWidget(PageControl1, 1);
-    setCentralWidget(central);
-
-    TabSheet1 = new QWidget(PageControl1);
-    Memo1 = new QPlainTextEdit(TabSheet1);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setFont(monospaceFont());
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto *codeLayout = new QVBoxLayout(TabSheet1);
-    codeLayout->setContentsMargins(0, 0, 0, 0);
-    codeLayout->addWidget(Memo1);
+    resultform::buildPages(*this, pageChooserBar);
     m_fill = new CodeViewFill(Memo1);
-    PageControl1->addTab(TabSheet1, QStringLiteral("Código"));
-
-    TabSheet2 = new QWidget(PageControl1);
-    Panel1 = new QFrame(TabSheet2);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Panel1->setLineWidth(1);
-    auto *panelLayout = new QVBoxLayout(Panel1);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
-    auto *previewLayout = new QVBoxLayout(TabSheet2);
-    previewLayout->setContentsMargins(0, 0, 0, 0);
-    previewLayout->addWidget(Panel1);
-    PageControl1->addTab(TabSheet2, QStringLiteral("Vista Previa"));
-
     setActivePage(TabSheet1);
 }
 
