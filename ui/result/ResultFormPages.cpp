@@ -2,11 +2,14 @@
 
 #include "ui/result/TResultForm.h"
 
+#include <QAction>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFrame>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -38,8 +41,8 @@ QFont monospaceFont()
     return font;
 }
 
-} // namespace
-
+// The desktop theme's icon, or its symbolic form (all some themes have), or
+// else the style's own picture.
 QIcon toolIcon(const QWidget *widget, const char *name, QStyle::StandardPixmap fallback)
 {
     const QString plain = QString::fromLatin1(name);
@@ -48,6 +51,34 @@ QIcon toolIcon(const QWidget *widget, const char *name, QStyle::StandardPixmap f
             return QIcon::fromTheme(candidate);
     }
     return widget->style()->standardIcon(fallback, nullptr, widget);
+}
+
+} // namespace
+
+void buildToolBar(TResultForm &form)
+{
+    form.ToolBar1 = new QToolBar(&form);
+    form.ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    form.ToolBar1->setMovable(false);
+    form.ToolBar1->setFloatable(false);
+    form.ToolBar1->setIconSize(QSize(16, 16));
+    form.ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    form.addToolBar(Qt::LeftToolBarArea, form.ToolBar1);
+
+    auto add = [&form](const char *icon, QStyle::StandardPixmap fallback, const QString &hint) {
+        QAction *action = form.ToolBar1->addAction(toolIcon(&form, icon, fallback), hint);
+        action->setToolTip(hint);
+        return action;
+    };
+    form.CopyButton = add("edit-copy", QStyle::SP_FileIcon, QStringLiteral("Seleccionar todo y Copiar"));
+    form.CloseButton = add("window-close", QStyle::SP_DialogCloseButton, QStringLiteral("Cerrar"));
+    form.SaveButton = add("document-save", QStyle::SP_DialogSaveButton, QStringLiteral("Guardar"));
+    form.ToolButton1 = form.ToolBar1->addSeparator();
+    // The three navigation buttons share one hint.
+    const QString navigationHint = QStringLiteral("ToolButton2");
+    form.Back = add("go-previous", QStyle::SP_ArrowBack, navigationHint);
+    form.Refresh = add("view-refresh", QStyle::SP_BrowserReload, navigationHint);
+    form.Stop = add("process-stop", QStyle::SP_BrowserStop, navigationHint);
 }
 
 void buildPages(TResultForm &form, QWidget *chooserBar)

@@ -1,10 +1,7 @@
 #pragma once
 
-// The result window's tabs and the look of its controls: every control made
-// with its name, caption and place, into the window's members.
-
-#include <QIcon>
-#include <QStyle>
+// The result window's tool bar and tabs: every control made with its name,
+// caption, icon and place, into the window's members.
 
 class QWidget;
 
@@ -18,9 +15,8 @@ namespace resultform {
 // central widget.
 void buildPages(TResultForm &form, QWidget *chooserBar);
 
-// The desktop theme's icon, or its symbolic form (all some themes have), or
-// else the style's own picture.
-QIcon toolIcon(const QWidget *widget, const char *name, QStyle::StandardPixmap fallback);
+// The tool bar on the window's left and its buttons, with their icons and hints.
+void buildToolBar(TResultForm &form);
 
 } // namespace resultform
 

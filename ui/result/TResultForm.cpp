@@ -21,7 +21,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextDocument>
-#include <QToolBar>
 
 namespace galerix {
 
@@ -74,33 +73,15 @@ void TResultForm::FormCreate()
 
 void TResultForm::createToolBar()
 {
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setMovable(false);
-    ToolBar1->setFloatable(false);
-    ToolBar1->setIconSize(QSize(16, 16));
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    addToolBar(Qt::LeftToolBarArea, ToolBar1);
-
-    auto add = [this](const char *icon, QStyle::StandardPixmap fallback, const QString &hint, auto handler) {
-        QAction *action = ToolBar1->addAction(resultform::toolIcon(this, icon, fallback), hint);
-        action->setToolTip(hint);
+    resultform::buildToolBar(*this);
+    const std::pair<QAction *, void (TResultForm::*)()> handlers[]
+        = {{CopyButton, &TResultForm::CopyButtonClick}, {CloseButton, &TResultForm::CloseButtonClick},
+           {SaveButton, &TResultForm::SaveButtonClick}, {Back, &TResultForm::BackClick},
+           {Refresh, &TResultForm::RefreshClick},       {Stop, &TResultForm::StopClick}};
+    for (const auto &[action, handler] : handlers) {
         connect(action, &QAction::triggered, this,
                 [this, handler] { guarded(this, [this, handler] { (this->*handler)(); }); });
-        return action;
-    };
-    CopyButton = add("edit-copy", QStyle::SP_FileIcon, QStringLiteral("Seleccionar todo y Copiar"),
-                     &TResultForm::CopyButtonClick);
-    CloseButton = add("window-close", QStyle::SP_DialogCloseButton, QStringLiteral("Cerrar"),
-                      &TResultForm::CloseButtonClick);
-    SaveButton = add("document-save", QStyle::SP_DialogSaveButton, QStringLiteral("Guardar"),
-                     &TResultForm::SaveButtonClick);
-    ToolButton1 = ToolBar1->addSeparator();
-    // The three navigation buttons share one hint.
-    const QString navigationHint = QStringLiteral("ToolButton2");
-    Back = add("go-previous", QStyle::SP_ArrowBack, navigationHint, &TResultForm::BackClick);
-    Refresh = add("view-refresh", QStyle::SP_BrowserReload, navigationHint, &TResultForm::RefreshClick);
-    Stop = add("process-stop", QStyle::SP_BrowserStop, navigationHint, &TResultForm::StopClick);
+    }
     setNavigationEnabled(false);
 }
 
