@@ -1001,9 +1001,11 @@ TEST_F(MainFormTest, CancellingLeavesThePreviousPageAndTellsNothing)
     for (const bool byButton : {true, false}) {
         SCOPED_TRACE(byButton ? "button" : "closed");
         blocking.sawCancel = false;
+        const int begun = blocking.calls;
         form->Button1Click();
         QProgressDialog *progress = shownProgress();
         ASSERT_NE(progress, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return blocking.calls > begun; }, 20000));
         if (byButton)
             progress->findChild<QPushButton *>()->click();
         else
@@ -1096,6 +1098,8 @@ TEST_F(MainFormTest, CancellingTellsWhatWasKeptOnTheStatusLine)
         EXPECT_EQ(statusLine->text(), QString()); // the last run's word goes at the click
         QProgressDialog *progress = shownProgress();
         ASSERT_NE(progress, nullptr);
+        // The stop comes while the pictures are read, after any album read before.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stopping.calls > 0; }, 20000));
         progress->findChild<QPushButton *>()->click();
         ASSERT_TRUE(pictureWorkEnds());
         EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join(u'\n'));
@@ -1124,10 +1128,13 @@ TEST_F(MainFormTest, AnErrorOfThePictureWorkIsReportedOnce)
                 throw Error(refused);
             });
         }
+        const int begun = blocking.calls;
         form->Button1Click();
         if (cancelledFirst) {
             QProgressDialog *progress = shownProgress();
             ASSERT_NE(progress, nullptr);
+            // Cancelled while the pictures are read, so that the work's own end is what is told.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return blocking.calls > begun; }, 20000));
             progress->findChild<QPushButton *>()->click();
         }
         ASSERT_TRUE(pictureWorkEnds());
@@ -1199,6 +1206,8 @@ TEST_F(MainFormTest, ASecondGenerateDuringTheWorkStartsNothing)
     QProgressDialog *progress = shownProgress();
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(form->findChildren<QProgressDialog *>().size(), 1);
+    // The work reaches the pictures once its folder is listed, on its own thread.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blocking.calls > 0; }, 20000));
     EXPECT_EQ(blocking.calls, 1);
     EXPECT_EQ(stored(u"", u"DefText", u"DefTextPairs"), definition);
 
