@@ -32,7 +32,14 @@ RegistryTables::RegistryTables(SqliteDatabase &db)
 
 std::optional<qint64> RegistryTables::findKey(const QStringList &parts)
 {
-    auto statement = m_db.prepare("SELECT id FROM reg_keys WHERE parent = ?1 AND folded = ?2");
+    return followPath(parts, nullptr);
+}
+
+// Each name of `parts` from the top down, as stored: the last key's id, and
+// in `spelled` (when given) the names as the keys spell them.
+std::optional<qint64> RegistryTables::followPath(const QStringList &parts, QStringList *spelled)
+{
+    auto statement = m_db.prepare("SELECT id, name FROM reg_keys WHERE parent = ?1 AND folded = ?2");
     qint64 id = HiveTop;
     for (const QString &part : parts) {
         statement.reset();
@@ -40,6 +47,8 @@ std::optional<qint64> RegistryTables::findKey(const QStringList &parts)
         if (!statement.step())
             return std::nullopt;
         id = statement.columnInt(0);
+        if (spelled)
+            spelled->append(statement.columnText(1));
     }
     return id;
 }
@@ -87,17 +96,9 @@ QStringList RegistryTables::subkeyNames(qint64 key)
 
 std::optional<QString> RegistryTables::spelledPath(const QStringList &parts)
 {
-    auto statement = m_db.prepare("SELECT id, name FROM reg_keys WHERE parent = ?1 AND folded = ?2");
     QStringList spelled;
-    qint64 id = HiveTop;
-    for (const QString &part : parts) {
-        statement.reset();
-        statement.bind(1, id).bind(2, foldRegistryName(part));
-        if (!statement.step())
-            return std::nullopt;
-        id = statement.columnInt(0);
-        spelled.append(statement.columnText(1));
-    }
+    if (!followPath(parts, &spelled))
+        return std::nullopt;
     return spelled.join(u'\\');
 }
 

@@ -46,6 +46,8 @@ public:
     bool deleteValue(qint64 key, QStringView name);
 
 private:
+    std::optional<qint64> followPath(const QStringList &parts, QStringList *spelled);
+
     SqliteDatabase &m_db;
 };
 
